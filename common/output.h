@@ -1,0 +1,34 @@
+// Everything the programs print goes through out_printf, so tests can capture it.
+#pragma once
+
+#include <string>
+
+#if defined(__GNUC__)
+#define TALV_PRINTF(fmt, args) __attribute__((format(printf, fmt, args)))
+#else
+#define TALV_PRINTF(fmt, args)
+#endif
+
+namespace talv {
+
+// printf to standard output, or to the active capture.
+void out_printf(const char* format, ...) TALV_PRINTF(1, 2);
+
+// Redirects out_printf into a string while it lives (captures nest; the innermost wins).
+class OutputCapture {
+public:
+    OutputCapture();
+    ~OutputCapture();
+    OutputCapture(const OutputCapture&) = delete;
+    OutputCapture& operator=(const OutputCapture&) = delete;
+
+    const std::string& text() const { return m_text; }
+    std::string take();
+
+private:
+    friend void out_printf(const char* format, ...);
+    std::string m_text;
+    OutputCapture* m_previous;
+};
+
+}  // namespace talv

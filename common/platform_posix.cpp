@@ -1,0 +1,229 @@
+// POSIX backend. It behaves as the Win32 one does: share mode 0 is an exclusive non-blocking
+// lock held while the file is open, a read-write mapping with a larger maximum size grows the
+// file, a view past the mapping's end fails up front, and errors come back as Windows codes.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <map>
+#include <string>
+
+#include "platform.h"
+
+namespace talv {
+
+namespace {
+
+struct ErrnoCode {
+    int error;
+    WinError code;
+};
+
+// clang-format off
+constexpr ErrnoCode aErrnoCodes[] = {
+    {ENOENT,       kErrorFileNotFound},
+    {ENOTDIR,      kErrorPathNotFound},
+    {EACCES,       kErrorAccessDenied},
+    {EPERM,        kErrorAccessDenied},
+    {EROFS,        kErrorAccessDenied},
+    {EISDIR,       kErrorAccessDenied},
+    {EMFILE,       kErrorTooManyOpenFiles},
+    {ENFILE,       kErrorTooManyOpenFiles},
+    {EBADF,        kErrorInvalidHandle},
+    {ENOMEM,       kErrorNotEnoughMemory},
+    {EIO,          kErrorWriteFault},
+    {EWOULDBLOCK,  kErrorSharingViolation},
+    {ENOSPC,       kErrorDiskFull},
+    {EDQUOT,       kErrorDiskFull},
+    {EFBIG,        kErrorDiskFull},
+    {EINVAL,       kErrorInvalidParameter},
+    {ENAMETOOLONG, kErrorFilenameExcedRange},
+};
+// clang-format on
+
+WinError code_of(int error) {
+    for (const ErrnoCode& entry : aErrnoCodes) {
+        if (entry.error == error) return entry.code;
+    }
+    return kErrorInvalidParameter;
+}
+
+// ENOENT is "path not found" when the folder itself is missing, as Windows tells the two apart.
+WinError open_error(const char* path, int error) {
+    if (error != ENOENT) return code_of(error);
+    std::string folder(path);
+    const auto slash = folder.find_last_of('/');
+    if (slash == std::string::npos) return kErrorFileNotFound;
+    folder.resize(slash == 0 ? 1 : slash);
+    struct stat info;
+    return ::stat(folder.c_str(), &info) == 0 ? kErrorFileNotFound : kErrorPathNotFound;
+}
+
+struct FileEntry {
+    int fd;
+    Access access;
+};
+
+struct MappingEntry {
+    int fd;
+    Access access;
+    std::uint64_t size;
+};
+
+struct ViewEntry {
+    int fd;
+    std::size_t length;
+};
+
+class PosixPlatform final : public Platform {
+public:
+    std::uint32_t allocation_granularity() override {
+        const long page = ::sysconf(_SC_PAGESIZE);
+        return page > 0 ? static_cast<std::uint32_t>(page) : 4096u;
+    }
+
+    WinError open_file(const char* path, Access access, Handle& file) override {
+        file = kNoHandle;
+        const int flags = (access == Access::Read ? O_RDONLY : O_RDWR) | O_CLOEXEC;
+        const int fd = ::open(path, flags);
+        if (fd < 0) return open_error(path, errno);
+        struct stat info;
+        if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+            ::close(fd);
+            return kErrorAccessDenied;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            ::close(fd);
+            return error == EWOULDBLOCK ? kErrorSharingViolation : code_of(error);
+        }
+        file = next_handle();
+        m_files[file] = {fd, access};
+        return kErrorSuccess;
+    }
+
+    WinError get_file_size(Handle file, std::uint64_t& size) override {
+        const auto it = m_files.find(file);
+        if (it == m_files.end()) return kErrorInvalidHandle;
+        struct stat info;
+        if (::fstat(it->second.fd, &info) != 0) return code_of(errno);
+        size = static_cast<std::uint64_t>(info.st_size);
+        return kErrorSuccess;
+    }
+
+    WinError create_mapping(Handle file, Access access, std::uint64_t max_size,
+                            Handle& mapping) override {
+        mapping = kNoHandle;
+        const auto it = m_files.find(file);
+        if (it == m_files.end()) return kErrorInvalidHandle;
+        if (access == Access::ReadWrite && it->second.access != Access::ReadWrite) {
+            return kErrorAccessDenied;
+        }
+        std::uint64_t size = 0;
+        if (WinError code = get_file_size(file, size)) return code;
+        if (max_size == 0) {
+            if (size == 0) return kErrorFileInvalid;  // an empty file cannot be mapped whole
+        } else if (max_size > size) {
+            if (access != Access::ReadWrite) return kErrorNotEnoughMemory;
+            // Allocate the new bytes now, so a full disk fails here, not as a fault later.
+            if (WinError code = allocate(it->second.fd, size, max_size - size)) return code;
+            if (::ftruncate(it->second.fd, static_cast<off_t>(max_size)) != 0) {
+                return code_of(errno);
+            }
+            size = max_size;
+        } else {
+            size = max_size;
+        }
+        mapping = next_handle();
+        m_mappings[mapping] = {it->second.fd, access, size};
+        return kErrorSuccess;
+    }
+
+    WinError map_view(Handle mapping, Access access, std::uint64_t offset, std::size_t length,
+                      std::uint8_t*& view) override {
+        view = nullptr;
+        const auto it = m_mappings.find(mapping);
+        if (it == m_mappings.end()) return kErrorInvalidHandle;
+        const MappingEntry& entry = it->second;
+        if (access == Access::ReadWrite && entry.access != Access::ReadWrite) {
+            return kErrorAccessDenied;
+        }
+        if (offset % allocation_granularity() != 0) return kErrorMappedAlignment;
+        if (offset > entry.size) return kErrorAccessDenied;
+        if (length == 0) length = static_cast<std::size_t>(entry.size - offset);
+        if (length > entry.size - offset) return kErrorAccessDenied;
+        if (access == Access::ReadWrite) {
+            // Fill holes of a sparse file before writing through the view: a full disk then
+            // fails here instead of killing the process at the first store.
+            if (WinError code = allocate(entry.fd, offset, length)) return code;
+        }
+        const int protection = access == Access::Read ? PROT_READ : PROT_READ | PROT_WRITE;
+        void* base = ::mmap(nullptr, length, protection, MAP_SHARED, entry.fd,
+                            static_cast<off_t>(offset));
+        if (base == MAP_FAILED) return code_of(errno);
+        view = static_cast<std::uint8_t*>(base);
+        m_views[view] = {entry.fd, length};
+        return kErrorSuccess;
+    }
+
+    WinError flush_view(std::uint8_t* view) override {
+        const auto it = m_views.find(view);
+        if (it == m_views.end()) return kErrorInvalidAddress;
+        // Like FlushViewOfFile: hand the dirty pages to the file, without waiting for the disk.
+        if (::msync(view, it->second.length, MS_ASYNC) != 0) return code_of(errno);
+        return kErrorSuccess;
+    }
+
+    WinError unmap_view(std::uint8_t* view) override {
+        const auto it = m_views.find(view);
+        if (it == m_views.end()) return kErrorInvalidAddress;
+        if (::munmap(view, it->second.length) != 0) return code_of(errno);
+        m_views.erase(it);
+        return kErrorSuccess;
+    }
+
+    WinError close_handle(Handle handle) override {
+        if (const auto it = m_files.find(handle); it != m_files.end()) {
+            ::close(it->second.fd);  // also drops the lock
+            m_files.erase(it);
+            return kErrorSuccess;
+        }
+        if (m_mappings.erase(handle) != 0) return kErrorSuccess;
+        return kErrorInvalidHandle;
+    }
+
+private:
+    static WinError allocate(int fd, std::uint64_t offset, std::uint64_t length) {
+#if defined(__linux__)
+        if (length == 0) return kErrorSuccess;
+        if (::fallocate(fd, 0, static_cast<off_t>(offset), static_cast<off_t>(length)) != 0) {
+            if (errno == EOPNOTSUPP || errno == ENOSYS) return kErrorSuccess;
+            return code_of(errno);
+        }
+#else
+        (void)fd;
+        (void)offset;
+        (void)length;
+#endif
+        return kErrorSuccess;
+    }
+
+    Handle next_handle() { return ++m_lastHandle; }
+
+    Handle m_lastHandle = 0;
+    std::map<Handle, FileEntry> m_files;
+    std::map<Handle, MappingEntry> m_mappings;
+    std::map<std::uint8_t*, ViewEntry> m_views;
+};
+
+}  // namespace
+
+Platform& system_platform() {
+    static PosixPlatform backend;
+    return backend;
+}
+
+}  // namespace talv

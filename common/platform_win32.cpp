@@ -1,0 +1,85 @@
+// Win32 backend: the kernel32 calls themselves.
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <map>
+
+#include "platform.h"
+
+namespace talv {
+
+namespace {
+
+Handle to_handle(HANDLE h) { return reinterpret_cast<Handle>(h); }
+HANDLE to_native(Handle h) { return reinterpret_cast<HANDLE>(h); }
+WinError last_error() { return static_cast<WinError>(::GetLastError()); }
+
+class Win32Platform final : public Platform {
+public:
+    std::uint32_t allocation_granularity() override {
+        SYSTEM_INFO info;
+        ::GetSystemInfo(&info);
+        return static_cast<std::uint32_t>(info.dwAllocationGranularity);
+    }
+
+    WinError open_file(const char* path, Access access, Handle& file) override {
+        file = kNoHandle;
+        const DWORD rights = access == Access::Read ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
+        HANDLE h = ::CreateFileA(path, rights, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                 nullptr);
+        if (h == INVALID_HANDLE_VALUE) return last_error();
+        file = to_handle(h);
+        return kErrorSuccess;
+    }
+
+    WinError get_file_size(Handle file, std::uint64_t& size) override {
+        LARGE_INTEGER value;
+        if (!::GetFileSizeEx(to_native(file), &value)) return last_error();
+        size = static_cast<std::uint64_t>(value.QuadPart);
+        return kErrorSuccess;
+    }
+
+    WinError create_mapping(Handle file, Access access, std::uint64_t max_size,
+                            Handle& mapping) override {
+        mapping = kNoHandle;
+        const DWORD protect = access == Access::Read ? PAGE_READONLY : PAGE_READWRITE;
+        HANDLE h = ::CreateFileMappingA(to_native(file), nullptr, protect,
+                                        static_cast<DWORD>(max_size >> 32),
+                                        static_cast<DWORD>(max_size), nullptr);
+        if (h == nullptr) return last_error();
+        mapping = to_handle(h);
+        return kErrorSuccess;
+    }
+
+    WinError map_view(Handle mapping, Access access, std::uint64_t offset, std::size_t length,
+                      std::uint8_t*& view) override {
+        view = nullptr;
+        const DWORD rights = access == Access::Read ? FILE_MAP_READ : FILE_MAP_WRITE;
+        void* base = ::MapViewOfFile(to_native(mapping), rights, static_cast<DWORD>(offset >> 32),
+                                     static_cast<DWORD>(offset), length);
+        if (base == nullptr) return last_error();
+        view = static_cast<std::uint8_t*>(base);
+        return kErrorSuccess;
+    }
+
+    WinError flush_view(std::uint8_t* view) override {
+        return ::FlushViewOfFile(view, 0) ? kErrorSuccess : last_error();
+    }
+
+    WinError unmap_view(std::uint8_t* view) override {
+        return ::UnmapViewOfFile(view) ? kErrorSuccess : last_error();
+    }
+
+    WinError close_handle(Handle handle) override {
+        return ::CloseHandle(to_native(handle)) ? kErrorSuccess : last_error();
+    }
+};
+
+}  // namespace
+
+Platform& system_platform() {
+    static Win32Platform backend;
+    return backend;
+}
+
+}  // namespace talv

@@ -1,0 +1,31 @@
+// Windows error codes: both builds report failures of system calls as these, so the two
+// print the same messages and exit with the same codes.
+#pragma once
+
+#include <cstdint>
+
+namespace talv {
+
+using WinError = std::uint32_t;  // 0 is success
+
+inline constexpr WinError kErrorSuccess = 0;
+inline constexpr WinError kErrorFileNotFound = 2;
+inline constexpr WinError kErrorPathNotFound = 3;
+inline constexpr WinError kErrorTooManyOpenFiles = 4;
+inline constexpr WinError kErrorAccessDenied = 5;
+inline constexpr WinError kErrorInvalidHandle = 6;
+inline constexpr WinError kErrorNotEnoughMemory = 8;
+inline constexpr WinError kErrorWriteFault = 29;
+inline constexpr WinError kErrorReadFault = 30;
+inline constexpr WinError kErrorSharingViolation = 32;
+inline constexpr WinError kErrorLockViolation = 33;
+inline constexpr WinError kErrorHandleEof = 38;
+inline constexpr WinError kErrorNotSupported = 50;
+inline constexpr WinError kErrorInvalidParameter = 87;
+inline constexpr WinError kErrorDiskFull = 112;
+inline constexpr WinError kErrorFilenameExcedRange = 206;
+inline constexpr WinError kErrorInvalidAddress = 487;
+inline constexpr WinError kErrorFileInvalid = 1006;
+inline constexpr WinError kErrorMappedAlignment = 1132;
+
+}  // namespace talv

@@ -1,0 +1,8 @@
+#pragma once
+
+namespace talv {
+
+// talv-mix's entry: banner, options, the remix. Returns the exit code.
+int mix_main(int argc, const char* const* argv);
+
+}  // namespace talv

@@ -1,0 +1,147 @@
+#include "command_line.h"
+
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "common/output.h"
+#include "options.h"
+#include "patch_run.h"
+
+namespace talv {
+
+namespace {
+
+// clang-format off
+constexpr const char* aPatchUsage[] = {
+    "Use \"-ham\"   to display all dialog messages.\n",
+    "Use \"-hrm\"   to keep repeating message 0 or all.\n",
+    "Use \"-dbc4\"  to delay 4 (not 3) between glyphs.\n",
+    "Use \"-alt1\"  to use alternative Weapon Power icons.\n",
+    "Use \"-alt2\"  to use alternative Weapon Power icons.\n",
+    "Use \"-alt3\"  to use alternative Weapon Power icons.\n",
+    "Use \"-alt4\"  to use alternative Weapon Power icons.\n",
+    "Use \"-wpn1\"  to have Weapon Menu say WEAPON.\n",
+    "Use \"-wpn2\"  to have Weapon Menu say SPECIAL WEAPON.\n",
+    "Use \"-wpn3\"  to have Weapon Menu say SUB WEAPON (centered).\n",
+    "Use \"-wpn4\"  to have Weapon Menu say SUB-WEAPON (centered).\n",
+    "Use \"-wpn5\"  to have Weapon Menu say ALT WEAPON (centered).\n",
+    "Use \"-wpn6\"  to have Weapon Menu say EXTRA WEAPON (centered).\n",
+    "Use \"-wpn7\"  to have Weapon Menu say WEAPON (centered).\n",
+    "Use \"-t1234\" to set text color to U=1 V=2 Y=34 (in hex).\n",
+};
+
+struct FlagOption { const char* word; std::uint8_t* flag; };
+struct NumberOption { const char* word; std::int32_t* variable; std::int32_t value; };
+
+const FlagOption aFlagOptions[] = {
+    {"-ham",    &g_bHam},
+    {"-hrm",    &g_bHrm},
+    {"-dbc4",   &g_bDbc4},
+    {"-unlock", &g_bUnlock},
+    {"-armor",  &g_bArmor},
+};
+
+// The numbered options store their digit minus one.
+const NumberOption aNumberOptions[] = {
+    {"-alt1", &g_nAltIcons,   0},
+    {"-alt2", &g_nAltIcons,   1},
+    {"-alt3", &g_nAltIcons,   2},
+    {"-alt4", &g_nAltIcons,   3},
+    {"-wpn1", &g_nWeaponMenu, 0},
+    {"-wpn2", &g_nWeaponMenu, 1},
+    {"-wpn3", &g_nWeaponMenu, 2},
+    {"-wpn4", &g_nWeaponMenu, 3},
+    {"-wpn5", &g_nWeaponMenu, 4},
+    {"-wpn6", &g_nWeaponMenu, 5},
+    {"-wpn7", &g_nWeaponMenu, 6},
+};
+// clang-format on
+
+// ASCII comparison of the whole argument, ignoring case (locale-independent on purpose).
+bool same_word(std::string_view argument, std::string_view word) {
+    if (argument.size() != word.size()) return false;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        char a = argument[i];
+        char b = word[i];
+        if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
+        if (b >= 'A' && b <= 'Z') b = static_cast<char>(b - 'A' + 'a');
+        if (a != b) return false;
+    }
+    return true;
+}
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// "-t" with exactly four hex digits; false leaves the colour unchanged.
+bool read_colour_option(std::string_view argument) {
+    if (argument.size() != 6 || argument[0] != '-' || (argument[1] != 'T' && argument[1] != 't')) {
+        return false;
+    }
+    std::int32_t value = 0;
+    for (std::size_t i = 2; i < 6; ++i) {
+        const int digit = hex_digit(argument[i]);
+        if (digit < 0) return false;
+        value = value * 16 + digit;
+    }
+    g_nTextColor = value;
+    return true;
+}
+
+void print_usage() {
+    for (const char* line : aPatchUsage) out_printf("%s", line);
+}
+
+bool read_option(std::string_view argument) {
+    for (const FlagOption& option : aFlagOptions) {
+        if (same_word(argument, option.word)) {
+            *option.flag = 1;
+            return true;
+        }
+    }
+    for (const NumberOption& option : aNumberOptions) {
+        if (same_word(argument, option.word)) {
+            *option.variable = option.value;
+            return true;
+        }
+    }
+    return read_colour_option(argument);
+}
+
+}  // namespace
+
+int patch_main(int argc, const char* const* argv) {
+    out_printf("Talvoren English Patch v1.0.0 Aug  7 2015\n\n");
+
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (same_word(argument, "-h") || same_word(argument, "--help")) {
+            print_usage();
+            return -1;
+        }
+        if (!read_option(argument)) {
+            out_printf("Unknown option \"%s\"!\n\n", argv[i]);
+            print_usage();
+            return -1;
+        }
+    }
+
+    if (const std::int32_t result = patch_iso_tracks()) return result;
+
+    out_printf("\nSummary Of Operations:\n\n");
+    out_printf("Changed %4d Groups of Text Strings.\n", g_nTextStringGroups);
+    out_printf("Changed %4d Groups of Graphics Data.\n", g_nGraphicsDataGroups);
+    out_printf("Changed %4d Processor Instructions.\n", g_nProcessorInstructions);
+    out_printf("Added     51 New Program Functions.\n");
+    out_printf("Added      1 New 6x12 English font.\n");
+    out_printf("Added      1 New 8x12 English font.\n");
+    out_printf("\nTalvoren ISO Patching completed.\n\n");
+    return 0;
+}
+
+}  // namespace talv

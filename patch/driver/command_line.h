@@ -1,0 +1,8 @@
+#pragma once
+
+namespace talv {
+
+// talv-patch's entry: banner, options, the patch run, the summary. Returns the exit code.
+int patch_main(int argc, const char* const* argv);
+
+}  // namespace talv

@@ -1,0 +1,52 @@
+// Helpers shared by the tests: scratch folders, the working directory, files as bytes.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace talv::test {
+
+// A fresh folder under the build's temporary area, removed when the object dies.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+};
+
+// Changes the working directory while it lives (the programs use paths relative to it).
+class ScopedCurrentDir {
+public:
+    explicit ScopedCurrentDir(const std::filesystem::path& dir);
+    ~ScopedCurrentDir();
+    ScopedCurrentDir(const ScopedCurrentDir&) = delete;
+    ScopedCurrentDir& operator=(const ScopedCurrentDir&) = delete;
+
+private:
+    std::filesystem::path m_previous;
+};
+
+std::vector<std::uint8_t> read_file(const std::filesystem::path& path);
+std::vector<std::uint8_t> read_file_range(const std::filesystem::path& path, std::uint64_t offset,
+                                          std::size_t count);
+void write_file(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
+void write_file(const std::filesystem::path& path, const std::string& text);
+
+// Hash of a whole file (FNV-1a 64), for "byte-identical afterwards" checks on big tracks.
+std::uint64_t file_hash(const std::filesystem::path& path);
+
+// Runs a program entry in-process with its output captured.
+struct RunResult {
+    int exit_code;
+    std::string output;
+};
+RunResult run_main(int (*entry)(int, const char* const*), const std::vector<std::string>& args);
+
+}  // namespace talv::test

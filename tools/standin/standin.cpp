@@ -11,7 +11,12 @@ namespace {
 
 // clang-format off
 constexpr Contribution aContributions[] = {
-    plant_patch_lists,   // check bytes of every patch list record
+    plant_patch_lists,
+    plant_level_dialogue,
+    plant_text_inputs,
+    plant_ipl_graphics,
+    plant_level_screen,
+    plant_videos,
 };
 // clang-format on
 

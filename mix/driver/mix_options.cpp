@@ -1,0 +1,23 @@
+#include "mix_options.h"
+
+namespace talv {
+
+std::uint8_t g_bWriteVideos = 1;
+std::uint8_t g_bWriteVidFiles = 0;
+std::uint8_t g_bMergeSubsOnly = 1;
+std::uint8_t g_bMergeSecondMix = 0;
+std::uint8_t g_bShowVideoStats = 0;
+std::uint8_t g_bShowVideoGraph = 0;
+std::uint32_t g_nAllocationGranularity = 0;
+
+void reset_mix_globals() {
+    g_bWriteVideos = 1;
+    g_bWriteVidFiles = 0;
+    g_bMergeSubsOnly = 1;
+    g_bMergeSecondMix = 0;
+    g_bShowVideoStats = 0;
+    g_bShowVideoGraph = 0;
+    g_nAllocationGranularity = 0;
+}
+
+}  // namespace talv

@@ -98,13 +98,14 @@ void BM_MemcpySameBytes(benchmark::State& state) {
     const int mode = static_cast<int>(state.range(0));
     const int frames = static_cast<int>(state.range(1));
     const std::size_t length = merge_once(mode, frames);
-    const Bytes& source = mode == 0 ? inputs(frames).mix_whole : inputs(frames).video;
-    if (length == 0 || length > source.size()) {
+    if (length == 0) {
         state.SkipWithError("no merge to compare with");
         return;
     }
+    // From the upper half of the work buffer to its start: both as cold or warm as the merge's.
+    const std::uint8_t* source = work().data() + work().size() / 2;
     for (auto _ : state) {
-        std::memcpy(work().data(), source.data(), length);
+        std::memcpy(work().data(), source, length);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * length));

@@ -1,0 +1,16 @@
+// The remix loop: every row of the video table rebuilt, placed, reported and written.
+#pragma once
+
+#include <cstdint>
+
+#include "common/platform.h"
+
+namespace talv {
+
+inline constexpr std::size_t kWorkBufferSize = 0x4000000;  // 64 MB
+
+// 0 on success, -1 when a check of the program failed (its message printed), or the Windows
+// error code of a failed call.
+std::int32_t remix_videos(Handle original_mapping, Handle hackable_mapping);
+
+}  // namespace talv

@@ -13,4 +13,8 @@ inline constexpr std::size_t kWorkBufferSize = 0x4000000;  // 64 MB
 // error code of a failed call.
 std::int32_t remix_videos(Handle original_mapping, Handle hackable_mapping);
 
+// The closing lines: the space the rebuilt videos take (total: their padded lengths) and the
+// use of both video areas.
+void print_remix_summary(std::uint32_t total);
+
 }  // namespace talv

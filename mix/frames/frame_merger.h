@@ -36,6 +36,10 @@ std::uint8_t* merge_subs_only_frame(std::uint8_t* out, std::uint8_t* out_end,
 std::uint8_t* merge_second_mix_frame(std::uint8_t* out, std::uint8_t* out_end,
                                      const ChunkPointers& mix1, const ChunkPointers& mix2);
 
+// Mode -m0: the 1st MIX file's rows 0 to 12, unchanged.
+std::uint8_t* merge_mix_only_frame(std::uint8_t* out, std::uint8_t* out_end,
+                                   const ChunkPointers& mix);
+
 // The subtitle-row rule: length fields adding up to 140 (16-bit) give `b` twice, else a, b.
 std::uint8_t* copy_subtitle_rows(const std::uint8_t* a, const std::uint8_t* b,
                                  std::uint8_t* out, std::uint8_t* out_end);

@@ -255,6 +255,14 @@ TEST_F(PatchPasses, AMismatchInTheSecondListStopsAfterTheFirst) {
     // aFrontEndHooks record 1, RAM 0x10AB8 of the front end at ISO 0x9000.
     overwrite(paths.original, 0x9000 + 0x10AB8 - 0x10000, {0x01});
     const std::uint64_t original_hash = test::file_hash(paths.original);
+    // The sites of the second and third lists, as the hackable holds them before the run.
+    std::map<std::uint64_t, Bytes> untouched;
+    for (const PatchRecord* list : {aFrontEndHooks, aFrontEndStringPatches, aFrontEndWeaponPatches}) {
+        for (const PatchRecord* r = list; r->ram_offset != 0; ++r) {
+            const std::uint64_t iso = 0x9000 + r->ram_offset - kRamBase;
+            untouched[iso] = read_file_range(paths.hackable, iso, 4);
+        }
+    }
 
     const test::RunResult result = run();
     if (unbuilt(result.output)) GTEST_SKIP() << result.output;
@@ -268,12 +276,8 @@ TEST_F(PatchPasses, AMismatchInTheSecondListStopsAfterTheFirst) {
     const PassSpec& front_end = patch_passes()[0];
     expect_bytes(paths.hackable, expected_list_bytes(front_end, 1), "first list");
     // Nothing of the second to fourth lists, nor of any later pass.
-    for (const PatchRecord* list : {aFrontEndHooks, aFrontEndStringPatches}) {
-        for (const PatchRecord* r = list; r->ram_offset != 0; ++r) {
-            const std::uint64_t iso = 0x9000 + r->ram_offset - kRamBase;
-            EXPECT_EQ(read_file_range(paths.hackable, iso, 4), read_file_range(paths.original, iso, 4))
-                << std::hex << r->ram_offset;
-        }
+    for (const auto& [iso, bytes] : untouched) {
+        EXPECT_EQ(read_file_range(paths.hackable, iso, 4), bytes) << std::hex << "ISO 0x" << iso;
     }
     const auto stray = difference_outside(paths.original, paths.hackable, {fixed_window(front_end)});
     EXPECT_FALSE(stray.has_value()) << std::hex << "ISO 0x" << stray.value_or(0);

@@ -241,15 +241,28 @@ TEST_F(FontCode, AHookSiteWithOtherBytesIsRefused) {
     EXPECT_EQ(s.hack_bytes(0x14224, 4), (Bytes{0x63, 0xA4, 0xD0, 0xFE}));
 }
 
-TEST_F(FontCode, AFailedIdCheckLeavesTheSectionUntouched) {
-    FakeSection s;
-    test::plant_font_code(s, aLevel12x12FontCode[3]);
-    s.original[aLevel12x12FontCode[3].print_speech + 1] = 0x00;
-    const Bytes before = s.hackable;
-    EXPECT_FALSE(patch_level_dialogue(3, aLevel12x12FontCode[3].section, s.ptrs()));
-    EXPECT_EQ(output.text(), "Font 12x12 code ID check failed in section 0x1279a000!\n");
-    EXPECT_EQ(s.hackable, before);
-    EXPECT_EQ(g_nProcessorInstructions, 0);
+TEST_F(FontCode, AFailedCheckLeavesTheSectionUntouched) {
+    const Level12x12FontCode& row3 = aLevel12x12FontCode[3];
+    struct Case {
+        std::uint32_t at;
+        std::string message;
+    };
+    const Case cases[] = {
+        {row3.print_speech + 1, "Font 12x12 code ID check failed in section 0x1279a000!\n"},
+        {row3.print_speech + 0x7E7,
+         "Font 12x12 parameter data check failed in section 0x1279a000!\n"},
+    };
+    for (const Case& c : cases) {
+        reset_patch_globals();
+        FakeSection s;
+        test::plant_font_code(s, row3);
+        s.original[c.at] ^= 0x01;
+        const Bytes before = s.hackable;
+        EXPECT_FALSE(patch_level_dialogue(3, row3.section, s.ptrs()));
+        EXPECT_EQ(output.take(), c.message);
+        EXPECT_TRUE(s.hackable == before);
+        EXPECT_EQ(g_nProcessorInstructions, 0);
+    }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "level_dialogue.h"
 
+#include "dialogue_script.h"
+
 #include <cstring>
 #include <iterator>
 
@@ -9,13 +11,6 @@
 #include "patch/driver/v810.h"
 
 namespace talv {
-
-// TEMPORARY until the dialogue compiler lands: its declaration and a failing stand-in.
-bool read_script_file(int row, std::uint32_t iso, const WindowPtrs& section);
-bool read_script_file(int, std::uint32_t, const WindowPtrs&) {
-    out_printf("read_script_file - not built yet!\nAborting!\n");
-    return false;
-}
 
 // clang-format off
 

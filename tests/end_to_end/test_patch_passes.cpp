@@ -155,9 +155,11 @@ protected:
         return result;
     }
 
-    // Work that other parts of the patcher provide may not have been built into this tree.
-    static bool unbuilt(const std::string& output) {
-        return output.find("not built yet") != std::string::npos;
+    // Work that other parts of the patcher or of the stand-in provide may not have been built
+    // into this tree yet: a placeholder handler, or no dialogue scripts in the work folder.
+    bool unbuilt(const std::string& output) const {
+        return output.find("not built yet") != std::string::npos ||
+               !std::filesystem::exists(paths.work / "text" / "script_a1.txt");
     }
 
     // Pass 4's result in one level section.

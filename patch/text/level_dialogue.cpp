@@ -1,11 +1,10 @@
 #include "level_dialogue.h"
 
-#include "dialogue_script.h"
-
 #include <cstring>
 #include <iterator>
 
 #include "common/output.h"
+#include "dialogue_script.h"
 #include "patch/driver/options.h"
 #include "patch/driver/pass_steps.h"
 #include "patch/driver/v810.h"

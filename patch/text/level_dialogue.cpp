@@ -173,6 +173,10 @@ const PatchRecord* level_list(int row) {
 bool apply_speech_patches(const WindowPtrs& section, std::uint32_t print_speech,
                           const SpeechPatch* patches) {
     for (const SpeechPatch* patch = patches; patch->offset != 0; ++patch) {
+        if (!section.contains(print_speech + patch->offset, 2)) {
+            out_printf("The \"PrintSpeech\" code isn't where it should be!\nAborting!\n");
+            return false;
+        }
         std::uint8_t* at = section.hack(print_speech + patch->offset);
         at[0] = static_cast<std::uint8_t>(patch->value);
         at[1] = static_cast<std::uint8_t>(patch->value >> 8);
@@ -217,10 +221,12 @@ bool check_12x12_font_code(const WindowPtrs& section, std::uint32_t print_speech
 }
 
 bool patch_speech_options(const WindowPtrs& section, std::uint32_t print_speech) {
-    apply_speech_patches(section, print_speech, aPrintSpeechPatches);
-    if (g_bHrm) apply_speech_patches(section, print_speech, aPrintSpeechHrmPatches);
-    if (g_bDbc4) apply_speech_patches(section, print_speech, aPrintSpeechDbc4Patches);
-    return true;
+    // The original's bytes are not compared here: the font check and the refresh stand for it.
+    if (!apply_speech_patches(section, print_speech, aPrintSpeechPatches)) return false;
+    if (g_bHrm && !apply_speech_patches(section, print_speech, aPrintSpeechHrmPatches)) {
+        return false;
+    }
+    return !g_bDbc4 || apply_speech_patches(section, print_speech, aPrintSpeechDbc4Patches);
 }
 
 bool patch_print_speech(const WindowPtrs& section, std::uint32_t print_speech) {
@@ -239,6 +245,7 @@ std::uint32_t level_dialogue_key(int row) {
 }
 
 bool patch_level_dialogue(int row, std::uint32_t key, const WindowPtrs& section) {
+    if (level_dialogue_key(row) == 0) return false;  // the pass never hands out such a row
     const Level12x12FontCode& font = aLevel12x12FontCode[row];
     const std::uint32_t p = font.print_speech;
     if (!check_12x12_font_code(section, p, font)) return false;
@@ -247,8 +254,7 @@ bool patch_level_dialogue(int row, std::uint32_t key, const WindowPtrs& section)
         out_printf("The \"PrintSpeech\" code isn't where it should be!\nAborting!\n");
         return false;
     }
-    patch_speech_options(section, p);
-    if (!patch_print_speech(section, p)) return false;
+    if (!patch_speech_options(section, p) || !patch_print_speech(section, p)) return false;
     if (!read_script_file(row, key, section)) {
         // The level's pointer table and messages are the game's own again.
         refresh_from_original(section, aLevelScriptLocations[row].table_address,

@@ -55,8 +55,8 @@ inline constexpr std::uint32_t kScriptAreaRestore = 0x4000;  // put back after a
 bool check_12x12_font_code(const WindowPtrs& section, std::uint32_t print_speech,
                            const Level12x12FontCode& row);
 
-// Writes the dialogue option halfwords at PrintSpeech in the hackable view. The caller has made
-// sure the code area lies in the window.
+// Writes the dialogue option halfwords at PrintSpeech in the hackable view (the options decide
+// which tables). Fails only when a site lies outside the window.
 bool patch_speech_options(const WindowPtrs& section, std::uint32_t print_speech);
 
 // Checks the refreshed PrintSpeech entry in the hackable view and writes the jr to 0xB20C.

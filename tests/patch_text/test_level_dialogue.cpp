@@ -265,5 +265,21 @@ TEST_F(FontCode, AFailedCheckLeavesTheSectionUntouched) {
     }
 }
 
+TEST_F(FontCode, AWindowTooShortForTheCodeAreaIsRefusedBeforeAnyWrite) {
+    // The font code fits, the 0x20000 bytes of the code area do not.
+    FakeSection s(0x14224 + 0x1000);
+    test::plant_font_code(s, aLevel12x12FontCode[0]);
+    const Bytes before = s.hackable;
+    EXPECT_FALSE(patch_level_dialogue(0, aLevel12x12FontCode[0].section, s.ptrs()));
+    EXPECT_EQ(output.text(), "The \"PrintSpeech\" code isn't where it should be!\nAborting!\n");
+    EXPECT_TRUE(s.hackable == before);
+
+    // Too short even for the font code: the check cannot find it.
+    FakeSection tiny(0x14224 + 0x10);
+    output.take();
+    EXPECT_FALSE(check_12x12_font_code(tiny.ptrs(), 0x14224, aLevel12x12FontCode[0]));
+    EXPECT_EQ(output.text(), "Font 12x12 code ID check failed in section 0x1269a000!\n");
+}
+
 }  // namespace
 }  // namespace talv

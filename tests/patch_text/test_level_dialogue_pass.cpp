@@ -110,5 +110,36 @@ TEST_F(LevelDialoguePass, ASecondRunOverThePatchedSectionGivesTheSameBytes) {
     EXPECT_TRUE(s.hackable == once);
 }
 
+TEST_F(LevelDialoguePass, AllTwentyEightRowsAddTheStatedCounters) {
+    for (int row = 0; row < kLevelDialogueRows; ++row) {
+        write_script(aLevelScriptLocations[row].script_file,
+                     static_cast<int>(aLevelScriptLocations[row].message_count));
+    }
+    struct Case {
+        std::uint8_t hrm, dbc4;
+        int instructions;
+    };
+    // 30 halfwords in each of 28 sections and the three level lists; 28 more per option.
+    const Case cases[] = {{0, 0, 840 + 3}, {1, 0, 840 + 28 + 3}, {1, 1, 840 + 56 + 3}};
+    for (const Case& c : cases) {
+        reset_patch_globals();
+        g_bHrm = c.hrm;
+        g_bDbc4 = c.dbc4;
+        output.take();
+        for (int row = 0; row < kLevelDialogueRows; ++row) {
+            FakeSection s = section_for(row);
+            ASSERT_TRUE(run_row(row, s)) << row << ": " << output.text();
+        }
+        EXPECT_EQ(g_nProcessorInstructions, c.instructions);
+        EXPECT_EQ(g_nTextStringGroups, 28);
+        // One "Processing" line per script file: the second and third variants are quiet.
+        int lines = 0;
+        for (std::size_t at = 0; (at = output.text().find("Processing", at)) != std::string::npos; ++at) {
+            ++lines;
+        }
+        EXPECT_EQ(lines, 14);
+    }
+}
+
 }  // namespace
 }  // namespace talv

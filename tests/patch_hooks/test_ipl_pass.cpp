@@ -179,6 +179,21 @@ TEST_F(IplPass, SlideShowFailureStopsBeforeThePatch) {
     EXPECT_TRUE(all(area, 0x3000, 0x5000, 0xEE));
 }
 
+TEST_F(IplPass, SlideShowNeverReachesThePatch) {
+    // One message of 30-byte lines: the 512-byte buffer runs out at the 14th line (file line
+    // 15), and nothing of the slide show or the patch is placed.
+    std::string script = "\xEF\xBB\xBF" "1 {N}\n";
+    for (int line = 0; line < 20; ++line) script += "{" + std::string(30, 'a') + "} 5\n";
+    script += "0\n";
+    test::write_file(dir.path() / "text/intro_s1.txt", script);
+    write_patch(test::filled(64, 0x30));
+    Bytes area(0x8000, 0xEE);
+    EXPECT_FALSE(install_ipl_patch(area.data()));
+    EXPECT_EQ(output.text(),
+              "Ran out of memory for the SlideShow at line 15 in file \"text/intro_s1.txt\"!\nAborting!\n");
+    EXPECT_TRUE(all(area, 0x3000, 0x5000, 0xEE));
+}
+
 // Section form at ISO 0x1000 in a window aligned down to 0: index -0x1000 is ISO 0.
 HookWindow ipl_window() {
     HookWindow window(-0x1000, 0x1000 + 0x9000);

@@ -36,8 +36,8 @@ bool hack_kelmoravin_name(int row, std::uint32_t key, const WindowPtrs& section)
         return false;
     }
     if (!section.contains(0, kNameBlockSize)) {
-        out_printf("hack_kelmoravin_name - The block at 0x%08x lies outside its window!\nAborting!\n",
-                   key);
+        out_printf(
+            "hack_kelmoravin_name - The block at 0x%08x lies outside its window!\nAborting!\n", key);
         return false;
     }
     const KelmoravinNameLocation& location = aKelmoravinNameLocations[row];

@@ -96,7 +96,9 @@ constexpr std::array<std::uint8_t, kZoneMapSize> build_zone_map() {
     for (std::uint16_t row = 0; row < 2; ++row) {
         // 2 blank cells, 36 numbered characters, 26 blank cells: 64 cells per row.
         for (int i = 0; i < 2; ++i) put_cell(0x0100);
-        for (std::uint16_t i = 0; i < 36; ++i) put_cell(static_cast<std::uint16_t>(0x0180 + row * 36 + i));
+        for (std::uint16_t i = 0; i < 36; ++i) {
+            put_cell(static_cast<std::uint16_t>(0x0180 + row * 36 + i));
+        }
         for (int i = 0; i < 26; ++i) put_cell(0x0100);
     }
     return map;

@@ -69,6 +69,20 @@ TEST_F(IplGraphicsStandin, NamePicturesLandInEveryBlock) {
     }
 }
 
+TEST_F(IplGraphicsStandin, AMissingPictureStopsThePassAfterTheEarlierRows) {
+    test::ScopedCurrentDir cwd(paths.work);
+    std::filesystem::remove(paths.work / aKelmoravinNameLocations[3].char_file);
+    ASSERT_EQ(run_patch_passes(passes_numbered({11})), -1);
+    EXPECT_EQ(output.text(), "Unable to open binary file \"bitmaps/subtitle-s3.chr\"!\nAborting!\n");
+    for (int row = 0; row < kKelmoravinNameRows; ++row) {
+        const std::uint32_t key = aKelmoravinNameLocations[row].key;
+        const Bytes original = test::read_file_range(paths.original, key, kNameBlockSize);
+        const Bytes hackable = test::read_file_range(paths.hackable, key, kNameBlockSize);
+        // Rows 0 to 2 were placed and stay; row 3 and later are still the plain copy.
+        EXPECT_EQ(hackable == original, row >= 3) << "row " << row;
+    }
+}
+
 TEST_F(IplGraphicsStandin, IplAreaIsRestoredAndThePatchInstalled) {
     test::ScopedCurrentDir cwd(paths.work);
     // A hackable area spoiled by an earlier run: the pass must start from the original.

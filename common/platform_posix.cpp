@@ -1,8 +1,8 @@
 // POSIX backend. It behaves as the Win32 one does under Wine: share mode 0 is an exclusive
-// non-blocking lock held while the file (or a mapping of it) is open, a read-write mapping with a
-// larger maximum size grows the file, a view past the mapping's end fails up front, and errors
-// come back as the Windows codes kernel32 gives for the same cases (tests/common checks both
-// builds against one table).
+// non-blocking lock held while the file is open (and while a mapping of it is), a read-write
+// mapping with a larger maximum size grows the file, a view past the mapping's end fails up
+// front, and errors come back as the Windows codes kernel32 gives for the same cases
+// (tests/common/test_platform.cpp holds both builds to one table).
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>

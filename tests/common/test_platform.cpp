@@ -59,6 +59,7 @@ TEST_F(PlatformBackend, OpeningFailsWithTheWindowsCodes) {
     fs::create_directories(folder.path() / "dir");
     make_file("present.bin", 0x1000);
     struct Case { std::string path; Access access; WinError code; };
+    // clang-format off
     const Case cases[] = {
         {path_of("absent.bin"),            Access::Read,      kErrorFileNotFound},
         {path_of("absent.bin"),            Access::ReadWrite, kErrorFileNotFound},
@@ -68,6 +69,7 @@ TEST_F(PlatformBackend, OpeningFailsWithTheWindowsCodes) {
         {path_of("dir"),                   Access::Read,      kErrorAccessDenied},
         {path_of("dir"),                   Access::ReadWrite, kErrorAccessDenied},
     };
+    // clang-format on
     for (const Case& c : cases) {
         Handle file = 123;
         EXPECT_EQ(os.open_file(c.path.c_str(), c.access, file), c.code) << c.path;
@@ -99,12 +101,14 @@ TEST_F(PlatformBackend, MappingsFailWithTheWindowsCodes) {
         std::uint64_t max_size;
         WinError code;
     };
+    // clang-format off
     const Case cases[] = {
         {"empty file, read, whole",       0,       Access::Read,      Access::Read,      0,       kErrorFileInvalid},
         {"empty file, read-write, whole", 0,       Access::ReadWrite, Access::ReadWrite, 0,       kErrorFileInvalid},
         {"read mapping past the file",    0x20000, Access::Read,      Access::Read,      0x30000, kErrorNotEnoughMemory},
         {"read-write mapping, read file", 0x20000, Access::Read,      Access::ReadWrite, 0,       kErrorAccessDenied},
     };
+    // clang-format on
     for (const Case& c : cases) {
         const std::string path = make_file("map.bin", c.file_size);
         Handle file = open(path, c.file_access);
@@ -130,6 +134,7 @@ TEST_F(PlatformBackend, ViewsFailUpFrontWithTheWindowsCodes) {
         std::size_t length;
         WinError code;
     };
+    // clang-format off
     const Case cases[] = {
         {"whole mapping",             writable,  Access::ReadWrite, 0,       0x30000, kErrorSuccess},
         {"rest of the mapping",       read_only, Access::Read,      0x10000, 0,       kErrorSuccess},
@@ -145,6 +150,7 @@ TEST_F(PlatformBackend, ViewsFailUpFrontWithTheWindowsCodes) {
         {"write view, read mapping",  read_only, Access::ReadWrite, 0,       0x1000,  kErrorAccessDenied},
         {"write view past the end",   read_only, Access::ReadWrite, 0x40000, 0x1000,  kErrorAccessDenied},
     };
+    // clang-format on
     for (const Case& c : cases) {
         std::uint8_t* view = nullptr;
         EXPECT_EQ(os.map_view(c.mapping, c.access, c.offset, c.length, view), c.code) << c.what;

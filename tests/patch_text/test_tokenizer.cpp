@@ -176,7 +176,8 @@ TEST_F(Tokenizer, LoadingFailuresUseTheCompilersMessages) {
 }
 
 TEST_F(Tokenizer, UnreadableFileUsesTheReadMessage) {
-    // A folder opens like a file on some systems, but cannot be read.
+    // A folder opens like a file on some systems and reports a size of 2^63 - 1: refused
+    // before any allocation (an allocator that aborts on huge sizes would crash here).
     std::filesystem::create_directories(m_dir.path() / "text/folder.txt");
     ScriptBuffer buffer;
     EXPECT_FALSE(load_script_file("text/folder.txt", kWeaponFileMessages, buffer));

@@ -1,0 +1,197 @@
+#include "mix/frames/frame_merger.h"
+
+#include <cstring>
+
+#include "common/output.h"
+#include "mix/driver/mix_options.h"
+#include "mix/frames/jpeg_chunks.h"
+#include "mix/frames/mix_sections.h"
+
+namespace talv {
+
+namespace {
+
+enum class MergeMode { kSubsOnly, kSecondMix, kMixOnly };
+
+MergeMode merge_mode() {
+    if (g_bMergeSubsOnly) return MergeMode::kSubsOnly;
+    if (g_bMergeSecondMix) return MergeMode::kSecondMix;
+    return MergeMode::kMixOnly;
+}
+
+// One MIX file as the merger reads it, frame after frame.
+struct MixReader {
+    std::span<const std::uint8_t> file;
+    const char* which;  // "1st" or "2nd"
+    int chunks = 0;     // C
+    std::size_t next = 0;
+    ChunkPointers rows{};
+};
+
+bool open_mix(MixReader& mix, std::int32_t frames, int chunks_needed) {
+    MixSectionList list;
+    if (!read_mix_section_list(mix.file, mix.which, list)) return false;
+    if (list.frames != frames) {
+        out_printf("Original ISO video contains %4d frames, %s MIX file contains %4d frames.\n",
+                   frames, mix.which, list.frames);
+        return false;
+    }
+    // The list reader saw the type-5 entry, so the header's byte 37 is there.
+    mix.chunks = mix.file[kMixChunkCountOffset];
+    if (mix.chunks < chunks_needed || mix.chunks > kMaxChunksPerFrame) {
+        out_printf("%s MIX file has %d JPEG chunks per frame, expected %d to %d!\nAborting!\n",
+                   mix.which, mix.chunks, chunks_needed, kMaxChunksPerFrame);
+        return false;
+    }
+    mix.next = list.data_start;
+    return true;
+}
+
+bool read_mix_frame(MixReader& mix, std::int32_t index) {
+    const std::size_t at =
+        kMixSectionListOffset + kMixFrameEntriesSize * static_cast<std::size_t>(index);
+    MixFrameSections sections;
+    if (!read_mix_frame_sections(mix.file, index, sections)) {
+        out_printf("Unexpected end of %s MIX file header at offset 0x%08x!\nAborting!\n",
+                   mix.which, static_cast<unsigned>(at));
+        return false;
+    }
+    if (sections.type[0] != kSectionPicture || sections.type[1] != kSectionSkipFirst ||
+        sections.type[2] != kSectionSkipSecond) {
+        out_printf("Unexpected section type in %s MIX file header at offset 0x%08x!\n",
+                   mix.which, static_cast<unsigned>(at));
+        out_printf("Expected section types 3,1,2 but got types %d,%d,%d.\nAborting!\n",
+                   sections.type[0], sections.type[1], sections.type[2]);
+        return false;
+    }
+    const std::size_t size = mix.file.size();
+    if (mix.next > size || sections.size[0] > size - mix.next) {
+        out_printf("Frame %d of %s MIX file runs past the end of the file!\nAborting!\n",
+                   index, mix.which);
+        return false;
+    }
+    const std::uint8_t* picture = mix.file.data() + mix.next;
+    const std::uint8_t* end = walk_jpeg_chunks(picture, mix.chunks, picture + sections.size[0],
+                                               mix.file.data() + size, mix.rows);
+    if (end == nullptr) return false;
+    // May point past the file; the next frame's check catches that.
+    mix.next += std::size_t{sections.size[0]} + sections.size[1] + sections.size[2];
+    return true;
+}
+
+// One frame of the track video, checked and walked.
+struct TrackFrame {
+    ChunkPointers rows{};
+    const std::uint8_t* sound = nullptr;
+    std::uint16_t sound_size = 0;
+};
+
+bool read_track_frame(std::span<const std::uint8_t> video, std::size_t& at, TrackFrame& frame) {
+    const std::size_t left = at <= video.size() ? video.size() - at : 0;
+    if (left < kFrameHeaderSize) {
+        out_printf("\nISO video frame at 0x%08x runs past the end of the video's window!\n",
+                   static_cast<unsigned>(at));
+        return false;
+    }
+    const std::uint8_t* header = video.data() + at;
+    const std::uint16_t picture_size = get_le16(header);
+    const std::uint16_t sound_size = get_le16(header + 2);
+    if (picture_size == 0 || sound_size == 0) {
+        out_printf("\nUnexpected lack of ISO data at 0x%08x!\n", static_cast<unsigned>(at));
+        return false;
+    }
+    if (kFrameHeaderSize + picture_size + sound_size > left) {
+        out_printf("\nISO video frame at 0x%08x runs past the end of the video's window!\n",
+                   static_cast<unsigned>(at));
+        return false;
+    }
+    const std::uint8_t* picture = header + kFrameHeaderSize;
+    if (picture[0] != 0xFF || picture[1] != 0xFF) {
+        out_printf("\nUnexpected JPEG data type at 0x%08x!\n",
+                   static_cast<unsigned>(at + kFrameHeaderSize));
+        return false;
+    }
+    frame.sound = walk_jpeg_chunks(picture, kRowsPerFrame, picture + picture_size,
+                                   video.data() + video.size(), frame.rows);
+    if (frame.sound == nullptr) return false;
+    frame.sound_size = sound_size;
+    at += kFrameHeaderSize + picture_size + sound_size;
+    return true;
+}
+
+}  // namespace
+
+std::int32_t merge_video_frames(std::uint8_t* work_start, std::uint8_t* work_end,
+                                std::uint8_t** stream_end, std::span<const std::uint8_t> video,
+                                std::span<const std::uint8_t> mix1,
+                                std::span<const std::uint8_t> mix2, std::int32_t frames) {
+    *stream_end = nullptr;
+    const MergeMode mode = merge_mode();
+    if (frames <= 0) {
+        out_printf("Video table gives %d frames for this video!\nAborting!\n", frames);
+        return -1;
+    }
+
+    // Rows each mode takes of its files: -m0 13 of the 1st, -m2 11 of the 1st and 2 of the
+    // 2nd, -m1 2 of the subs-only 1st.
+    MixReader first{mix1, "1st"};
+    MixReader second{mix2, "2nd"};
+    const int first_needed = mode == MergeMode::kMixOnly    ? kRowsPerFrame
+                             : mode == MergeMode::kSecondMix ? 11
+                                                             : 2;
+    if (!open_mix(first, frames, first_needed)) return -1;
+    if (mode == MergeMode::kSecondMix && !open_mix(second, frames, 2)) return -1;
+
+    if (!allocate_frame_sizes(frames)) return -1;
+
+    std::size_t track_at = 0;
+    TrackFrame track;
+    std::uint8_t* out = work_start;
+    for (std::int32_t i = 0; i < frames; ++i) {
+        if (!read_mix_frame(first, i)) return -1;
+        if (mode == MergeMode::kSecondMix && !read_mix_frame(second, i)) return -1;
+        if (!read_track_frame(video, track_at, track)) return -1;
+
+        if (static_cast<std::size_t>(work_end - out) < kFrameHeaderSize) {
+            out_printf("No buffer space for merged picture data!\nAborting!\n");
+            return -1;
+        }
+        std::uint8_t* picture = out + kFrameHeaderSize;
+        std::uint8_t* rows_end = nullptr;
+        switch (mode) {
+        case MergeMode::kSubsOnly:
+            rows_end = merge_subs_only_frame(picture, work_end, track.rows, first.rows);
+            break;
+        case MergeMode::kSecondMix:
+            rows_end = merge_second_mix_frame(picture, work_end, first.rows, second.rows);
+            break;
+        case MergeMode::kMixOnly:
+            rows_end = merge_mix_only_frame(picture, work_end, first.rows);
+            break;
+        }
+        if (rows_end == nullptr) return -1;
+
+        const std::size_t picture_size = static_cast<std::size_t>(rows_end - picture);
+        if (picture_size > kMaxPictureSize) {
+            out_printf("Merged picture of frame %d takes %u bytes, more than a frame can hold!\n"
+                       "Aborting!\n",
+                       i, static_cast<unsigned>(picture_size));
+            return -1;
+        }
+        put_le16(out, static_cast<std::uint16_t>(picture_size));
+        put_le16(out + 2, track.sound_size);
+        if (track.sound_size > static_cast<std::size_t>(work_end - rows_end)) {
+            out_printf("No buffer space for merged sound data!\nAborting!\n");
+            return -1;
+        }
+        std::memcpy(rows_end, track.sound, track.sound_size);
+        g_pFrameSizes[static_cast<std::size_t>(i)] =
+            static_cast<std::uint32_t>(kFrameHeaderSize + picture_size + track.sound_size);
+        out = rows_end + track.sound_size;
+    }
+    *stream_end = out;
+    g_nFrameSizes = frames;
+    return frames;
+}
+
+}  // namespace talv

@@ -1,0 +1,52 @@
+// Rebuilding one video frame by frame into the work buffer, in the mode the flags choose
+// (g_bMergeSubsOnly: -m1, else g_bMergeSecondMix: -m2, else -m0).
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "mix/frames/frame_sizes.h"
+#include "mix/frames/video_formats.h"
+
+namespace talv {
+
+// Rebuilds `frames` frames (F, from the video table) into [work_start, work_end).
+//   video: the video in the original track, to the end of its window
+//   mix1:  the whole 1st MIX file
+//   mix2:  the whole 2nd MIX file; empty unless mode -m2
+// Returns F with *stream_end set to the end of the rebuilt stream, or -1 with one message
+// printed (*stream_end is then nullptr). Leaves the frame sizes in g_pFrameSizes.
+std::int32_t merge_video_frames(std::uint8_t* work_start, std::uint8_t* work_end,
+                                std::uint8_t** stream_end, std::span<const std::uint8_t> video,
+                                std::span<const std::uint8_t> mix1,
+                                std::span<const std::uint8_t> mix2, std::int32_t frames);
+
+// The row routines take chunks already checked by walk_jpeg_chunks and write at `out`, never
+// past `out_end`. Each returns the position after what it wrote, or nullptr with one message.
+
+// One 0xFFFF chunk: the 1033 frame bits of `first` (track row 0), then every bit of `second`.
+std::uint8_t* merge_jpeg_row(const std::uint8_t* first, const std::uint8_t* second,
+                             std::uint8_t* out, std::uint8_t* out_end);
+
+// Mode -m1: track rows 0+1 merged, track rows 2 to 11, then the subs-only MIX rows 0 and 1.
+std::uint8_t* merge_subs_only_frame(std::uint8_t* out, std::uint8_t* out_end,
+                                    const ChunkPointers& track, const ChunkPointers& mix);
+
+// Mode -m2: 1st MIX rows 0 to 10, then the 2nd MIX rows 0 and 1.
+std::uint8_t* merge_second_mix_frame(std::uint8_t* out, std::uint8_t* out_end,
+                                     const ChunkPointers& mix1, const ChunkPointers& mix2);
+
+// Mode -m0: the 1st MIX file's rows 0 to 12, unchanged.
+std::uint8_t* merge_mix_only_frame(std::uint8_t* out, std::uint8_t* out_end,
+                                   const ChunkPointers& mix);
+
+// The subtitle-row rule: length fields adding up to 140 (16-bit) give `b` twice, else a, b.
+std::uint8_t* copy_subtitle_rows(const std::uint8_t* a, const std::uint8_t* b,
+                                 std::uint8_t* out, std::uint8_t* out_end);
+
+// Pads the stream [work_start, stream_end) with 0x00 to a whole number of sectors. Returns the
+// padded end, or nullptr with "No buffer space for padding the merged video!\nAborting!\n".
+std::uint8_t* pad_video_stream(std::uint8_t* work_start, std::uint8_t* work_end,
+                               std::uint8_t* stream_end);
+
+}  // namespace talv

@@ -1,6 +1,7 @@
 #include "script_tokenizer.h"
 
 #include <cstdio>
+#include <filesystem>
 
 #include "common/output.h"
 #include "text_buffer.h"
@@ -63,8 +64,13 @@ bool load_script_file(const char* path, const ScriptFileMessages& messages, Scri
         out_printf(messages.cannot_open, path);
         return false;
     }
+    // A folder can open like a file and report a size of 2^63 - 1; never allocate for it.
+    std::error_code not_regular;
     long size = -1;
-    if (std::fseek(file.get(), 0, SEEK_END) == 0) size = std::ftell(file.get());
+    if (std::filesystem::is_regular_file(path, not_regular) &&
+        std::fseek(file.get(), 0, SEEK_END) == 0) {
+        size = std::ftell(file.get());
+    }
     if (size < 0 || std::fseek(file.get(), 0, SEEK_SET) != 0) {
         out_printf(messages.cannot_read, path);
         return false;
@@ -72,12 +78,6 @@ bool load_script_file(const char* path, const ScriptFileMessages& messages, Scri
     const std::size_t count = static_cast<std::size_t>(size);
     std::unique_ptr<std::uint8_t[]> bytes = allocate_text_buffer(count, false);
     if (!bytes || std::fread(bytes.get(), 1, count, file.get()) != count) {
-        out_printf(messages.cannot_read, path);
-        return false;
-    }
-    // A directory opens and "ends" at 0 on some systems; the read error shows only on a read.
-    std::fgetc(file.get());
-    if (std::ferror(file.get())) {
         out_printf(messages.cannot_read, path);
         return false;
     }

@@ -1,7 +1,11 @@
 #include <string>
 #include <vector>
 
+#include "patch/text/credits.h"
+#include "patch/text/dialogue_script.h"
 #include "patch/text/script_tokenizer.h"
+#include "patch/text/slideshow.h"
+#include "patch/text/weapon_strings.h"
 #include "patch/text/text_buffer.h"
 #include "text_fixture.h"
 
@@ -176,7 +180,8 @@ TEST_F(Tokenizer, LoadingFailuresUseTheCompilersMessages) {
 }
 
 TEST_F(Tokenizer, UnreadableFileUsesTheReadMessage) {
-    // A folder opens like a file on some systems, but cannot be read.
+    // A folder opens like a file on some systems and reports a size of 2^63 - 1: refused
+    // before any allocation (an allocator that aborts on huge sizes would crash here).
     std::filesystem::create_directories(m_dir.path() / "text/folder.txt");
     ScriptBuffer buffer;
     EXPECT_FALSE(load_script_file("text/folder.txt", kWeaponFileMessages, buffer));
@@ -204,6 +209,58 @@ TEST_F(Tokenizer, FreeingTheBufferClearsTheState) {
     }
     EXPECT_EQ(g_pScriptCursor, nullptr);
     EXPECT_EQ(get_token(), TOKEN_EOF);
+}
+
+
+// Each compiler, driven whole, with its file missing, unreadable and without the mark.
+TEST_F(Tokenizer, EachCompilerReportsItsLoadingFailures) {
+    struct Compiler {
+        const char* name;
+        const char* path;
+        bool (*compile)();
+        const char* cannot_open;
+        const char* cannot_read;
+        const char* not_utf8;
+    };
+    static std::vector<std::uint8_t> destination(0x20000);
+    const Compiler compilers[] = {
+        {"dialogue", "text/script_a1.txt",
+         [] {
+             const WindowPtrs section{destination.data(), destination.data(), 0, destination.size()};
+             return compile_script_file({0x1269A000, 0x100, 1, 6, "text/script_a1.txt", 1}, 0x1269A000, section);
+         },
+         "Unavble to open script file \"text/script_a1.txt\"!\nAborting!\n",
+         "Unavble to read script file \"text/script_a1.txt\"!\nAborting!\n",
+         "Script file \"text/script_a1.txt\" does not appear to be saved in UTF-8 format!\nAborting!\n"},
+        {"weapon list", "text/weapon-strings-kelmorvin.txt",
+         [] { return read_weapon_str_file(kWeaponStringsKelmorvin, destination); },
+         "Unable to open weapon string file \"text/weapon-strings-kelmorvin.txt\"!\nAborting!\n",
+         "Unable to read weapon string file \"text/weapon-strings-kelmorvin.txt\"!\nAborting!\n",
+         "Script file \"text/weapon-strings-kelmorvin.txt\" does not appear to be saved in UTF-8 format!\nAborting!\n"},
+        {"credits", "text/credits.txt", [] { return read_credits_text(destination); },
+         "Unable to open weapon string file \"text/credits.txt\"!\nAborting!\n",
+         "Unable to read weapon string file \"text/credits.txt\"!\nAborting!\n",
+         "Script file \"text/credits.txt\" does not appear to be saved in UTF-8 format!\nAborting!\n"},
+        {"slide show", "text/intro_s1.txt", [] { return read_ipl_slideshow(destination); },
+         "Unavble to open SlideShow file \"text/intro_s1.txt\"!\nAborting!\n",
+         "Unavble to read SlideShow file \"text/intro_s1.txt\"!\nAborting!\n",
+         "SlideShow file \"text/intro_s1.txt\" does not appear to be saved in UTF-8 format!\nAborting!\n"},
+    };
+    for (const Compiler& c : compilers) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(c.compile());
+        EXPECT_EQ(take_output(), c.cannot_open);
+        write(c.path, "{no mark}");
+        EXPECT_FALSE(c.compile());
+        EXPECT_EQ(take_output(), c.not_utf8);
+        // A folder in the file's place cannot be read (Windows will not even open it).
+        std::filesystem::remove(m_dir.path() / c.path);
+        std::filesystem::create_directory(m_dir.path() / c.path);
+        EXPECT_FALSE(c.compile());
+        const std::string text = take_output();
+        EXPECT_TRUE(text == c.cannot_read || text == c.cannot_open) << text;
+    }
+    EXPECT_EQ(g_nTextStringGroups, 0);
 }
 
 }  // namespace

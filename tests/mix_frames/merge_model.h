@@ -72,8 +72,12 @@ inline Bytes model_frame(Mode mode, const Chunks& track, const Bytes& sound, con
         for (int i = 0; i <= 12; ++i) append(mix1[i]);
         break;
     }
-    Bytes frame = {static_cast<std::uint8_t>(rows.size()), static_cast<std::uint8_t>(rows.size() >> 8),
-                   static_cast<std::uint8_t>(sound.size()), static_cast<std::uint8_t>(sound.size() >> 8)};
+    Bytes frame;
+    frame.reserve(4 + rows.size() + sound.size());
+    for (std::size_t field : {rows.size(), sound.size()}) {  // P and S, little-endian
+        frame.push_back(static_cast<std::uint8_t>(field));
+        frame.push_back(static_cast<std::uint8_t>(field >> 8));
+    }
     frame.insert(frame.end(), rows.begin(), rows.end());
     frame.insert(frame.end(), sound.begin(), sound.end());
     return frame;

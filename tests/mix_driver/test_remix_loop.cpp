@@ -352,6 +352,27 @@ TEST_F(RemixLoop, TrackDataThatIsNoVideoNamesItsSection) {
     EXPECT_EQ(hackable_at(row2, 4), (Bytes{0x20, 0x01, 0x04, 0x00}));
 }
 
+TEST_F(RemixLoop, TrackVideoRunningPastItsWindowStopsTheRun) {
+    // Frames of 4 + 1296 + 60000 bytes (row 12 carries 1000, which mode -m1 drops, so the
+    // rebuilt frames fit the work buffer); the last one starts inside the window mapped from
+    // 0x129000 (granularity + 64 MB) and ends outside it.
+    const std::uint32_t frame = 4 + 286 + 1000 + 60000;
+    const std::uint64_t window = platform().allocation_granularity() + 0x4000000ull -
+                                 0x129000 % platform().allocation_granularity();
+    const std::uint32_t inside = static_cast<std::uint32_t>(window / frame);
+    ASSERT_LT((inside + 1ull) * frame - window, frame - 4u);  // the header is in view
+    single_row(inside + 1);
+    folder().planted[0x129000] = test::track_video(inside + 1, 60000, 1000);
+    const auto result = run({});
+    EXPECT_EQ(result.exit_code, -1);
+    char message[128];
+    std::snprintf(message, sizeof message,
+                  "\nISO video frame at 0x%08x runs past the end of the video's window!\n",
+                  inside * frame);
+    EXPECT_EQ(result.output, std::string(kBanner) +
+                                 "Processing Video File \"subtitles/subs01.mix\".\n" + message);
+}
+
 TEST_F(RemixLoop, VidFileThatCannotBeCreatedStopsTheRun) {
     single_row(2);
     std::filesystem::create_directories(folder().work() / "talv01.vid");

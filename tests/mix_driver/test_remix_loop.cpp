@@ -275,7 +275,12 @@ TEST_F(RemixLoop, MixFileProblemsStopTheRunWithTheirMessages) {
 // Fails the nth call of one kind; the run's views and mappings are counted from the start.
 class FailingNth : public DelegatingPlatform {
 public:
-    FailingNth(int view, int mapping) : m_view(view), m_mapping(mapping) {}
+    FailingNth(int view, int mapping, int size = 0)
+        : m_view(view), m_mapping(mapping), m_size(size) {}
+    WinError get_file_size(Handle file, std::uint64_t& size) override {
+        if (--m_size == 0) return kErrorReadFault;
+        return DelegatingPlatform::get_file_size(file, size);
+    }
     WinError map_view(Handle mapping, Access access, std::uint64_t offset, std::size_t length,
                       std::uint8_t*& view) override {
         if (--m_view == 0) return kErrorNotEnoughMemory;
@@ -290,6 +295,7 @@ public:
 private:
     int m_view;
     int m_mapping;
+    int m_size;
 };
 
 TEST_F(RemixLoop, FailedMixMappingOrViewStopsWithItsCode) {
@@ -318,6 +324,28 @@ TEST_F(RemixLoop, FailedMixMappingOrViewStopsWithItsCode) {
             EXPECT_EQ(result.output, head + c.message);
         }
     }
+}
+
+TEST_F(RemixLoop, MixFileSizeThatCannotBeReadStopsWithItsCode) {
+    single_row(2);
+    {
+        FailingNth faulty(0, 0, 1);
+        PlatformOverride use(faulty);
+        const auto result = run({});
+        EXPECT_EQ(result.exit_code, 30);
+        EXPECT_EQ(result.output, std::string(kBanner) +
+                                     "Processing Video File \"subtitles/subs01.mix\".\n"
+                                     "Unable to find size of video file!\nAborting!");
+    }
+    reset_mix_globals();
+    FailingNth faulty(0, 0, 2);
+    PlatformOverride use(faulty);
+    const auto result = run({"-m2"});
+    EXPECT_EQ(result.exit_code, 30);
+    EXPECT_EQ(result.output, std::string(kBanner) +
+                                 "Processing Video File \"subtitles/talv01.mix\".\n"
+                                 "Processing Video File \"subtitles/subs01.mix\".\n"
+                                 "Unable to find size of file \"subtitles/subs01.mix\"!\nAborting!");
 }
 
 TEST_F(RemixLoop, SecondMixViewFailureNamesTheFile) {

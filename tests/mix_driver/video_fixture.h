@@ -35,7 +35,8 @@ inline void put_chunk(Bytes& out, std::uint16_t type, const Bytes& data) {
 inline Bytes picture_rows(int chunks, std::size_t last_row_bytes = 0) {
     Bytes rows;
     Bytes frame_bits(130);
-    for (std::size_t i = 0; i < frame_bits.size(); ++i) frame_bits[i] = static_cast<std::uint8_t>(i);
+    for (std::size_t i = 0; i < frame_bits.size(); ++i)
+        frame_bits[i] = static_cast<std::uint8_t>(i);
     put_chunk(rows, 0xFFFF, frame_bits);
     for (int row = 1; row < chunks; ++row) {
         put_chunk(rows, 0xFFF8, Bytes(row == chunks - 1 ? last_row_bytes : 0, 0x5A));
@@ -127,7 +128,9 @@ public:
         write_track(hackable(), planted);
     }
     std::filesystem::path work() const { return m_root / "work"; }
-    std::filesystem::path original() const { return m_root / "english-cd" / "talvoren02.iso.original"; }
+    std::filesystem::path original() const {
+        return m_root / "english-cd" / "talvoren02.iso.original";
+    }
     std::filesystem::path hackable() const { return m_root / "english-cd" / "talvoren02.iso"; }
 
     std::map<std::uint32_t, Bytes> planted;

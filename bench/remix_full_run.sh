@@ -6,7 +6,7 @@
 #   bench/remix_full_run.sh [build-dir] [runs]     (default: build/default, 3 runs; best of each)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$here/build/default}
+build=$(cd "${1:-$here/build/default}" && pwd)
 runs=${2:-3}
 standin=$build/tools/talv-standin
 mix=$build/mix/talv-mix
@@ -28,26 +28,38 @@ skip=$((0x129000))
 count=$((0xD6A1800 - 0x129000))
 cat "$original" >/dev/null  # warm the cache for both contenders
 
-seconds() { # command... -> elapsed seconds
+seconds() { # command... -> elapsed seconds; a failing command ends the benchmark
   local start end
   start=$(date +%s.%N)
-  "$@" >/dev/null
+  if ! "$@" >"$root/last.log"; then
+    echo "failed: $* (exit $?); output in $root/last.log:" >&2
+    tail -5 "$root/last.log" >&2
+    return 1
+  fi
   end=$(date +%s.%N)
   echo "$end - $start" | bc -l
 }
 best() { sort -g | head -1; }
 
-copy_times=() mix_times=()
+copy_times=() mix_times=() test_times=()
 for ((i = 0; i < runs; ++i)); do
   rm -f "$root/copy.bin"
-  copy_times+=("$(seconds dd if="$original" of="$root/copy.bin" bs=1M status=none \
-                  iflag=skip_bytes,count_bytes skip=$skip count=$count)")
+  t=$(seconds dd if="$original" of="$root/copy.bin" bs=1M status=none \
+        iflag=skip_bytes,count_bytes skip=$skip count=$count)
+  copy_times+=("$t")
   cp --sparse=always "$root/hackable.fresh" "$hackable"
-  mix_times+=("$(cd "$root/work" && seconds "$mix")")
+  t=$(cd "$root/work" && seconds "$mix" -test)  # the same run without the writes
+  test_times+=("$t")
+  cp --sparse=always "$root/hackable.fresh" "$hackable"
+  t=$(cd "$root/work" && seconds "$mix")
+  mix_times+=("$t")
 done
+grep -q "Subtitled video data takes up" "$root/last.log" || { echo "no summary from talv-mix" >&2; exit 1; }
 copy=$(printf '%s\n' "${copy_times[@]}" | best)
 remix=$(printf '%s\n' "${mix_times[@]}" | best)
+dry=$(printf '%s\n' "${test_times[@]}" | best)
 printf 'video bytes copied:     %d\n' "$count"
 printf 'plain copy (dd):        %.3f s   (all: %s)\n' "$copy" "${copy_times[*]}"
 printf 'talv-mix default run:   %.3f s   (all: %s)\n' "$remix" "${mix_times[*]}"
+printf 'talv-mix -test run:     %.3f s   (all: %s)\n' "$dry" "${test_times[*]}"
 printf 'ratio run / copy:       %.2f   (target: at most 1.5)\n' "$(echo "$remix / $copy" | bc -l)"

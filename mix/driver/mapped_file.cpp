@@ -17,8 +17,8 @@ MappedFile::Step MappedFile::open(const char* path, WinError& code) {
         m_mapping = kNoHandle;
         return Step::Mapping;
     }
-    if ((code = os.map_view(m_mapping, Access::Read, 0, static_cast<std::size_t>(size),
-                            m_view)) != kErrorSuccess) {
+    if ((code = os.map_view(m_mapping, Access::Read, 0, static_cast<std::size_t>(size), m_view)) !=
+        kErrorSuccess) {
         m_view = nullptr;
         return Step::View;
     }

@@ -79,12 +79,13 @@ bool open_mix_file(MappedFile& file, const char* name, bool first, std::int32_t&
 }  // namespace
 
 void print_remix_summary(std::uint32_t total) {
-    const std::uint32_t change = total > kOldVideoAreaSize ? total - kOldVideoAreaSize
-                                                           : kOldVideoAreaSize - total;
+    const std::uint32_t change =
+        total > kOldVideoAreaSize ? total - kOldVideoAreaSize : kOldVideoAreaSize - total;
     out_printf("Original  video data takes up %9d bytes (%5d sectors).\n",
-               static_cast<int>(kOldVideoAreaSize), static_cast<int>(kOldVideoAreaSize / kSectorSize));
-    out_printf("Subtitled video data takes up %9d bytes (%5d sectors).\n",
-               static_cast<int>(total), static_cast<int>(total / kSectorSize));
+               static_cast<int>(kOldVideoAreaSize),
+               static_cast<int>(kOldVideoAreaSize / kSectorSize));
+    out_printf("Subtitled video data takes up %9d bytes (%5d sectors).\n", static_cast<int>(total),
+               static_cast<int>(total / kSectorSize));
     out_printf("Size changed by %d MB.\n\n",
                static_cast<int>((static_cast<std::uint64_t>(change) + kMegabyte - 1) / kMegabyte));
     out_printf("Old video area in ISO - using %6d sectors out of %6d sectors.\n",
@@ -141,10 +142,10 @@ bool remix_row(VideoRecord& row, std::int32_t row_number, Handle original_mappin
     }
 
     std::uint8_t* stream_end = nullptr;
-    const std::int32_t frames = merge_row_video(
-        work, &stream_end, video, held.first_mix.bytes(),
-        second_mix ? held.second_mix.bytes() : std::span<const std::uint8_t>(),
-        static_cast<std::int32_t>(row.frames));
+    const std::int32_t frames =
+        merge_row_video(work, &stream_end, video, held.first_mix.bytes(),
+                        second_mix ? held.second_mix.bytes() : std::span<const std::uint8_t>(),
+                        static_cast<std::int32_t>(row.frames));
     if (frames <= 0) {
         result = -1;
         return false;
@@ -223,8 +224,7 @@ std::int32_t remix_videos(Handle original_mapping, Handle hackable_mapping) {
     bool completed = true;
     for (VideoRecord* row = aVideoLocations; row->iso_address != 0; ++row) {
         if (!remix_row(*row, row_number, original_mapping, hackable_mapping,
-                       std::span<std::uint8_t>(work.get(), kWorkBufferSize), total, held,
-                       result)) {
+                       std::span<std::uint8_t>(work.get(), kWorkBufferSize), total, held, result)) {
             completed = false;
             break;
         }

@@ -11,9 +11,9 @@ namespace talv {
 namespace {
 
 constexpr std::uint32_t kFramesPerSecond = 12;
-constexpr std::uint32_t kRateStep = 10240;  // 10 KB/s
-constexpr std::uint32_t kLowRateStep = 18;  // 180 KB/s
-constexpr std::uint32_t kHighRateStep = 36; // 360 KB/s
+constexpr std::uint32_t kRateStep = 10240;   // 10 KB/s
+constexpr std::uint32_t kLowRateStep = 18;   // 180 KB/s
+constexpr std::uint32_t kHighRateStep = 36;  // 360 KB/s
 constexpr std::uint32_t kLowSizeKb = 12;
 constexpr std::uint32_t kHighSizeKb = 30;
 constexpr int kColumns = 19;
@@ -22,7 +22,9 @@ constexpr int kColumns = 19;
 // 16 lets the frame leaving the window be read before the slot is reused.
 class RateWindow {
 public:
-    explicit RateWindow(std::uint32_t first) : m_sum(kFramesPerSecond * first) { m_ring.fill(first); }
+    explicit RateWindow(std::uint32_t first) : m_sum(kFramesPerSecond * first) {
+        m_ring.fill(first);
+    }
 
     std::uint32_t advance(std::uint32_t index, std::uint32_t size) {
         m_sum = m_sum - m_ring[(index + 4) % 16] + size;
@@ -40,7 +42,8 @@ std::uint32_t clamp_step(std::uint64_t step) {
 }
 
 void print_rate_scale() {
-    for (std::uint32_t rate = 180; rate <= 360; rate += 10) out_printf(" %3d", static_cast<int>(rate));
+    for (std::uint32_t rate = 180; rate <= 360; rate += 10)
+        out_printf(" %3d", static_cast<int>(rate));
 }
 
 void print_percentages(const std::array<std::uint32_t, kColumns>& counters, std::size_t frames) {
@@ -74,7 +77,8 @@ void print_video_stats(std::span<const std::uint32_t> frame_sizes) {
                static_cast<int>(largest_frame),
                static_cast<int>((static_cast<std::uint64_t>(largest_rate) + 1023) / 1024));
     out_printf("  Frame Size (in KB):\n   ");
-    for (std::uint32_t kb = kLowSizeKb; kb <= kHighSizeKb; ++kb) out_printf(" %2dK", static_cast<int>(kb));
+    for (std::uint32_t kb = kLowSizeKb; kb <= kHighSizeKb; ++kb)
+        out_printf(" %2dK", static_cast<int>(kb));
     out_printf("\n   ");
     print_percentages(size_counters, frame_sizes.size());
     out_printf("\n\n");
@@ -104,7 +108,8 @@ void print_video_graph(std::span<const std::uint32_t> frame_sizes) {
         std::uint32_t line_max = 0;
         std::uint32_t count = 0;
         while (true) {
-            const std::uint32_t rate = window.advance(static_cast<std::uint32_t>(i), frame_sizes[i]);
+            const std::uint32_t rate =
+                window.advance(static_cast<std::uint32_t>(i), frame_sizes[i]);
             line_sum += rate;
             line_max = std::max(line_max, rate);
             if (++count == kFramesPerSecond) break;  // i stays on the line's last frame
@@ -113,7 +118,8 @@ void print_video_graph(std::span<const std::uint32_t> frame_sizes) {
         out_printf("%03ds", static_cast<int>(i / kFramesPerSecond));
         const std::uint64_t average = line_sum / count;
         const std::uint32_t a = clamp_step((average + kRateStep / 2) / kRateStep);
-        const std::uint32_t m = clamp_step((static_cast<std::uint64_t>(line_max) + kRateStep / 2) / kRateStep);
+        const std::uint32_t m =
+            clamp_step((static_cast<std::uint64_t>(line_max) + kRateStep / 2) / kRateStep);
         for (std::uint32_t k = 0; k < a - 17; ++k) out_printf("+++ ");
         for (std::uint32_t k = a; k < m; ++k) out_printf("--- ");
         out_printf("\n");

@@ -46,9 +46,7 @@ protected:
         for (int i = 0; i < kVideoCount; ++i) last_sizes[i] = aVideoLocations[i].size;
         return result;
     }
-    void expect_original_untouched() {
-        EXPECT_EQ(test::file_hash(paths.original), original_hash);
-    }
+    void expect_original_untouched() { EXPECT_EQ(test::file_hash(paths.original), original_hash); }
     std::vector<std::uint8_t> hackable_at(std::uint64_t at, std::size_t count) {
         return test::read_file_range(paths.hackable, at, count);
     }
@@ -81,7 +79,8 @@ TEST_F(MixEndToEnd, DefaultRunRemixesEveryVideoAndRewritesTheOverlays) {
     EXPECT_EQ(std::filesystem::file_size(paths.hackable), kRemixedTrack);
     expect_original_untouched();
     for (const OverlayRecord* overlay = aOverlayLocations; overlay->region_start != 0; ++overlay) {
-        EXPECT_EQ(hackable_at(overlay->region_start + overlay->table_ram - 0x10000, 192), last_block)
+        EXPECT_EQ(hackable_at(overlay->region_start + overlay->table_ram - 0x10000, 192),
+                  last_block)
             << overlay->name;
     }
     // The rebuilt video of row 11 now starts the new area: a frame header, then row 0.
@@ -100,7 +99,11 @@ TEST_F(MixEndToEnd, SecondRunGivesTheSameHackableTrack) {
 }
 
 TEST_F(MixEndToEnd, EveryModeRemixesFromItsOwnFiles) {
-    struct Case { const char* option; std::size_t talv_lines; std::size_t subs_lines; };
+    struct Case {
+        const char* option;
+        std::size_t talv_lines;
+        std::size_t subs_lines;
+    };
     const Case cases[] = {{"-m0", 16, 0}, {"-m1", 0, 16}, {"-m2", 16, 16}};
     for (const Case& c : cases) {
         reset_mix_globals();

@@ -145,7 +145,8 @@ TEST_F(RemixLoop, TestModeWritesNoVideoButClearsTheNewAreaAndUpdatesOverlays) {
         EXPECT_EQ(result.exit_code, 0);
         out = result.output;
     }
-    EXPECT_NE(out.find(output_line(568, padded(568 * kRemixedFrame), 0x15C46000)), std::string::npos);
+    EXPECT_NE(out.find(output_line(568, padded(568 * kRemixedFrame), 0x15C46000)),
+              std::string::npos);
     EXPECT_NE(out.find(kOverlayLines), std::string::npos);
     EXPECT_EQ(std::filesystem::file_size(folder().hackable()), 0x16800000u);
     EXPECT_EQ(hackable_at(0x15C46000 + 5000, 5), Bytes(5, 0));
@@ -208,14 +209,20 @@ TEST_F(RemixLoop, VidFilesHoldEachUnpaddedStream) {
 }
 
 TEST_F(RemixLoop, ModesChooseWhichMixFilesAreOpened) {
-    struct Case { const char* option; std::string processing; std::uint32_t frame; };
+    struct Case {
+        const char* option;
+        std::string processing;
+        std::uint32_t frame;
+    };
     const Case cases[] = {
         {"-m1", "Processing Video File \"subtitles/subs01.mix\".\n", kRemixedFrame},
         // 13 rows of the full MIX file: the track's picture size again.
         {"-m0", "Processing Video File \"subtitles/talv01.mix\".\n", 4 + 286 + 4},
         // 11 rows of the full file (262 bytes) and 2 subtitle rows (24).
-        {"-m2", "Processing Video File \"subtitles/talv01.mix\".\n"
-                "Processing Video File \"subtitles/subs01.mix\".\n", 4 + 286 + 4},
+        {"-m2",
+         "Processing Video File \"subtitles/talv01.mix\".\n"
+         "Processing Video File \"subtitles/subs01.mix\".\n",
+         4 + 286 + 4},
     };
     single_row(2);
     for (const Case& c : cases) {
@@ -275,7 +282,12 @@ TEST_F(RemixLoop, MixFileProblemsStopTheRunWithTheirMessages) {
 // Fails the nth call of one kind; the run's views and mappings are counted from the start.
 class FailingNth : public DelegatingPlatform {
 public:
-    FailingNth(int view, int mapping) : m_view(view), m_mapping(mapping) {}
+    FailingNth(int view, int mapping, int size = 0)
+        : m_view(view), m_mapping(mapping), m_size(size) {}
+    WinError get_file_size(Handle file, std::uint64_t& size) override {
+        if (--m_size == 0) return kErrorReadFault;
+        return DelegatingPlatform::get_file_size(file, size);
+    }
     WinError map_view(Handle mapping, Access access, std::uint64_t offset, std::size_t length,
                       std::uint8_t*& view) override {
         if (--m_view == 0) return kErrorNotEnoughMemory;
@@ -290,10 +302,16 @@ public:
 private:
     int m_view;
     int m_mapping;
+    int m_size;
 };
 
 TEST_F(RemixLoop, FailedMixMappingOrViewStopsWithItsCode) {
-    struct Case { int view; int mapping; int exit_code; std::string message; };
+    struct Case {
+        int view;
+        int mapping;
+        int exit_code;
+        std::string message;
+    };
     const Case cases[] = {
         // Mappings: original, hackable, then the MIX file's.
         {0, 3, 5, "Windows error 5!\nAborting!"},
@@ -318,6 +336,29 @@ TEST_F(RemixLoop, FailedMixMappingOrViewStopsWithItsCode) {
             EXPECT_EQ(result.output, head + c.message);
         }
     }
+}
+
+TEST_F(RemixLoop, MixFileSizeThatCannotBeReadStopsWithItsCode) {
+    single_row(2);
+    {
+        FailingNth faulty(0, 0, 1);
+        PlatformOverride use(faulty);
+        const auto result = run({});
+        EXPECT_EQ(result.exit_code, 30);
+        EXPECT_EQ(result.output, std::string(kBanner) +
+                                     "Processing Video File \"subtitles/subs01.mix\".\n"
+                                     "Unable to find size of video file!\nAborting!");
+    }
+    reset_mix_globals();
+    FailingNth faulty(0, 0, 2);
+    PlatformOverride use(faulty);
+    const auto result = run({"-m2"});
+    EXPECT_EQ(result.exit_code, 30);
+    EXPECT_EQ(result.output,
+              std::string(kBanner) +
+                  "Processing Video File \"subtitles/talv01.mix\".\n"
+                  "Processing Video File \"subtitles/subs01.mix\".\n"
+                  "Unable to find size of file \"subtitles/subs01.mix\"!\nAborting!");
 }
 
 TEST_F(RemixLoop, SecondMixViewFailureNamesTheFile) {
@@ -347,9 +388,30 @@ TEST_F(RemixLoop, TrackDataThatIsNoVideoNamesItsSection) {
     EXPECT_EQ(result.output.substr(result.output.size() - tail.size()), tail);
     EXPECT_EQ(result.output.find("Updating video locations"), std::string::npos);
     // Row 2's rebuilt video reached the track before the stop.
-    const std::uint32_t row2 = 0x129000 + padded(1871 * kRemixedFrame) +
-                               padded(1752 * kRemixedFrame);
+    const std::uint32_t row2 =
+        0x129000 + padded(1871 * kRemixedFrame) + padded(1752 * kRemixedFrame);
     EXPECT_EQ(hackable_at(row2, 4), (Bytes{0x20, 0x01, 0x04, 0x00}));
+}
+
+TEST_F(RemixLoop, TrackVideoRunningPastItsWindowStopsTheRun) {
+    // Frames of 4 + 1296 + 60000 bytes (row 12 carries 1000, which mode -m1 drops, so the
+    // rebuilt frames fit the work buffer); the last one starts inside the window mapped from
+    // 0x129000 (granularity + 64 MB) and ends outside it.
+    const std::uint32_t frame = 4 + 286 + 1000 + 60000;
+    const std::uint64_t window = platform().allocation_granularity() + 0x4000000ull -
+                                 0x129000 % platform().allocation_granularity();
+    const std::uint32_t inside = static_cast<std::uint32_t>(window / frame);
+    ASSERT_LT((inside + 1ull) * frame - window, frame - 4u);  // the header is in view
+    single_row(inside + 1);
+    folder().planted[0x129000] = test::track_video(inside + 1, 60000, 1000);
+    const auto result = run({});
+    EXPECT_EQ(result.exit_code, -1);
+    char message[128];
+    std::snprintf(message, sizeof message,
+                  "\nISO video frame at 0x%08x runs past the end of the video's window!\n",
+                  inside * frame);
+    EXPECT_EQ(result.output,
+              std::string(kBanner) + "Processing Video File \"subtitles/subs01.mix\".\n" + message);
 }
 
 TEST_F(RemixLoop, VidFileThatCannotBeCreatedStopsTheRun) {
@@ -376,7 +438,10 @@ TEST_F(RemixLoop, VidFileThatCannotBeWrittenStopsTheRun) {
 
 TEST(RemixSummary, SizeChangeRoundsUpToWholeMegabytes) {
     test::VideoTableGuard guard;
-    struct Case { std::uint32_t total; int megabytes; };
+    struct Case {
+        std::uint32_t total;
+        int megabytes;
+    };
     const Case cases[] = {
         {223840256, 0},
         {223840256 - 2048, 1},

@@ -54,10 +54,11 @@ TEST(VideoStats, OneFrameFillsOneColumnOfEachTable) {
     // in the 240 column (23.4 steps, rounded up).
     EXPECT_EQ(stats_of({20000}),
               "  Max Frame Size 20000 bytes, Max Frame Rate 235 KB/s.\n\n"
-              "  Frame Size (in KB):\n   " + kSizeScale + "\n   " + percent_row({{8, 100}}) +
+              "  Frame Size (in KB):\n   " +
+                  kSizeScale + "\n   " + percent_row({{8, 100}}) +
                   "\n\n"
-              "  Frame Rate (in KB/s):\n   " + kRateScale + "\n   " + percent_row({{6, 100}}) +
-                  "\n\n");
+                  "  Frame Rate (in KB/s):\n   " +
+                  kRateScale + "\n   " + percent_row({{6, 100}}) + "\n\n");
     // The graph rounds to the nearest step: 240000 is 23.4 steps, so 23 (230 KB/s).
     EXPECT_EQ(graph_of({20000}), kGraphTitle + kGraphScale + "000s" + repeat("+++ ", 6) + "\n\n");
 }
@@ -65,13 +66,17 @@ TEST(VideoStats, OneFrameFillsOneColumnOfEachTable) {
 TEST(VideoStats, OutOfRangeSizesAndRatesClampToTheEndColumns) {
     // 5 KB frames (a 60 KB/s window) count as 12K and 180; 40 KB frames (480 KB/s) as 30K and 360.
     const std::string small = stats_of({5120, 5120, 5120});
-    EXPECT_NE(small.find(kSizeScale + "\n   " + percent_row({{0, 100}}) + "\n\n"), std::string::npos);
-    EXPECT_NE(small.find(kRateScale + "\n   " + percent_row({{0, 100}}) + "\n\n"), std::string::npos);
+    EXPECT_NE(small.find(kSizeScale + "\n   " + percent_row({{0, 100}}) + "\n\n"),
+              std::string::npos);
+    EXPECT_NE(small.find(kRateScale + "\n   " + percent_row({{0, 100}}) + "\n\n"),
+              std::string::npos);
     EXPECT_EQ(small.rfind("  Max Frame Size  5120 bytes, Max Frame Rate  60 KB/s.\n\n", 0), 0u);
 
     const std::string large = stats_of({40960, 40960});
-    EXPECT_NE(large.find(kSizeScale + "\n   " + percent_row({{18, 100}}) + "\n\n"), std::string::npos);
-    EXPECT_NE(large.find(kRateScale + "\n   " + percent_row({{18, 100}}) + "\n\n"), std::string::npos);
+    EXPECT_NE(large.find(kSizeScale + "\n   " + percent_row({{18, 100}}) + "\n\n"),
+              std::string::npos);
+    EXPECT_NE(large.find(kRateScale + "\n   " + percent_row({{18, 100}}) + "\n\n"),
+              std::string::npos);
     // The graph clamps too: one "+++ " at 180 for the small, 19 at 360 for the large.
     EXPECT_EQ(graph_of({5120}), kGraphTitle + kGraphScale + "000s+++ \n\n");
     EXPECT_EQ(graph_of({40960}), kGraphTitle + kGraphScale + "000s" + repeat("+++ ", 19) + "\n\n");

@@ -30,13 +30,17 @@ inline void put_chunk(Bytes& out, std::uint16_t type, const Bytes& data) {
     out.insert(out.end(), 8, 0x00);  // trailer
 }
 
-// 13 rows: 142 bytes of row 0, then 12 empty rows of 12 bytes: 286 bytes.
-inline Bytes picture_rows(int chunks) {
+// 13 rows: 142 bytes of row 0, then 12 empty rows of 12 bytes: 286 bytes. The last row can
+// carry last_row_bytes of data (bytes below 0xFF, so no stuffing).
+inline Bytes picture_rows(int chunks, std::size_t last_row_bytes = 0) {
     Bytes rows;
     Bytes frame_bits(130);
-    for (std::size_t i = 0; i < frame_bits.size(); ++i) frame_bits[i] = static_cast<std::uint8_t>(i);
+    for (std::size_t i = 0; i < frame_bits.size(); ++i)
+        frame_bits[i] = static_cast<std::uint8_t>(i);
     put_chunk(rows, 0xFFFF, frame_bits);
-    for (int row = 1; row < chunks; ++row) put_chunk(rows, 0xFFF8, {});
+    for (int row = 1; row < chunks; ++row) {
+        put_chunk(rows, 0xFFF8, Bytes(row == chunks - 1 ? last_row_bytes : 0, 0x5A));
+    }
     return rows;
 }
 
@@ -45,9 +49,10 @@ inline constexpr std::uint32_t kTrackPictureSize = 286;
 // (120) and the two subtitle rows (24): 288 bytes of picture.
 inline constexpr std::uint32_t kRemixedPictureSize = 288;
 
-// frames frames of P = 286 and S = sound bytes.
-inline Bytes track_video(std::uint32_t frames, std::uint16_t sound = 4) {
-    const Bytes rows = picture_rows(13);
+// frames frames of P = 286 (plus row12_bytes) and S = sound bytes. Mode -m1 drops row 12.
+inline Bytes track_video(std::uint32_t frames, std::uint16_t sound = 4,
+                         std::size_t row12_bytes = 0) {
+    const Bytes rows = picture_rows(13, row12_bytes);
     Bytes video;
     for (std::uint32_t i = 0; i < frames; ++i) {
         video.push_back(static_cast<std::uint8_t>(rows.size()));
@@ -123,7 +128,9 @@ public:
         write_track(hackable(), planted);
     }
     std::filesystem::path work() const { return m_root / "work"; }
-    std::filesystem::path original() const { return m_root / "english-cd" / "talvoren02.iso.original"; }
+    std::filesystem::path original() const {
+        return m_root / "english-cd" / "talvoren02.iso.original";
+    }
     std::filesystem::path hackable() const { return m_root / "english-cd" / "talvoren02.iso"; }
 
     std::map<std::uint32_t, Bytes> planted;

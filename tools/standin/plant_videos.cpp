@@ -61,8 +61,8 @@ void plant_videos(TrackImage& original, const WorkFolder& work) {
     const bool full = full_size_videos();
     for (int row = 0; aVideoLocations[row].iso_address != 0; ++row) {
         const VideoRecord& video = aVideoLocations[row];
-        const std::size_t row_bytes = full ? row_bytes_for(video.size / video.frames)
-                                           : kSmallRowBytes;
+        const std::size_t row_bytes =
+            full ? row_bytes_for(video.size / video.frames) : kSmallRowBytes;
         const std::size_t sound_bytes = full ? kFullSoundBytes : kSmallSoundBytes;
         VideoBuilder track;
         MixBuilder picture(13);

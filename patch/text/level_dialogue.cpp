@@ -13,7 +13,7 @@ namespace talv {
 
 // clang-format off
 
-// section      PrintSpeech code end  font call  font parameter
+// Columns: section (ISO), PrintSpeech, code end, font call target, font parameter address.
 constexpr Level12x12FontCode aLevel12x12FontCode[] = {
     {0x1269A000, 0x14224, 0x14A3A, 0x2DEC4, 0x0EB784},  //  0
     {0x14BDA000, 0x1443C, 0x14C52, 0x2E94C, 0x103BE0},  //  1
@@ -46,7 +46,8 @@ constexpr Level12x12FontCode aLevel12x12FontCode[] = {
     {0, 0, 0, 0, 0},
 };
 
-// section      table ISO   table   msgs space  script file          verbose
+// Columns: section (ISO), table ISO offset, table address, messages, space (decimal),
+// script file, verbose.
 constexpr ScriptLocation aLevelScriptLocations[] = {
     {0x1269A000, 0x127650C0, 0xCB0C0,  7,  308, "text/script_a1.txt", 1},  //  0
     {0x14BDA000, 0x14CAD28C, 0xD328C,  8,  460, "text/script_a2.txt", 1},  //  1

@@ -251,6 +251,38 @@ TEST_F(PatchPasses, LevelDialoguePassAddsItsCounters) {
             paths.hackable, 0x1269A000 + 0x14224 + 0x0AB2, 2);
         EXPECT_EQ(delay, (Bytes{static_cast<std::uint8_t>(c.dbc4 ? 0xE4 : 0xE3), 0x41}));
     }
+    // Row 0's hook, and aLevel0Patches through the section pointer.
+    EXPECT_EQ(read_file_range(paths.hackable, 0x1269A000 + 0x14224, 4),
+              (Bytes{0xFF, 0xAB, 0xE8, 0x6F}));
+    EXPECT_EQ(read_file_range(paths.hackable, 0x126C376A, 2), (Bytes{0x18, 0x00}));
+}
+
+TEST_F(PatchPasses, AScriptThatFailsStopsPassFourWithItsAreaRestored) {
+    // Row 2 is the first row of script_a3; one message short of its 11.
+    std::string script = "\xEF\xBB\xBF";
+    for (int i = 0; i < 10; ++i) script += "{Nobody} 1 2 3 0\n{Hello} 5\n0\n";
+    test::write_file(paths.work / "text" / "script_a3.txt", script);
+    const ScriptLocation& row2 = aLevelScriptLocations[2];
+    overwrite(paths.hackable, row2.table_iso, Bytes(kScriptAreaRestore, 0x5A));
+
+    std::string output;
+    const std::int32_t result = run_passes(patch_passes().subspan(3, 1), output);
+    if (unbuilt(output)) GTEST_SKIP() << output;
+    EXPECT_EQ(result, -1);
+    const std::string message =
+        "Found 10 messages in file \"text/script_a3.txt\" (expected 11)!\nAborting!\n";
+    ASSERT_GE(output.size(), message.size());
+    EXPECT_EQ(output.substr(output.size() - message.size()), message);
+
+    expect_level_done(0, true);
+    expect_level_done(1, true);
+    // Row 2: code refreshed, patched and hooked; its script area the original's again.
+    const Level12x12FontCode& font = aLevel12x12FontCode[2];
+    EXPECT_EQ(read_file_range(paths.hackable, std::uint64_t{font.section} + font.print_speech, 4),
+              jr_bytes(kPrintSpeechVector, font.print_speech));
+    EXPECT_TRUE(read_file_range(paths.hackable, row2.table_iso, kScriptAreaRestore) ==
+                read_file_range(paths.original, row2.table_iso, kScriptAreaRestore));
+    for (int row = 3; row < kLevelDialogueRows; ++row) expect_level_done(row, false);
 }
 
 TEST_F(PatchPasses, AMismatchInTheSecondListStopsAfterTheFirst) {

@@ -157,10 +157,6 @@ protected:
 
     // Work that other parts of the patcher or of the stand-in provide may not have been built
     // into this tree yet: a placeholder handler, or no dialogue scripts in the work folder.
-    bool unbuilt(const std::string& output) const {
-        return output.find("not built yet") != std::string::npos ||
-               !std::filesystem::exists(paths.work / "text" / "script_a1.txt");
-    }
 
     // Pass 4's result in one level section.
     void expect_level_done(int row, bool done) {
@@ -207,7 +203,6 @@ TEST_F(PatchPasses, PassesOneToFourDoTheirWork) {
 
     std::string output;
     const std::int32_t result = run_passes(patch_passes().first(4), output);
-    if (unbuilt(output)) GTEST_SKIP() << output;
     ASSERT_EQ(result, 0) << output;
 
     for (const PassSpec& pass : patch_passes().first(3)) {
@@ -242,7 +237,6 @@ TEST_F(PatchPasses, LevelDialoguePassAddsItsCounters) {
         g_bDbc4 = c.dbc4;
         std::string output;
         const std::int32_t result = run_passes(patch_passes().subspan(3, 1), output);
-        if (unbuilt(output)) GTEST_SKIP() << output;
         ASSERT_EQ(result, 0) << output;
         EXPECT_EQ(g_nProcessorInstructions, c.instructions);
         EXPECT_EQ(g_nTextStringGroups, 28);  // one per compiled script
@@ -267,7 +261,6 @@ TEST_F(PatchPasses, AScriptThatFailsStopsPassFourWithItsAreaRestored) {
 
     std::string output;
     const std::int32_t result = run_passes(patch_passes().subspan(3, 1), output);
-    if (unbuilt(output)) GTEST_SKIP() << output;
     EXPECT_EQ(result, -1);
     const std::string message =
         "Found 10 messages in file \"text/script_a3.txt\" (expected 11)!\nAborting!\n";
@@ -299,7 +292,6 @@ TEST_F(PatchPasses, AMismatchInTheSecondListStopsAfterTheFirst) {
     }
 
     const test::RunResult result = run();
-    if (unbuilt(result.output)) GTEST_SKIP() << result.output;
     EXPECT_EQ(result.exit_code, -1);
     const std::string message =
         "patch_jal_instruction - The patch at 0x00010ab8 doesn't match!\nAborting!\n";
@@ -323,8 +315,8 @@ TEST_F(PatchPasses, AShortHackableTrackStopsAtRowTwentyOneWithTheWindowsCode) {
     const std::uint64_t original_hash = test::file_hash(paths.original);
 
     const test::RunResult result = run();
-    if (unbuilt(result.output)) GTEST_SKIP() << result.output;
-    EXPECT_EQ(result.exit_code, static_cast<int>(kErrorAccessDenied)) << result.output;
+    // Row 21's window starts past the end of the hackable mapping.
+    EXPECT_EQ(result.exit_code, static_cast<int>(kErrorInvalidParameter)) << result.output;
     // The failed mapping prints nothing: no message, no summary.
     EXPECT_EQ(result.output.find("Aborting"), std::string::npos) << result.output;
     EXPECT_EQ(result.output.find("Summary"), std::string::npos);
@@ -341,7 +333,6 @@ TEST_F(PatchPasses, AShortHackableTrackStopsAtRowTwentyOneWithTheWindowsCode) {
 TEST_F(PatchPasses, ASecondRunGivesTheSameBytesAndTotals) {
     const std::uint64_t original_hash = test::file_hash(paths.original);
     const test::RunResult first = run();
-    if (unbuilt(first.output)) GTEST_SKIP() << first.output;
     ASSERT_EQ(first.exit_code, 0) << first.output;
     EXPECT_NE(first.output.find("\nSummary Of Operations:\n\n"), std::string::npos);
     for (int row = 0; row < kLevelDialogueRows; ++row) {

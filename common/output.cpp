@@ -4,29 +4,11 @@
 #include <cstdio>
 #include <vector>
 
-#if defined(_WIN32)
-#include <fcntl.h>
-#include <io.h>
-#endif
-
 namespace talv {
 
 namespace {
 
 OutputCapture* g_pCapture = nullptr;
-
-// The Windows build writes "\n" as it stands rather than as "\r\n", so both builds print the
-// same bytes (a console shows either the same way).
-void prepare_stdout() {
-#if defined(_WIN32)
-    static const bool once = [] {
-        std::fflush(stdout);
-        _setmode(_fileno(stdout), _O_BINARY);
-        return true;
-    }();
-    (void)once;
-#endif
-}
 
 }  // namespace
 
@@ -44,7 +26,6 @@ void out_printf(const char* format, ...) {
     va_list args;
     va_start(args, format);
     if (g_pCapture == nullptr) {
-        prepare_stdout();
         std::vprintf(format, args);
         va_end(args);
         return;

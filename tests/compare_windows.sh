@@ -50,8 +50,11 @@ make_tracks() {
 run_in() {
     local folder="$1"; shift
     local code=0
-    (cd "$folder/work" && "$@" </dev/null >"$folder.stdout" 2>"$folder.stderr") || code=$?
+    (cd "$folder/work" && "$@" </dev/null >"$folder.raw" 2>"$folder.stderr") || code=$?
     echo "$code" >"$folder.code"
+    # The Windows C runtime writes each "\n" as "\r\n", as a console program should; compare
+    # the text itself.
+    tr -d '\r' <"$folder.raw" >"$folder.stdout"
 }
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/talv-compare.XXXXXX")

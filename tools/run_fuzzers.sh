@@ -15,6 +15,7 @@ for target in build/fuzz/tests/fuzz/fuzz_*; do
   [ -x "$target" ] || continue
   name=$(basename "$target")
   corpus=tests/fuzz/corpus/$name
+  [ -d "$corpus" ] || corpus=tests/fuzz/corpus/${name#fuzz_}
   work=build/fuzz/corpus/$name
   mkdir -p "$work"
   # New inputs go to a scratch corpus; the seeds in the repo stay as they are.

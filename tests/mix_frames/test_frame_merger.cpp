@@ -1,0 +1,453 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "merge_fixture.h"
+#include "mix/frames/frame_sizes.h"
+
+namespace talv {
+namespace {
+
+using test::Bytes;
+using test::Chunks;
+using test::MergeFixture;
+using test::MergeRun;
+using test::Mode;
+using test::run_merge;
+
+class FrameMerger : public ::testing::Test {
+protected:
+    void SetUp() override {
+        reset_mix_globals();
+        release_frame_sizes();
+    }
+    void TearDown() override { reset_mix_globals(); }
+};
+
+const char* mode_name(Mode mode) { return mode == Mode::m0 ? "-m0" : mode == Mode::m1 ? "-m1" : "-m2"; }
+
+std::vector<std::uint32_t> sizes_now() {
+    const auto sizes = frame_sizes();
+    return {sizes.begin(), sizes.end()};
+}
+
+TEST_F(FrameMerger, EachModeRebuildsEveryFrame) {
+    for (Mode mode : {Mode::m0, Mode::m1, Mode::m2}) {
+        for (int frames : {1, 4}) {
+            SCOPED_TRACE(testing::Message() << mode_name(mode) << ", " << frames << " frames");
+            const MergeFixture f(mode, frames);
+            const MergeRun run = run_merge(f);
+            ASSERT_EQ(run.result, frames) << run.output;
+            EXPECT_EQ(run.output, "");
+            EXPECT_EQ(run.stream, f.expected_stream());
+            std::vector<std::uint32_t> expected_sizes;
+            for (const Bytes& frame : f.expected_frames()) {
+                expected_sizes.push_back(static_cast<std::uint32_t>(frame.size()));
+            }
+            EXPECT_EQ(sizes_now(), expected_sizes);
+            EXPECT_EQ(g_nFrameSizes, frames);
+            const auto sizes = frame_sizes();
+            EXPECT_EQ(std::accumulate(sizes.begin(), sizes.end(), std::size_t{0}), run.stream.size());
+        }
+    }
+}
+
+TEST_F(FrameMerger, RealisticFramesInEachMode) {
+    // 13 rows of about 1.5 KB: frames of 20 KB or so, as in the game's videos.
+    for (Mode mode : {Mode::m0, Mode::m1, Mode::m2}) {
+        SCOPED_TRACE(mode_name(mode));
+        const MergeFixture f(mode, 3, 1400);
+        const MergeRun run = run_merge(f);
+        ASSERT_EQ(run.result, 3) << run.output;
+        EXPECT_EQ(run.stream, f.expected_stream());
+    }
+}
+
+TEST_F(FrameMerger, SubsOnlyModeIsTestedFirst) {
+    MergeFixture f(Mode::m1, 2);
+    g_bMergeSubsOnly = 1;
+    g_bMergeSecondMix = 1;
+    std::uint8_t work[4096];
+    std::uint8_t* end = nullptr;
+    OutputCapture capture;
+    ASSERT_EQ(merge_video_frames(work, work + sizeof work, &end, f.video, f.mix1, {}, 2), 2);
+    EXPECT_EQ(Bytes(work, end), f.expected_stream());
+}
+
+TEST_F(FrameMerger, SubtitleRowsAddingUpTo140GiveTheSecondTwice) {
+    struct Case {
+        std::uint16_t first_length;
+        std::uint16_t second_length;
+        bool twice;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {60, 80, true},
+        {80, 60, true},
+        {70, 70, true},
+        {70, 71, false},
+        { 2,  2, false},
+    };
+    // clang-format on
+    for (Mode mode : {Mode::m1, Mode::m2}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << mode_name(mode) << " " << c.first_length << "+"
+                                            << c.second_length);
+            MergeFixture f(mode, 1);
+            const Bytes a = standin::make_chunk(0xFFF8, Bytes(c.first_length - 2u, 0x11));
+            const Bytes b = standin::make_chunk(0xFFF8, Bytes(c.second_length - 2u, 0x22));
+            Chunks& subs = mode == Mode::m1 ? f.mix1_rows[0] : f.mix2_rows[0];
+            subs = {a, b};
+            f.rebuild();
+            const MergeRun run = run_merge(f);
+            ASSERT_EQ(run.result, 1) << run.output;
+            // The picture's last rows: B, B or A, B.
+            Bytes tail = c.twice ? b : a;
+            tail.insert(tail.end(), b.begin(), b.end());
+            const std::size_t picture_end = run.stream.size() - f.sounds[0].size();
+            ASSERT_GE(picture_end, tail.size());
+            EXPECT_EQ(Bytes(run.stream.begin() + static_cast<std::ptrdiff_t>(picture_end - tail.size()),
+                            run.stream.begin() + static_cast<std::ptrdiff_t>(picture_end)),
+                      tail);
+            EXPECT_EQ(run.stream, f.expected_stream());
+        }
+    }
+}
+
+// One fault, the mode it is tried in, and the exact output.
+struct FaultCase {
+    const char* name;
+    Mode mode;
+    std::function<void(MergeFixture&)> fault;
+    std::function<std::string(const MergeFixture&)> output;
+    int frames = -1;  // F given to the merger; -1: the fixture's
+};
+
+std::string text(const char* s) { return s; }
+
+void set_byte(Bytes& bytes, std::size_t at, std::uint8_t value) { bytes.at(at) = value; }
+
+std::string hex8(std::size_t value) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "0x%08x", static_cast<unsigned>(value));
+    return buffer;
+}
+
+Bytes with_type4_between_frames(const std::vector<Chunks>& frames) {
+    standin::MixBuilder builder(static_cast<std::uint8_t>(frames[0].size()));
+    const Bytes skip1 = {0x51, 0x52, 0x53};
+    const Bytes skip2 = {0x61, 0x62};
+    builder.add_frame(frames[0], skip1, skip2);
+    builder.add_entry(0x9999, 4);
+    for (std::size_t i = 1; i < frames.size(); ++i) builder.add_frame(frames[i], skip1, skip2);
+    return builder.bytes();
+}
+
+// The MIX picture entry of frame i.
+std::size_t picture_entry(int i) { return 52 + 12 * static_cast<std::size_t>(i); }
+
+const std::vector<FaultCase>& fault_cases() {
+    static const std::vector<FaultCase> cases = {
+        {"video table frames 0", Mode::m0, [](MergeFixture&) {},
+         [](const MergeFixture&) { return text("Video table gives 0 frames for this video!\nAborting!\n"); }, 0},
+        {"1st MIX one frame more", Mode::m1, [](MergeFixture& f) { f.mix1 = MergeFixture::mix_file({f.mix1_rows[0], f.mix1_rows[1], f.mix1_rows[1]}); },
+         [](const MergeFixture&) { return text("Original ISO video contains    2 frames, 1st MIX file contains    3 frames.\n"); }},
+        {"2nd MIX one frame less", Mode::m2, [](MergeFixture& f) { f.mix2 = MergeFixture::mix_file({f.mix2_rows[0]}); },
+         [](const MergeFixture&) { return text("Original ISO video contains    2 frames, 2nd MIX file contains    1 frames.\n"); }},
+        {"1st MIX list without end", Mode::m0, [](MergeFixture& f) { f.mix1.resize(picture_entry(2)); },
+         [](const MergeFixture&) { return text("Section list of 1st MIX file runs past the end of the file!\nAborting!\n"); }},
+        {"2nd MIX list without end", Mode::m2, [](MergeFixture& f) { f.mix2.resize(40); },
+         [](const MergeFixture&) { return text("Section list of 2nd MIX file runs past the end of the file!\nAborting!\n"); }},
+        {"1st MIX C above 16", Mode::m0, [](MergeFixture& f) { set_byte(f.mix1, 37, 17); },
+         [](const MergeFixture&) { return text("1st MIX file has 17 JPEG chunks per frame, expected 13 to 16!\nAborting!\n"); }},
+        {"-m0 needs 13", Mode::m0, [](MergeFixture& f) { set_byte(f.mix1, 37, 12); },
+         [](const MergeFixture&) { return text("1st MIX file has 12 JPEG chunks per frame, expected 13 to 16!\nAborting!\n"); }},
+        {"-m2 needs 11 of the 1st", Mode::m2, [](MergeFixture& f) { set_byte(f.mix1, 37, 10); },
+         [](const MergeFixture&) { return text("1st MIX file has 10 JPEG chunks per frame, expected 11 to 16!\nAborting!\n"); }},
+        {"-m2 needs 2 of the 2nd", Mode::m2, [](MergeFixture& f) { set_byte(f.mix2, 37, 1); },
+         [](const MergeFixture&) { return text("2nd MIX file has 1 JPEG chunks per frame, expected 2 to 16!\nAborting!\n"); }},
+        {"-m1 needs 2", Mode::m1, [](MergeFixture& f) { set_byte(f.mix1, 37, 0); },
+         [](const MergeFixture&) { return text("1st MIX file has 0 JPEG chunks per frame, expected 2 to 16!\nAborting!\n"); }},
+        {"1st MIX type 4 between frames", Mode::m0, [](MergeFixture& f) { f.mix1 = with_type4_between_frames(f.mix1_rows); },
+         [](const MergeFixture&) { return text("Unexpected section type in 1st MIX file header at offset 0x00000040!\n"
+                                               "Expected section types 3,1,2 but got types 4,3,1.\nAborting!\n"); }},
+        {"2nd MIX types swapped", Mode::m2, [](MergeFixture& f) { set_byte(f.mix2, picture_entry(0) + 6, 2); set_byte(f.mix2, picture_entry(0) + 10, 1); },
+         [](const MergeFixture&) { return text("Unexpected section type in 2nd MIX file header at offset 0x00000034!\n"
+                                               "Expected section types 3,1,2 but got types 3,2,1.\nAborting!\n"); }},
+        {"1st MIX frame past the file", Mode::m0, [](MergeFixture& f) { set_byte(f.mix1, picture_entry(1) + 1, 0x7F); },
+         [](const MergeFixture&) { return text("Frame 1 of 1st MIX file runs past the end of the file!\nAborting!\n"); }},
+        {"2nd MIX frame data cut", Mode::m2, [](MergeFixture& f) { f.mix2.resize(f.mix2.size() - 3 - 5); },
+         [](const MergeFixture&) { return text("Frame 1 of 2nd MIX file runs past the end of the file!\nAborting!\n"); }},
+        {"1st MIX chunk trailer", Mode::m2, [](MergeFixture& f) { set_byte(f.mix1, 2048 + f.mix1_rows[0][0].size() - 1, 1); },
+         [](const MergeFixture&) { return text("Unexpected data at end of JPEG chunk!\n"); }},
+        {"1st MIX picture size off by 2", Mode::m1, [](MergeFixture& f) { f.mix1[picture_entry(0)] += 2; f.mix1[picture_entry(0) + 4] -= 2; },
+         [](const MergeFixture&) { return text("Size of JPEG data does not match the frame's header!\n"); }},
+        {"track sound size 0", Mode::m0, [](MergeFixture& f) { const std::size_t at = f.track_frame_at(1); set_byte(f.video, at + 2, 0); set_byte(f.video, at + 3, 0); },
+         [](const MergeFixture& f) { return "\nUnexpected lack of ISO data at " + hex8(f.track_frame_at(1)) + "!\n"; }},
+        {"track picture size 0", Mode::m1, [](MergeFixture& f) { set_byte(f.video, 0, 0); set_byte(f.video, 1, 0); },
+         [](const MergeFixture&) { return text("\nUnexpected lack of ISO data at 0x00000000!\n"); }},
+        {"track row 0 of type fff8", Mode::m1, [](MergeFixture& f) { set_byte(f.video, f.track_row_at(1, 0) + 1, 0xF8); },
+         [](const MergeFixture& f) { return "\nUnexpected JPEG data type at " + hex8(f.track_frame_at(1) + 4) + "!\n"; }},
+        {"track row 1 of type ffff", Mode::m1, [](MergeFixture& f) { set_byte(f.video, f.track_row_at(1, 1) + 1, 0xFF); },
+         [](const MergeFixture&) { return text("merge_jpeg_row - 2nd line of data is wrong type!\n"); }},
+        {"track row 1 of type ffff is fine in -m0", Mode::m0, [](MergeFixture& f) { set_byte(f.video, f.track_row_at(1, 1) + 1, 0xFF); set_byte(f.video, f.track_row_at(0, 4), 0x12); },
+         [](const MergeFixture&) { return text("Unexpected JPEG chunk type 0x12f8!\n"); }},
+        {"track chunk past its picture", Mode::m2, [](MergeFixture& f) { const std::size_t at = f.track_frame_at(0); f.video[at] = static_cast<std::uint8_t>(f.video[at] - 1); f.video[at + 2] += 1; },
+         [](const MergeFixture&) { return text("Size of JPEG data does not match the frame's header!\n"); }},
+        {"track frame past its window", Mode::m1, [](MergeFixture& f) { f.video.resize(f.video.size() - 1); },
+         [](const MergeFixture& f) { return "\nISO video frame at " + hex8(f.track_frame_at(1)) + " runs past the end of the video's window!\n"; }},
+        {"track frame header past its window", Mode::m0, [](MergeFixture& f) { f.video.resize(f.track_frame_at(1) + 3); },
+         [](const MergeFixture& f) { return "\nISO video frame at " + hex8(f.track_frame_at(1)) + " runs past the end of the video's window!\n"; }},
+    };
+    return cases;
+}
+
+TEST_F(FrameMerger, EachFaultFailsWithItsMessage) {
+    for (const FaultCase& c : fault_cases()) {
+        SCOPED_TRACE(c.name);
+        MergeFixture f(c.mode, 2);
+        c.fault(f);
+        const MergeRun run = run_merge(f, test::kAmpleRoom, c.frames);
+        EXPECT_EQ(run.result, -1);
+        EXPECT_TRUE(run.end_cleared);
+        EXPECT_EQ(run.output, c.output(f));
+    }
+}
+
+TEST_F(FrameMerger, FrameEntriesPastTheEndOfTheFileFail) {
+    // One picture entry, then the end: N = 1, but frame 0's three entries need bytes 52-63.
+    Bytes mix(52, 0x00);
+    mix[37] = 2;                                        // C
+    mix.insert(mix.end(), {0x0C, 0x00, 0x03, 0x00,      // picture section, 12 bytes
+                           0x00, 0x00, 0x05, 0x00});    // end of the list: the file ends here
+    const MergeFixture f(Mode::m1, 1);
+    const MergeRun run = run_merge(f, test::kAmpleRoom, 1, nullptr, &mix);
+    EXPECT_EQ(run.result, -1);
+    EXPECT_EQ(run.output, "Unexpected end of 1st MIX file header at offset 0x00000034!\nAborting!\n");
+}
+
+TEST_F(FrameMerger, SubtitleRuleSumsLengthFieldsIn16Bits) {
+    const Bytes a = standin::make_chunk(0xFFF8, Bytes(0xFFFF - 2, 0x11));  // L = 0xFFFF
+    const Bytes b = standin::make_chunk(0xFFF8, Bytes(141 - 2, 0x22));     // L = 141: sum 0x1008C
+    Bytes out(2 * b.size() + 8, 0xEE);
+    OutputCapture capture;
+    std::uint8_t* end = copy_subtitle_rows(a.data(), b.data(), out.data(), out.data() + 2 * b.size());
+    ASSERT_EQ(end, out.data() + 2 * b.size());
+    Bytes twice = b;
+    twice.insert(twice.end(), b.begin(), b.end());
+    EXPECT_EQ(Bytes(out.data(), end), twice);
+    EXPECT_EQ(out[2 * b.size()], 0xEE);
+    // One byte short for the second copy.
+    EXPECT_EQ(copy_subtitle_rows(a.data(), b.data(), out.data(), out.data() + 2 * b.size() - 1), nullptr);
+    EXPECT_EQ(capture.text(), "No buffer space for merged picture data!\nAborting!\n");
+}
+
+TEST_F(FrameMerger, CountMismatchWritesNothingAndKeepsTheLastSizes) {
+    const MergeFixture good(Mode::m0, 2);
+    ASSERT_EQ(run_merge(good).result, 2);
+    const std::vector<std::uint32_t> before = sizes_now();
+    const MergeFixture three(Mode::m0, 3);
+    const MergeRun run = run_merge(three, 4096, 2);
+    EXPECT_EQ(run.result, -1);
+    EXPECT_EQ(run.output, "Original ISO video contains    2 frames, 1st MIX file contains    3 frames.\n");
+    EXPECT_EQ(run.work, Bytes(4096, 0xEE));
+    EXPECT_EQ(sizes_now(), before);
+}
+
+TEST_F(FrameMerger, ShortFirstRowFailsInSubsOnlyMode) {
+    MergeFixture f(Mode::m1, 1);
+    f.track[0][0] = standin::make_chunk(0xFFFF, Bytes(100, 0x33));  // 100 < 130 frame-bit bytes
+    f.rebuild();
+    const MergeRun run = run_merge(f);
+    EXPECT_EQ(run.result, -1);
+    EXPECT_EQ(run.output, "merge_jpeg_row - 1st line of data is too short!\n");
+    set_mode(Mode::m0);  // the other modes never merge track rows
+    MergeFixture m0(Mode::m0, 1);
+    m0.track[0][0] = f.track[0][0];
+    m0.rebuild();
+    EXPECT_EQ(run_merge(m0).result, 1);
+}
+
+TEST_F(FrameMerger, FrameSizeArrayThatCannotBeAllocatedFails) {
+    const MergeFixture f(Mode::m1, 2);
+    FrameSizeAllocationFailure failure;
+    const MergeRun run = run_merge(f);
+    EXPECT_EQ(run.result, -1);
+    EXPECT_EQ(run.output, "Cannot allocate memory for the frame sizes.\nAborting!\n");
+    EXPECT_TRUE(frame_sizes().empty());
+}
+
+TEST_F(FrameMerger, PictureBeyondItsSizeFieldFails) {
+    // -m1: a row of 0x01 0xFE pairs grows by half when merged; -m2: the rows of two files.
+    MergeFixture m1(Mode::m1, 1);
+    Bytes raw;
+    for (int i = 0; i < 21000; ++i) raw.insert(raw.end(), {0x01, 0xFE});
+    m1.track[0][1] = standin::make_chunk(0xFFF8, raw);
+    for (int row = 2; row <= 12; ++row) m1.track[0][static_cast<std::size_t>(row)] = standin::make_chunk(0xFFF8, Bytes(300, 0x10));
+    m1.rebuild();
+    MergeFixture m2(Mode::m2, 1);
+    for (int row = 0; row <= 12; ++row) m2.mix1_rows[0][static_cast<std::size_t>(row)] = standin::make_chunk(0xFFF8, Bytes(5000, 0x20));
+    m2.mix1_rows[0].resize(11);  // C = 11: 55110 bytes, a valid MIX picture section
+    m2.mix2_rows[0] = {standin::make_chunk(0xFFF8, Bytes(20, 0x44)), standin::make_chunk(0xFFF8, Bytes(15000, 0x45))};
+    m2.rebuild();
+    for (const MergeFixture* f : {&m1, &m2}) {
+        SCOPED_TRACE(mode_name(f->mode));
+        const std::size_t picture = f->expected_frames()[0].size() - 4 - f->sounds[0].size();
+        ASSERT_GT(picture, 0xFFFFu);
+        const MergeRun run = run_merge(*f);
+        EXPECT_EQ(run.result, -1);
+        EXPECT_EQ(run.output, "Merged picture of frame 0 takes " + std::to_string(picture) +
+                                  " bytes, more than a frame can hold!\nAborting!\n");
+    }
+}
+
+// Every room from 0 to the whole stream: a picture or sound message exactly where that part
+// of a frame no longer fits, success at the full size, and never a byte past the end.
+TEST_F(FrameMerger, WorkBufferRoomIsCheckedBeforeEveryRowAndTheSound) {
+    for (Mode mode : {Mode::m0, Mode::m1, Mode::m2}) {
+        SCOPED_TRACE(mode_name(mode));
+        const MergeFixture f(mode, 2);
+        const std::vector<Bytes> frames = f.expected_frames();
+        const Bytes stream = f.expected_stream();
+        for (std::size_t room = 0; room <= stream.size(); ++room) {
+            SCOPED_TRACE(room);
+            const MergeRun run = run_merge(f, room);
+            if (room == stream.size()) {
+                EXPECT_EQ(run.result, 2) << run.output;
+                EXPECT_EQ(run.stream, stream);
+                continue;
+            }
+            std::size_t frame_start = 0;
+            std::string expected;
+            for (std::size_t i = 0; i < frames.size(); ++i) {
+                const std::size_t picture_end = frame_start + frames[i].size() - f.sounds[i].size();
+                if (room < picture_end) {
+                    expected = "No buffer space for merged picture data!\nAborting!\n";
+                    break;
+                }
+                frame_start += frames[i].size();
+                if (room < frame_start) {
+                    expected = "No buffer space for merged sound data!\nAborting!\n";
+                    // The picture was written, header included.
+                    const std::size_t at = frame_start - frames[i].size();
+                    EXPECT_EQ(Bytes(run.work.begin() + static_cast<std::ptrdiff_t>(at),
+                                    run.work.begin() + static_cast<std::ptrdiff_t>(picture_end)),
+                              Bytes(frames[i].begin(), frames[i].end() - static_cast<std::ptrdiff_t>(f.sounds[i].size())));
+                    break;
+                }
+            }
+            EXPECT_EQ(run.result, -1);
+            EXPECT_EQ(run.output, expected);
+        }
+    }
+}
+
+// The MIX file cut at every length: the list, then each frame's picture section must be there.
+TEST_F(FrameMerger, MixFileTruncatedAtEveryLength) {
+    for (Mode mode : {Mode::m0, Mode::m1, Mode::m2}) {
+        SCOPED_TRACE(mode_name(mode));
+        const MergeFixture f(mode, 2);
+        const bool second = mode == Mode::m2;
+        const Bytes& whole = second ? f.mix2 : f.mix1;
+        const std::vector<Chunks>& rows = second ? f.mix2_rows : f.mix1_rows;
+        const char* which = second ? "2nd" : "1st";
+        const std::size_t list_end = 52 + 12 * 2 + 4;
+        std::size_t picture_end[2];
+        std::size_t at = 2048;
+        for (int i = 0; i < 2; ++i) {
+            for (const Bytes& chunk : rows[i]) at += chunk.size();
+            picture_end[i] = at;
+            at += 3 + 2;  // the skipped sections
+        }
+        ASSERT_EQ(at, whole.size());
+        for (std::size_t length = 0; length < whole.size(); ++length) {
+            SCOPED_TRACE(length);
+            const Bytes cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length));
+            const MergeRun run = run_merge(f, test::kAmpleRoom, -1, nullptr, second ? nullptr : &cut,
+                                           second ? &cut : nullptr);
+            std::string expected;
+            if (length < list_end) {
+                expected = std::string("Section list of ") + which +
+                           " MIX file runs past the end of the file!\nAborting!\n";
+            } else if (length < picture_end[0]) {
+                expected = std::string("Frame 0 of ") + which + " MIX file runs past the end of the file!\nAborting!\n";
+            } else if (length < picture_end[1]) {
+                expected = std::string("Frame 1 of ") + which + " MIX file runs past the end of the file!\nAborting!\n";
+            }
+            if (expected.empty()) {
+                // Only the last frame's skipped sections are cut: nothing read is missing.
+                EXPECT_EQ(run.result, 2) << run.output;
+                EXPECT_EQ(run.stream, f.expected_stream());
+            } else {
+                EXPECT_EQ(run.result, -1);
+                EXPECT_EQ(run.output, expected);
+            }
+        }
+    }
+}
+
+TEST_F(FrameMerger, TrackVideoTruncatedAtEveryLength) {
+    for (Mode mode : {Mode::m0, Mode::m1, Mode::m2}) {
+        SCOPED_TRACE(mode_name(mode));
+        const MergeFixture f(mode, 2);
+        for (std::size_t length = 0; length < f.video.size(); ++length) {
+            SCOPED_TRACE(length);
+            const Bytes cut(f.video.begin(), f.video.begin() + static_cast<std::ptrdiff_t>(length));
+            const MergeRun run = run_merge(f, test::kAmpleRoom, -1, &cut);
+            const std::size_t frame = length < f.track_frame_at(1) ? 0 : f.track_frame_at(1);
+            EXPECT_EQ(run.result, -1);
+            EXPECT_EQ(run.output, "\nISO video frame at " + hex8(frame) +
+                                      " runs past the end of the video's window!\n");
+        }
+    }
+}
+
+TEST_F(FrameMerger, TrackWindowMayHoldMoreThanTheVideo) {
+    // The window reaches past the video's last frame; the merger reads only its F frames.
+    MergeFixture f(Mode::m1, 2);
+    f.video.insert(f.video.end(), 5000, 0xAB);
+    const MergeRun run = run_merge(f);
+    ASSERT_EQ(run.result, 2) << run.output;
+    EXPECT_EQ(run.stream, f.expected_stream());
+}
+
+TEST_F(FrameMerger, PaddingFillsTheLastSectorWithZeros) {
+    std::vector<std::uint8_t> work(3 * 2048 + 16, 0xEE);
+    std::uint8_t* start = work.data();
+    OutputCapture capture;
+    struct Case {
+        std::size_t length;
+        std::size_t room;
+        std::size_t padded;  // 0: fails
+    };
+    // clang-format off
+    const Case cases[] = {
+        {   0, 4096,    0 + 0},
+        {2048, 2048, 2048},      // already whole: no padding, fits at the very end
+        {2049, 4096, 4096},
+        {4095, 4096, 4096},
+        {2049, 4095,    0},      // one byte of room short
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        std::fill(work.begin(), work.end(), 0xEE);
+        std::uint8_t* end = pad_video_stream(start, start + c.room, start + c.length);
+        if (c.padded == 0 && c.length != 0) {
+            EXPECT_EQ(end, nullptr);
+            EXPECT_EQ(capture.take(), "No buffer space for padding the merged video!\nAborting!\n");
+            EXPECT_EQ(work[c.length], 0xEE);
+            continue;
+        }
+        ASSERT_EQ(end, start + c.padded);
+        for (std::size_t i = c.length; i < c.padded; ++i) EXPECT_EQ(work[i], 0x00) << i;
+        EXPECT_EQ(work[c.padded], 0xEE);
+        EXPECT_EQ(capture.take(), "");
+    }
+}
+
+}  // namespace
+}  // namespace talv

@@ -42,6 +42,8 @@ struct SlideShowLayout {
 constexpr SlideShowLayout kIntroLayout = {kIntroSlideShowSize, kIntroSlideShowRam, 0x00, 0x40,  0x40, 0x2000, 0x2000};
 constexpr SlideShowLayout kIplLayout   = {kIplSlideShowSize,   kIplSlideShowRam,   0x3C, 0x40,  0x00, 0x3C,   0x40};
 // clang-format on
+static_assert((kIntroLayout.pointers_end - kIntroLayout.pointers) / 4 - 1 == kIntroSlideShowMessages);
+static_assert((kIplLayout.pointers_end - kIplLayout.pointers) / 4 - 1 == kIplSlideShowMessages);
 
 constexpr const char* aIntroScripts[] = {
     "text/intro_s0.txt", "text/intro_s1.txt", "text/intro_s2.txt", "text/intro_s3.txt",

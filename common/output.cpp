@@ -7,8 +7,10 @@
 namespace talv {
 
 namespace {
+
 OutputCapture* g_pCapture = nullptr;
-}
+
+}  // namespace
 
 OutputCapture::OutputCapture() : m_previous(g_pCapture) { g_pCapture = this; }
 

@@ -22,7 +22,8 @@ public:
     // dwAllocationGranularity: view offsets must be multiples of it.
     virtual std::uint32_t allocation_granularity() = 0;
 
-    // Opens an existing file with no sharing: while it is open, no other process can open it.
+    // Opens an existing file with no sharing: while it is open, every other open of it fails
+    // with kErrorSharingViolation, in this process or another.
     virtual WinError open_file(const char* path, Access access, Handle& file) = 0;
 
     virtual WinError get_file_size(Handle file, std::uint64_t& size) = 0;

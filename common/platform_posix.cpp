@@ -1,6 +1,8 @@
-// POSIX backend. It behaves as the Win32 one does: share mode 0 is an exclusive non-blocking
-// lock held while the file is open, a read-write mapping with a larger maximum size grows the
-// file, a view past the mapping's end fails up front, and errors come back as Windows codes.
+// POSIX backend. It behaves as the Win32 one does under Wine: share mode 0 is an exclusive
+// non-blocking lock held while the file is open (and while a mapping of it is), a read-write
+// mapping with a larger maximum size grows the file, a view past the mapping's end fails up
+// front, and errors come back as the Windows codes kernel32 gives for the same cases
+// (tests/common/test_platform.cpp holds both builds to one table).
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -36,11 +38,13 @@ constexpr ErrnoCode aErrnoCodes[] = {
     {ENOMEM,       kErrorNotEnoughMemory},
     {EIO,          kErrorWriteFault},
     {EWOULDBLOCK,  kErrorSharingViolation},
+    {ETXTBSY,      kErrorSharingViolation},
     {ENOSPC,       kErrorDiskFull},
     {EDQUOT,       kErrorDiskFull},
     {EFBIG,        kErrorDiskFull},
     {EINVAL,       kErrorInvalidParameter},
     {ENAMETOOLONG, kErrorFilenameExcedRange},
+    {ELOOP,        kErrorPathNotFound},
 };
 // clang-format on
 
@@ -51,15 +55,18 @@ WinError code_of(int error) {
     return kErrorInvalidParameter;
 }
 
-// ENOENT is "path not found" when the folder itself is missing, as Windows tells the two apart.
+// ENOENT is "path not found" when the folder itself is missing, as Windows tells the two apart
+// (an empty name counts as a missing folder there too).
 WinError open_error(const char* path, int error) {
     if (error != ENOENT) return code_of(error);
     std::string folder(path);
+    if (folder.empty()) return kErrorPathNotFound;
     const auto slash = folder.find_last_of('/');
     if (slash == std::string::npos) return kErrorFileNotFound;
     folder.resize(slash == 0 ? 1 : slash);
     struct stat info;
-    return ::stat(folder.c_str(), &info) == 0 ? kErrorFileNotFound : kErrorPathNotFound;
+    return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) ? kErrorFileNotFound
+                                                                       : kErrorPathNotFound;
 }
 
 struct FileEntry {
@@ -68,14 +75,9 @@ struct FileEntry {
 };
 
 struct MappingEntry {
-    int fd;
+    int fd;  // a duplicate: like a section object, the mapping keeps the file (and its lock)
     Access access;
     std::uint64_t size;
-};
-
-struct ViewEntry {
-    int fd;
-    std::size_t length;
 };
 
 class PosixPlatform final : public Platform {
@@ -135,24 +137,27 @@ public:
             }
             size = max_size;
         } else {
-            size = max_size;
+            size = max_size;  // a smaller mapping leaves the file as it is
         }
+        const int fd = ::fcntl(it->second.fd, F_DUPFD_CLOEXEC, 0);
+        if (fd < 0) return code_of(errno);
         mapping = next_handle();
-        m_mappings[mapping] = {it->second.fd, access, size};
+        m_mappings[mapping] = {fd, access, size};
         return kErrorSuccess;
     }
 
+    // The checks come in MapViewOfFile's order: alignment, access, start, end.
     WinError map_view(Handle mapping, Access access, std::uint64_t offset, std::size_t length,
                       std::uint8_t*& view) override {
         view = nullptr;
         const auto it = m_mappings.find(mapping);
         if (it == m_mappings.end()) return kErrorInvalidHandle;
         const MappingEntry& entry = it->second;
+        if (offset % allocation_granularity() != 0) return kErrorMappedAlignment;
         if (access == Access::ReadWrite && entry.access != Access::ReadWrite) {
             return kErrorAccessDenied;
         }
-        if (offset % allocation_granularity() != 0) return kErrorMappedAlignment;
-        if (offset > entry.size) return kErrorAccessDenied;
+        if (offset >= entry.size) return kErrorInvalidParameter;
         if (length == 0) length = static_cast<std::size_t>(entry.size - offset);
         if (length > entry.size - offset) return kErrorAccessDenied;
         if (access == Access::ReadWrite) {
@@ -165,22 +170,22 @@ public:
                             static_cast<off_t>(offset));
         if (base == MAP_FAILED) return code_of(errno);
         view = static_cast<std::uint8_t*>(base);
-        m_views[view] = {entry.fd, length};
+        m_views[view] = length;
         return kErrorSuccess;
     }
 
     WinError flush_view(std::uint8_t* view) override {
         const auto it = m_views.find(view);
-        if (it == m_views.end()) return kErrorInvalidAddress;
+        if (it == m_views.end()) return kErrorInvalidParameter;
         // Like FlushViewOfFile: hand the dirty pages to the file, without waiting for the disk.
-        if (::msync(view, it->second.length, MS_ASYNC) != 0) return code_of(errno);
+        if (::msync(view, it->second, MS_ASYNC) != 0) return code_of(errno);
         return kErrorSuccess;
     }
 
     WinError unmap_view(std::uint8_t* view) override {
         const auto it = m_views.find(view);
         if (it == m_views.end()) return kErrorInvalidAddress;
-        if (::munmap(view, it->second.length) != 0) return code_of(errno);
+        if (::munmap(view, it->second) != 0) return code_of(errno);
         m_views.erase(it);
         return kErrorSuccess;
     }
@@ -191,7 +196,11 @@ public:
             m_files.erase(it);
             return kErrorSuccess;
         }
-        if (m_mappings.erase(handle) != 0) return kErrorSuccess;
+        if (const auto it = m_mappings.find(handle); it != m_mappings.end()) {
+            ::close(it->second.fd);  // views stay valid, as they do on Windows
+            m_mappings.erase(it);
+            return kErrorSuccess;
+        }
         return kErrorInvalidHandle;
     }
 
@@ -216,7 +225,7 @@ private:
     Handle m_lastHandle = 0;
     std::map<Handle, FileEntry> m_files;
     std::map<Handle, MappingEntry> m_mappings;
-    std::map<std::uint8_t*, ViewEntry> m_views;
+    std::map<std::uint8_t*, std::size_t> m_views;  // munmap needs the length
 };
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "options.h"
 
+#include "patch/text/credits.h"
+
 namespace talv {
 
 std::uint8_t g_bHam = 0;
@@ -27,6 +29,7 @@ void reset_patch_globals() {
     g_nTextStringGroups = 0;
     g_nGraphicsDataGroups = 0;
     g_nProcessorInstructions = 0;
+    reset_credits_globals();  // the credits table and its "Processing" flag start each run afresh
 }
 
 }  // namespace talv

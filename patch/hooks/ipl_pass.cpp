@@ -1,8 +1,94 @@
+#include "ipl_pass.h"
+
+#include <cstring>
+#include <fstream>
+#include <vector>
+
+#include "common/output.h"
+#include "patch/driver/options.h"
 #include "patch/driver/pass_steps.h"
+#include "patch/text/credits.h"
+#include "patch/text/slideshow.h"
 
 namespace talv {
 
-// Placeholder until the IPL pass lands: the window is mapped and released, nothing written.
-bool patch_ipl_area(const WindowPtrs&) { return true; }
+namespace {
+
+static_assert(kIplSlideShowAt + kIplSlideShowRoom == kIplPatchAt);
+static_assert(kIplSlideShowRoom == kIplSlideShowSize);
+static_assert(kIplPatchAt + kIplPatchCapacity <= kIplAreaSize);
+static_assert(sizeof(g_aCreditsLineOffsets) == kIplCreditsTableSize);
+
+enum class PatchFile { Loaded, NotOpened, ShortRead };
+
+// Reads the patch file whole. A file over the capacity is not read at all: it is refused later,
+// after the tables are in place, and its bytes are never needed.
+PatchFile read_patch_file(std::vector<std::uint8_t>& bytes, bool& too_large) {
+    std::ifstream file(kIplPatchPath, std::ios::binary);
+    if (!file) return PatchFile::NotOpened;
+    file.seekg(0, std::ios::end);
+    const std::streamoff end = file.tellg();
+    if (!file || end < 0) return PatchFile::ShortRead;
+    too_large = static_cast<std::uint64_t>(end) > kIplPatchCapacity;
+    if (too_large) return PatchFile::Loaded;
+    bytes.resize(static_cast<std::size_t>(end));
+    file.seekg(0, std::ios::beg);
+    file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (static_cast<std::size_t>(file.gcount()) != bytes.size()) return PatchFile::ShortRead;
+    return PatchFile::Loaded;
+}
+
+void put_le32(std::uint8_t* p, std::uint32_t value) {
+    p[0] = static_cast<std::uint8_t>(value);
+    p[1] = static_cast<std::uint8_t>(value >> 8);
+    p[2] = static_cast<std::uint8_t>(value >> 16);
+    p[3] = static_cast<std::uint8_t>(value >> 24);
+}
+
+}  // namespace
+
+bool install_ipl_patch(std::uint8_t* ipl_area) {
+    std::vector<std::uint8_t> patch;
+    bool too_large = false;
+    switch (read_patch_file(patch, too_large)) {
+    case PatchFile::NotOpened:
+        out_printf("Unable to load patch \"%s\"!\nAborting!\n", kIplPatchPath);
+        return false;
+    case PatchFile::ShortRead:
+        return false;
+    case PatchFile::Loaded:
+        break;
+    }
+
+    std::uint8_t* table = ipl_area + kIplCreditsTableAt;
+    for (std::uint32_t offset : g_aCreditsLineOffsets) {
+        put_le32(table, offset);
+        table += 4;
+    }
+
+    if (!read_ipl_slideshow({ipl_area + kIplSlideShowAt, kIplSlideShowRoom})) return false;
+
+    if (too_large) {
+        out_printf("IPL patch \"%s\" larger than the IPL free space (12KB)!\nAborting!\n",
+                   kIplPatchPath);
+        return false;
+    }
+    if (!patch.empty()) std::memcpy(ipl_area + kIplPatchAt, patch.data(), patch.size());
+    // Set over whatever is there, also when the file was empty.
+    if (g_bUnlock) ipl_area[kIplUnlockFlagAt] = 1;
+    if (g_bArmor) ipl_area[kIplArmorFlagAt] = 1;
+    return true;
+}
+
+bool patch_ipl_area(const WindowPtrs& section) {
+    if (!section.contains(0, kIplAreaSize)) {
+        out_printf("patch_ipl_area - The IPL area at 0x%08x lies outside its window!\nAborting!\n",
+                   kIplAreaIso);
+        return false;
+    }
+    // Every run starts from the original area, whatever an earlier run left there.
+    std::memcpy(section.hack(0), section.orig(0), kIplAreaSize);
+    return install_ipl_patch(section.hack(0));
+}
 
 }  // namespace talv

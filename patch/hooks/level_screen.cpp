@@ -1,12 +1,264 @@
+// The level screen pass: in each level section, the HUD, the weapon screen, the LoadDead calls
+// and the repair screen are hooked into the IPL patch's routines and given English pictures.
+// Section pointers: RAM address X of the level is index X.
+#include <cstring>
+#include <initializer_list>
+
+#include "common/output.h"
+#include "hud_pictures.h"
+#include "ipl_vectors.h"
+#include "level_screen_blocks.h"
+#include "level_screen_tables.h"
+#include "patch/driver/options.h"
 #include "patch/driver/pass_steps.h"
+#include "patch/driver/v810.h"
+#include "patch/text/weapon_strings.h"
 
 namespace talv {
 
-// Placeholder until the level screen pass lands: no rows, so the pass maps nothing.
-std::uint32_t level_screen_key(int) { return 0; }
-bool hack_hud_locations(int, std::uint32_t, const WindowPtrs&) { return true; }
-bool hack_weapon_screen(int, std::uint32_t, const WindowPtrs&) { return true; }
-bool hack_load_dead(int, std::uint32_t, const WindowPtrs&) { return true; }
-bool hack_repair_screen(int, std::uint32_t, const WindowPtrs&) { return true; }
+namespace {
+
+constexpr int kLastRowOfOwnHud = 34;  // the one level with its own HUD blocks 1 and 2
+constexpr int kFirstKelmorvinRow = 21;
+constexpr int kLastKelmorvinRow = 27;
+
+constexpr int kDefaultAltIcons = 1;
+constexpr int kDefaultWeaponMenu = 5;
+
+// Row `row` of a per-level table, or nullptr when the index is past its closing row.
+template <typename Row, std::size_t N>
+const Row* table_row(const Row (&table)[N], int row) {
+    if (row < 0 || static_cast<std::size_t>(row) >= N) return nullptr;
+    return &table[row];
+}
+
+struct Extent {
+    std::uint32_t at;
+    std::size_t count;
+};
+
+// Every byte a step reads or writes must be inside the window, so a table row that reaches
+// past it fails before anything is written.
+bool row_inside_window(const WindowPtrs& w, const char* table, int row,
+                       std::initializer_list<Extent> extents) {
+    for (const Extent& e : extents) {
+        if (!w.contains(e.at, e.count)) {
+            out_printf("%s[%d] reaches outside the level section window!\nAborting!\n", table,
+                       row);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool holds(const WindowPtrs& w, std::uint32_t at, std::initializer_list<std::uint8_t> bytes) {
+    return std::memcmp(w.orig(at), bytes.begin(), bytes.size()) == 0;
+}
+
+void put_halfword(const WindowPtrs& w, std::uint32_t at, std::uint16_t value) {
+    w.hack(at)[0] = static_cast<std::uint8_t>(value);
+    w.hack(at)[1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+void put_jal(const WindowPtrs& w, std::uint32_t at, std::uint32_t target) {
+    put_v810_word(w.hack(at), v810_jal(target, at));
+}
+
+void put_jr(const WindowPtrs& w, std::uint32_t at, std::uint32_t target) {
+    put_v810_word(w.hack(at), v810_jr(target, at));
+}
+
+void put_nop_pair(const WindowPtrs& w, std::uint32_t at) {
+    put_halfword(w, at, V810_NOP);
+    put_halfword(w, at + 2, V810_NOP);
+}
+
+template <std::size_t N>
+void put_block(const WindowPtrs& w, std::uint32_t at, const std::array<std::uint8_t, N>& block) {
+    std::memcpy(w.hack(at), block.data(), N);
+}
+
+// The command line only stores choices in range; anything else falls back to the default.
+int choice(std::int32_t value, int count, int fallback) {
+    return value >= 0 && value < count ? static_cast<int>(value) : fallback;
+}
+
+// Halfwords of the HUD sites: mov 2, r7 and mov 3, r7, and what the pass puts after them.
+constexpr std::uint8_t kMov2R7[2] = {0xE2, 0x40};
+constexpr std::uint8_t kMov3R7[2] = {0xE3, 0x40};
+constexpr std::uint16_t kMov5R6 = 0x40C5;
+constexpr std::uint16_t kMov9R6 = 0x40C9;
+constexpr std::uint16_t kMov12R6 = 0x40CC;
+
+bool site_holds(const WindowPtrs& w, std::uint32_t at, const std::uint8_t (&mov)[2]) {
+    return holds(w, at, {mov[0], mov[1]});
+}
+
+}  // namespace
+
+std::uint32_t level_screen_key(int row) {
+    const LevelWeaponScreen* level = table_row(aLevelWeaponScreen, row);
+    return level != nullptr ? level->key : 0;
+}
+
+bool hack_hud_locations(int row, std::uint32_t key, const WindowPtrs& w) {
+    const LevelHudLocations* hud = table_row(aLevelHudLocations, row);
+    if (hud == nullptr || hud->key != key) {
+        out_printf("Mismatch between aLevelHudLocations[] & aLevelScriptLocations[]!\nAborting!\n");
+        return false;
+    }
+    const bool has_a = hud->a != 0;
+    if (!row_inside_window(w, "aLevelHudLocations", row,
+                           {{has_a ? hud->a : hud->c, 8}, {has_a ? hud->b : hud->c, 8},
+                            {has_a ? hud->e : hud->c, 4}, {hud->c, 8}, {hud->d, 8},
+                            {hud->f, 4}, {hud->g, 4}, {hud->h, 4}, {hud->i + 10, 2},
+                            {hud->j + 0x540, 192}, {hud->j + 0x740, 192},
+                            {hud->k + 0x200, 64}, {hud->k + 0x400, 512},
+                            {hud->k + 0x920, 32}, {hud->k + 0x9E0, 32},
+                            {hud->k + 0x1C00, 512}})) {
+        return false;
+    }
+
+    bool sites_match = site_holds(w, hud->c, kMov2R7) && site_holds(w, hud->d, kMov3R7) &&
+                       site_holds(w, hud->f, kMov2R7) && site_holds(w, hud->g, kMov2R7) &&
+                       site_holds(w, hud->h, kMov2R7);
+    if (has_a) {
+        sites_match = sites_match && site_holds(w, hud->a, kMov2R7) &&
+                      site_holds(w, hud->b, kMov3R7) && site_holds(w, hud->e, kMov2R7);
+    }
+    if (!sites_match) {
+        out_printf("The \"HUDLocations\" aren't where they should be!\nAborting!\n");
+        return false;
+    }
+
+    if (has_a) {
+        put_jal(w, hud->a + 4, kVectorHudSiteA);
+        put_nop_pair(w, hud->b + 4);
+        put_halfword(w, hud->e + 2, kMov5R6);
+        g_nProcessorInstructions += 3;
+    }
+    put_halfword(w, hud->c + 2, kMov9R6);
+    put_jal(w, hud->c + 4, kVectorHudSiteC);
+    put_halfword(w, hud->d + 2, kMov9R6);
+    put_nop_pair(w, hud->d + 4);
+    put_halfword(w, hud->f + 2, kMov12R6);
+    put_halfword(w, hud->g + 2, kMov12R6);
+    put_halfword(w, hud->h + 2, kMov12R6);
+    g_nProcessorInstructions += 7;
+
+    // The arrow is the one picture whose old bytes are known; it shows the HUD data is there.
+    if (!holds(w, hud->k + 0x200, {0x00, 0x00, 0x01, 0x01})) {
+        out_printf("The \"HudWeaponArrow\" data isn't where it should be!\nAborting!\n");
+        return false;
+    }
+    const int icons = choice(g_nAltIcons, kAltIconChoices, kDefaultAltIcons);
+    const bool own_hud = row == kLastRowOfOwnHud;
+    put_block(w, hud->k + 0x200, aHudWeaponArrow);
+    put_block(w, hud->j + 0x540, own_hud ? aHudBlock1Row34 : aHudBlock1);
+    put_block(w, hud->j + 0x740, own_hud ? aHudBlock2Row34 : aHudBlock2);
+    put_block(w, hud->k + 0x1C00, *aWeaponPowerIcons1[icons]);
+    put_block(w, hud->k + 0x400, *aWeaponPowerIcons2[icons]);
+    put_block(w, hud->k + 0x920, aHudBlock3);
+    put_block(w, hud->k + 0x9E0, aHudBlock4);
+    // U and V first, then Y.
+    w.hack(hud->i + 10)[0] = static_cast<std::uint8_t>(g_nTextColor >> 8);
+    w.hack(hud->i + 11)[0] = static_cast<std::uint8_t>(g_nTextColor);
+    g_nGraphicsDataGroups += 8;
+    return true;
+}
+
+bool hack_weapon_screen(int row, std::uint32_t key, const WindowPtrs& w) {
+    const LevelWeaponScreen* level = table_row(aLevelWeaponScreen, row);
+    if (level == nullptr || level->key != key) {
+        out_printf("Mismatch between aLevelWeaponScreen[] & aLevelScriptLocations[]!\nAborting!\n");
+        return false;
+    }
+    if (!row_inside_window(w, "aLevelWeaponScreen", row,
+                           {{level->print_weapon, 4}, {level->map_block, kWeaponScreenMapSize},
+                            {level->weapon_button1, 2}, {level->weapon_button2, 2},
+                            {level->weapon_list, kWeaponListSize}})) {
+        return false;
+    }
+
+    // addi -28, sp, sp: PrintWeapon's first instruction, taken over whole by the new routine.
+    if (!holds(w, level->print_weapon, {0x63, 0xA4, 0xE4, 0xFF})) {
+        out_printf("The \"PrintWeapon\" code isn't where it should be!\nAborting!\n");
+        return false;
+    }
+    put_jr(w, level->print_weapon, kVectorPrintWeapon);
+    g_nProcessorInstructions += 1;
+
+    std::array<std::uint8_t, kWeaponScreenMapSize> map = aWeaponScreenMap;
+    const MapRow& label =
+        aWeaponMenuLabels[choice(g_nWeaponMenu, kWeaponMenuChoices, kDefaultWeaponMenu)];
+    std::memcpy(map.data() + kWeaponMenuMapRow * kMapRowBytes, label.data(), kMapRowBytes);
+    put_block(w, level->map_block, map);
+    g_nTextStringGroups += 1;
+
+    // mov r0, r2 and add -8, sp
+    if (!holds(w, level->weapon_button1, {0x40, 0x00}) ||
+        !holds(w, level->weapon_button2, {0x78, 0x44})) {
+        out_printf("The \"WeaponButton\" code isn't where it should be!\nAborting!\n");
+        return false;
+    }
+    put_halfword(w, level->weapon_button1, 0x0000);  // mov r0, r0
+    put_halfword(w, level->weapon_button2, 0x181F);  // jmp [r31]: the routine returns at once
+    g_nProcessorInstructions += 2;
+    g_nTextStringGroups += 1;
+
+    return read_weapon_str_file(
+        level->kelmorvin_list != 0 ? kWeaponStringsKelmorvin : kWeaponStringsAnime,
+        w.hack_span(level->weapon_list, kWeaponListSize));
+}
+
+bool hack_load_dead(int row, std::uint32_t key, const WindowPtrs& w) {
+    const LevelLoadDead* level = table_row(aLevelLoadDead, row);
+    if (level == nullptr || level->key != key) {
+        out_printf("Mismatch between aLevelRepairScreen[] & aLevelScriptLocations[]!\nAborting!\n");
+        return false;
+    }
+    if (level->site == 0) return true;
+    if (!row_inside_window(w, "aLevelLoadDead", row, {{level->site, 0x1C}})) return false;
+
+    // The first halves of two forward jal instructions.
+    if (!holds(w, level->site, {0x00, 0xAC}) || !holds(w, level->site + 0x18, {0x00, 0xAC})) {
+        out_printf("The \"LoadDead\" code isn't where it should be!\nAborting!\n");
+        return false;
+    }
+    const bool kelmorvin = row >= kFirstKelmorvinRow && row <= kLastKelmorvinRow;
+    put_jal(w, level->site, kelmorvin ? kVectorLoadDeadLate : kVectorLoadDead);
+    put_jal(w, level->site + 0x18, kVectorLoadDeadPlus18);
+    g_nProcessorInstructions += 2;
+    return true;
+}
+
+bool hack_repair_screen(int row, std::uint32_t key, const WindowPtrs& w) {
+    const LevelRepairScreen* level = table_row(aLevelRepairScreen, row);
+    if (level == nullptr || level->key != key) {
+        out_printf("Mismatch between aLevelRepairScreen[] & aLevelScriptLocations[]!\nAborting!\n");
+        return false;
+    }
+    if (level->block == 0) return true;
+    if (!row_inside_window(w, "aLevelRepairScreen", row,
+                           {{level->x, 4}, {level->y, 4}, {level->z, 4},
+                            {level->block, kRepairLayoutSize}})) {
+        return false;
+    }
+
+    // cmp r12, r26 + blt; addi -20, sp, sp; addi -36, sp, sp
+    if (!holds(w, level->x, {0x4C, 0x0F, 0x5A, 0x8D}) ||
+        !holds(w, level->y, {0x63, 0xA4, 0xEC, 0xFF}) ||
+        !holds(w, level->z, {0x63, 0xA4, 0xDC, 0xFF})) {
+        out_printf("The \"PrintRepair\" code isn't where it should be!\nAborting!\n");
+        return false;
+    }
+    put_jal(w, level->x, kVectorRepairScreen1);
+    put_jr(w, level->y, kVectorRepairScreen2);
+    put_jr(w, level->z, kVectorRepairScreen3);
+    g_nProcessorInstructions += 3;
+    put_block(w, level->block, aRepairLayoutBlock);
+    g_nTextStringGroups += 1;
+    return true;
+}
 
 }  // namespace talv

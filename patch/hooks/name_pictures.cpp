@@ -1,9 +1,64 @@
+#include "name_pictures.h"
+
+#include <cstring>
+
+#include "binary_file.h"
+#include "common/output.h"
+#include "patch/driver/options.h"
 #include "patch/driver/pass_steps.h"
 
 namespace talv {
 
-// Placeholder until the name picture pass lands: no rows, so the pass maps nothing.
-std::uint32_t name_picture_key(int) { return 0; }
-bool hack_kelmoravin_name(int, std::uint32_t, const WindowPtrs&) { return true; }
+// clang-format off
+const KelmoravinNameLocation aKelmoravinNameLocations[kKelmoravinNameRows + 1] = {
+    {0x15BAA000, "bitmaps/subtitle-s0.rgb", "bitmaps/subtitle-s0.chr"},  // 0
+    {0x15BB0800, "bitmaps/subtitle-s1.rgb", "bitmaps/subtitle-s1.chr"},  // 1
+    {0x15BB7000, "bitmaps/subtitle-s2.rgb", "bitmaps/subtitle-s2.chr"},  // 2
+    {0x15BBD800, "bitmaps/subtitle-s3.rgb", "bitmaps/subtitle-s3.chr"},  // 3
+    {0x15BC4000, "bitmaps/subtitle-s4.rgb", "bitmaps/subtitle-s4.chr"},  // 4
+    {0x15BCA800, "bitmaps/subtitle-s5.rgb", "bitmaps/subtitle-s5.chr"},  // 5
+    {0x15BD1000, "bitmaps/subtitle-s6.rgb", "bitmaps/subtitle-s6.chr"},  // 6
+    {0x00000000, nullptr,                   nullptr},
+};
+// clang-format on
+
+std::uint8_t g_aNamePalette[kNamePaletteCapacity] = {};
+std::uint8_t g_aNameCharacters[kNameCharsCapacity] = {};
+
+std::uint32_t name_picture_key(int row) {
+    if (row < 0 || row >= kKelmoravinNameRows) return 0;
+    return aKelmoravinNameLocations[row].key;
+}
+
+bool hack_kelmoravin_name(int row, std::uint32_t key, const WindowPtrs& section) {
+    if (name_picture_key(row) != key || key == 0) {
+        out_printf("Mismatch between aKelmoravinNameLocations[] & code!\nAborting!\n");
+        return false;
+    }
+    if (!section.contains(0, kNameBlockSize)) {
+        out_printf(
+            "hack_kelmoravin_name - The block at 0x%08x lies outside its window!\nAborting!\n", key);
+        return false;
+    }
+    const KelmoravinNameLocation& location = aKelmoravinNameLocations[row];
+    // Each run starts from clean buffers, so repeated runs in one process agree.
+    if (row == 0) {
+        std::memset(g_aNamePalette, 0, sizeof g_aNamePalette);
+        std::memset(g_aNameCharacters, 0, sizeof g_aNameCharacters);
+    }
+    // Both files are read whole before the block is touched.
+    if (!load_binary_file(g_aNamePalette, kNamePaletteCapacity, location.palette_file) ||
+        !load_binary_file(g_aNameCharacters, kNameCharsCapacity, location.char_file)) {
+        return false;
+    }
+    std::memcpy(section.hack(0), section.orig(0), kNameBlockSize);
+    std::memcpy(section.hack(kNamePaletteAt), g_aNamePalette, kNamePaletteUsed);
+    for (std::size_t piece = 0; piece < 3; ++piece) {
+        std::memcpy(section.hack(aNameCharsAt[piece]), g_aNameCharacters + piece * kNameCharsPiece,
+                    kNameCharsPiece);
+    }
+    g_nGraphicsDataGroups += 2;
+    return true;
+}
 
 }  // namespace talv

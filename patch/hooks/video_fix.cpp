@@ -1,9 +1,73 @@
+// The video fix pass: each section's video code is hooked into the IPL patch's video routine,
+// and two sections get the BG2 register fix.
+#include "video_fix.h"
+
+#include "common/output.h"
+#include "ipl_vectors.h"
+#include "patch/driver/options.h"
 #include "patch/driver/pass_steps.h"
+#include "patch/driver/v810.h"
 
 namespace talv {
 
-// Placeholder until the video fix pass lands: no rows, so the pass maps nothing.
-std::uint32_t video_fix_key(int) { return 0; }
-bool hack_video_section(const WindowPtrs&, int) { return true; }
+// clang-format off
+const VideoHackLocation aVideoHackLocations[kVideoHackRows + 1] = {
+//   key         jump     call     BG2
+    {0x00009000, 0x17D7C, 0x12430, 0x00000},  // 0
+    {0x12566000, 0x15204, 0x139D4, 0x00000},  // 1
+    {0x125A6000, 0x11B94, 0x11254, 0x00000},  // 2
+    {0x138BA000, 0x13110, 0x1283C, 0x14CAE},  // 3
+    {0x14A4A000, 0x156B4, 0x14C68, 0x00000},  // 4
+    {0x126AA000, 0x2DD08, 0x10C0A, 0x00000},  // 5
+    {0x13ACA000, 0x2DCEC, 0x10C0A, 0x00000},  // 6
+    {0x1428A000, 0x2DD54, 0x10C0A, 0x00000},  // 7
+    {0x1532A000, 0x2E3DC, 0x10C02, 0xC1496},  // 8
+    {0x00000000, 0x00000, 0x00000, 0x00000},  // end
+};
+// clang-format on
+
+std::uint32_t video_fix_key(int row) {
+    if (row < 0 || row >= kVideoHackRows) return 0;
+    return aVideoHackLocations[row].key;
+}
+
+bool hack_video_section(const WindowPtrs& w, int row) {
+    if (row < 0 || row >= kVideoHackRows) {
+        out_printf("Video RNRY hack for section %d does not match!\n", row);
+        return false;
+    }
+    const VideoHackLocation& section = aVideoHackLocations[row];
+    if (!w.contains(section.jump_site, 4) || !w.contains(section.call_site, 4) ||
+        (section.bg2_site != 0 && !w.contains(section.bg2_site, 2))) {
+        out_printf("aVideoHackLocations[%d] reaches outside the section window!\nAborting!\n",
+                   row);
+        return false;
+    }
+
+    // Either half is enough: the first half of an out.b at the jump site, or bytes 2 and 3 of
+    // the call site's instruction.
+    const std::uint8_t* jump = w.orig(section.jump_site);
+    const std::uint8_t* call = w.orig(section.call_site);
+    const bool jump_matches = jump[0] == 0xC0 && jump[1] == 0xF3;
+    const bool call_matches = call[2] == 0x04 && call[3] == 0x02;
+    if (!jump_matches && !call_matches) {
+        out_printf("Video RNRY hack for section %d does not match!\n", row);
+        return false;
+    }
+    put_v810_word(w.hack(section.jump_site), v810_jr(kVectorVideoFix, section.jump_site));
+    put_v810_word(w.hack(section.call_site), v810_jal(kVectorVideoFix, section.call_site));
+    g_nProcessorInstructions += 2;
+
+    if (section.bg2_site == 0) return true;
+    const std::uint8_t* bg2 = w.orig(section.bg2_site);
+    if (bg2[0] != 0x8A || bg2[1] != 0x00) {  // mov r10, r4
+        out_printf("Kelmoravin BG2 bug fix does not match!\n");
+        return false;
+    }
+    w.hack(section.bg2_site)[0] = 0x89;  // mov r9, r4
+    w.hack(section.bg2_site)[1] = 0x00;
+    g_nProcessorInstructions += 1;
+    return true;
+}
 
 }  // namespace talv

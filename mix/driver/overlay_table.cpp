@@ -1,0 +1,65 @@
+#include "overlay_table.h"
+
+#include <cstring>
+
+#include "common/output.h"
+#include "common/track_pair.h"
+#include "mix_options.h"
+#include "video_table.h"
+
+namespace talv {
+
+// clang-format off
+const OverlayRecord aOverlayLocations[kOverlayCount + 1] = {
+    // region      table RAM  name
+    {0x00009000, 0x00019394, "Main Front End"},
+    {0x12566000, 0x00035AAC, "Music Test Mode"},
+    {0x125A6000, 0x00012D68, "Play Regular Video"},
+    {0x138BA000, 0x000170DC, "Play Kelmorvin Intro"},
+    {0x14A4A000, 0x000DC5F4, "Play End-of-Game Video"},
+    {0x126AA000, 0x000CAFD4, "Anime Mode, Level 1 (normal)"},
+    {0x13ACA000, 0x000CAFB8, "Anime Mode, Level 1 (easy)"},
+    {0x1428A000, 0x000CB020, "Anime Mode, Level 1 (hard)"},
+    {0,          0,          nullptr},
+};
+// clang-format on
+
+namespace {
+
+void put_le32(std::uint8_t* at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+}  // namespace
+
+OverlayBlock build_overlay_video_block() {
+    OverlayBlock block{};
+    for (int i = 0; i < kVideoCount; ++i) {
+        const VideoRecord& row = aVideoLocations[i];
+        std::uint8_t* entry = block.data() + 12 * i;
+        put_le32(entry, (row.iso_address + kDiscSectorBias) >> 11);
+        put_le32(entry + 4, row.size >> 1);
+        put_le32(entry + 8, row.frames);
+    }
+    return block;
+}
+
+WinError update_overlay_video_locations(Handle hackable_mapping) {
+    const OverlayBlock block = build_overlay_video_block();
+    TrackPair granularity_only;
+    granularity_only.granularity = g_nAllocationGranularity;
+    for (const OverlayRecord* overlay = aOverlayLocations; overlay->region_start != 0; ++overlay) {
+        out_printf("Updating video locations for program overlay \"%s\".\n", overlay->name);
+        const std::uint32_t target = overlay->region_start + overlay->table_ram - kRamBase;
+        SingleView window;
+        if (WinError code = map_single_view(granularity_only, hackable_mapping, Access::ReadWrite,
+                                            target, block.size(), window)) {
+            return code;
+        }
+        std::memcpy(window.region(), block.data(), block.size());
+        if (WinError code = unmap_single_view(window, true)) return code;
+    }
+    return kErrorSuccess;
+}
+
+}  // namespace talv

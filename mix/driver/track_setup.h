@@ -1,0 +1,14 @@
+// talv-mix's track setup: the pair opened with the hackable track grown, the new video area
+// cleared, the remix and the overlay update run.
+#pragma once
+
+#include <cstdint>
+
+namespace talv {
+
+inline constexpr std::uint64_t kRemixedTrackSize = 0x16800000;  // 360 MB
+
+// 0 on success, a Windows error code, or -1.
+std::int32_t remix_track_pair();
+
+}  // namespace talv

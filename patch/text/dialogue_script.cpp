@@ -1,0 +1,185 @@
+#include "dialogue_script.h"
+
+#include "common/output.h"
+#include "level_dialogue.h"
+#include "patch/driver/options.h"
+#include "script_tokenizer.h"
+
+namespace talv {
+
+namespace {
+
+constexpr std::int32_t kMaxLineLength = 32;  // longer lines are only warned about
+constexpr std::uint8_t kFiller = 0x4A;
+
+// Writes into the row's table and space only, and only where the window reaches; past the
+// space the cursors keep counting but nothing is stored.
+class DialogueWriter {
+public:
+    DialogueWriter(const DialogueScriptRow& row, const WindowPtrs& section)
+        : m_section(section),
+          m_table(row.table_address),
+          m_table_end(std::uint64_t{row.table_address} + 4ull * row.message_count),
+          m_data_start(m_table_end),
+          m_data(m_table_end),
+          m_data_end(m_table_end + row.space) {}
+
+    void put_pointer() {
+        if (m_table < m_table_end) {
+            const auto address = static_cast<std::uint32_t>(m_data);
+            for (int i = 0; i < 4; ++i) store(m_table + i, static_cast<std::uint8_t>(address >> (8 * i)));
+        }
+        m_table += 4;
+    }
+    void put_data(std::uint8_t byte) {
+        if (m_data < m_data_end) store(m_data, byte);
+        ++m_data;
+    }
+    void fill_rest() {
+        for (std::uint64_t at = m_data; at < m_data_end; ++at) store(at, kFiller);
+    }
+    std::uint64_t used() const { return m_data - m_data_start; }
+
+private:
+    void store(std::uint64_t at, std::uint8_t byte) {
+        if (at <= 0xFFFFFFFFu && m_section.contains(static_cast<std::uint32_t>(at), 1)) {
+            *m_section.hack(static_cast<std::uint32_t>(at)) = byte;
+        }
+    }
+
+    const WindowPtrs& m_section;
+    std::uint64_t m_table;
+    std::uint64_t m_table_end;
+    std::uint64_t m_data_start;
+    std::uint64_t m_data;
+    std::uint64_t m_data_end;
+};
+
+}  // namespace
+
+bool compile_script_file(const DialogueScriptRow& row, std::uint32_t iso_offset,
+                         const WindowPtrs& section) {
+    if (row.section != iso_offset) {
+        out_printf("Mismatch between aLevel12x12FontCode[] & aLevelScriptLocations[]!\nAborting!\n");
+        return false;
+    }
+    const std::uint64_t area = 4ull * row.message_count + row.space;
+    if (area > 0xFFFFFFFFull || !section.contains(row.table_address, static_cast<std::size_t>(area))) {
+        out_printf("Script area of file \"%s\" lies outside its window!\nAborting!\n",
+                   row.script_file);
+        return false;
+    }
+    ScriptBuffer buffer;
+    if (!load_script_file(row.script_file, kDialogueFileMessages, buffer)) return false;
+
+    DialogueWriter out(row, section);
+    std::uint32_t messages = 0;
+    static constexpr const char* aHeaderMessages[4] = {
+        "Expected a number (face icon) at line %d in file \"%s\"!\nAborting!\n",
+        "Expected a number (adpcm speech) at line %d in file \"%s\"!\nAborting!\n",
+        "Expected a number (delay at end-of-message) at line %d in file \"%s\"!\nAborting!\n",
+        "Expected a number (next message to display) at line %d in file \"%s\"!\nAborting!\n",
+    };
+
+    int token = get_token();
+    while (token != TOKEN_EOF) {
+        if (token == TOKEN_ERROR) return false;
+        if (token != TOKEN_STRING) {
+            out_printf("Expected a string (person's name) at line %d in file \"%s\"!\nAborting!\n",
+                       g_nScriptLine, g_pScriptName);
+            return false;
+        }
+        out.put_pointer();
+        out.put_data(0);  // the name is for the script's writer only
+        for (int field = 0; field < 4; ++field) {
+            token = get_token();
+            if (token == TOKEN_ERROR) return false;
+            if (token != TOKEN_NUMBER) {
+                out_printf(aHeaderMessages[field], g_nScriptLine, g_pScriptName);
+                return false;
+            }
+            auto value = static_cast<std::uint8_t>(get_token_number());
+            if (field == 3 && g_bHam) {
+                value = messages + 1 == row.message_count ? 0 : static_cast<std::uint8_t>(messages + 1);
+            }
+            out.put_data(value);
+        }
+
+        for (;;) {
+            token = get_token();
+            if (token == TOKEN_ERROR) return false;
+            if (token == TOKEN_EOF) {
+                out_printf("Unexpected EOF in the middle of message text at line %d in file \"%s\"!\nAborting!\n",
+                           g_nScriptLine, g_pScriptName);
+                return false;
+            }
+            if (token == TOKEN_NUMBER) {
+                if (get_token_number() != 0) {
+                    out_printf("Expected a '0' at end of message at line %d in file \"%s\"!\nAborting!\n",
+                               g_nScriptLine, g_pScriptName);
+                    return false;
+                }
+                out.put_data(0);
+                ++messages;
+                break;
+            }
+            // a line of text
+            if (g_nTokenLength > kMaxLineLength) {
+                out_printf("Message string too long (max 32) at line line %d in file \"%s\"!\nAborting!\n",
+                           g_nScriptLine, g_pScriptName);
+                out_printf("%d long \"%.*s\"\n", g_nTokenLength, g_nTokenLength,
+                           reinterpret_cast<const char*>(g_pTokenText));
+            }
+            for (std::int32_t i = 0; i < g_nTokenLength; ++i) {
+                if (g_pTokenText[i] >= 0x80) {
+                    out_printf("Found Shift-JIS instead of ASCII at line %d in file \"%s\"!\nAborting!\n",
+                               g_nScriptLine, g_pScriptName);
+                    return false;
+                }
+                out.put_data(g_pTokenText[i]);
+            }
+            token = get_token();
+            if (token == TOKEN_ERROR) return false;
+            if (token != TOKEN_NUMBER) {
+                out_printf("EOL delay (1-63) missing at line %d in file \"%s\"!\nAborting!\n",
+                           g_nScriptLine, g_pScriptName);
+                return false;
+            }
+            const std::int32_t delay = get_token_number();
+            if (delay <= 0 || delay > 63) {
+                out_printf("EOL delay (1-63) invalid number at line %d in file \"%s\"!\nAborting!\n",
+                           g_nScriptLine, g_pScriptName);
+                return false;
+            }
+            out.put_data(static_cast<std::uint8_t>(256 - delay));
+        }
+        token = get_token();
+    }
+
+    if (messages != row.message_count) {
+        out_printf("Found %d messages in file \"%s\" (expected %d)!\nAborting!\n",
+                   static_cast<int>(messages), g_pScriptName, static_cast<int>(row.message_count));
+        return false;
+    }
+    if (out.used() > row.space) {
+        out_printf("Text too long in file \"%s\"!\nGot space for %d bytes, using %d bytes!\nAborting!\n",
+                   g_pScriptName, static_cast<int>(row.space), static_cast<int>(out.used()));
+        return false;
+    }
+    if (row.verbose) {
+        out_printf("Processing \"%s\" ... space for %4d bytes, using %4d bytes.\n", g_pScriptName,
+                   static_cast<int>(row.space), static_cast<int>(out.used()));
+    }
+    out.fill_rest();
+    ++g_nTextStringGroups;
+    return true;
+}
+
+bool read_script_file(int row, std::uint32_t iso_offset, const WindowPtrs& section) {
+    const ScriptLocation& location = aLevelScriptLocations[row];
+    return compile_script_file({location.section, location.table_address, location.message_count,
+                                location.space, location.script_file, location.verbose},
+                               iso_offset, section);
+}
+
+}  // namespace talv

@@ -1,0 +1,30 @@
+// Dialogue script compiler: one English dialogue script into a level section's message pointer
+// table, messages and filler.
+#pragma once
+
+#include <cstdint>
+
+#include "common/track_pair.h"
+
+namespace talv {
+
+// What the compiler reads of a row of aLevelScriptLocations.
+struct DialogueScriptRow {
+    std::uint32_t section;        // ISO offset of the level section
+    std::uint32_t table_address;  // RAM address (section offset) of the pointer table
+    std::uint32_t message_count;  // entries in the table; the script must hold this many
+    std::uint32_t space;          // bytes for the messages, from the first byte after the table
+    const char* script_file;
+    std::uint8_t verbose;         // print the "Processing" line on success
+};
+
+// Compiles row.script_file into the hackable view of section (section form: index = RAM
+// address). Fails with the mismatch message when row.section differs from iso_offset. Writes
+// only inside the row's table and space, and only where section contains them.
+bool compile_script_file(const DialogueScriptRow& row, std::uint32_t iso_offset,
+                         const WindowPtrs& section);
+
+// Row `row` of aLevelScriptLocations (the level dialogue pass's table) compiled as above.
+bool read_script_file(int row, std::uint32_t iso_offset, const WindowPtrs& section);
+
+}  // namespace talv

@@ -1,0 +1,44 @@
+#include "script_text.h"
+
+#include "common/output.h"
+#include "script_tokenizer.h"
+
+namespace talv {
+
+std::int32_t encoded_token_length() {
+    std::int32_t length = 0;
+    for (std::int32_t i = 0; i < g_nTokenLength; ++i, ++length) {
+        const std::uint8_t byte = g_pTokenText[i];
+        if (byte >= 0x80) {
+            out_printf("Found Shift-JIS instead of ASCII at line %d in file \"%s\"!\nAborting!\n",
+                       g_nScriptLine, g_pScriptName);
+            return -1;
+        }
+        if (byte != '|') continue;
+        // A '|' at the end would take the closing brace as its digit: never a digit.
+        const bool has_digit = i + 1 < g_nTokenLength && g_pTokenText[i + 1] >= '1' &&
+                               g_pTokenText[i + 1] <= '9';
+        if (!has_digit) {
+            out_printf("Illegal kern value (1..9 is allowed) at line %d in file \"%s\"!\nAborting!\n",
+                       g_nScriptLine, g_pScriptName);
+            return -1;
+        }
+        ++i;
+    }
+    return length;
+}
+
+std::size_t encode_token_text(std::uint8_t* out) {
+    std::size_t count = 0;
+    for (std::int32_t i = 0; i < g_nTokenLength; ++i) {
+        std::uint8_t byte = g_pTokenText[i];
+        if (byte == '|' && i + 1 < g_nTokenLength) {
+            byte = static_cast<std::uint8_t>(0x20 - (g_pTokenText[i + 1] - '0'));
+            ++i;
+        }
+        out[count++] = byte;
+    }
+    return count;
+}
+
+}  // namespace talv

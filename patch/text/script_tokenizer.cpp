@@ -1,0 +1,159 @@
+#include "script_tokenizer.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "common/output.h"
+#include "text_buffer.h"
+
+namespace talv {
+
+const char* g_pScriptName = nullptr;
+std::int32_t g_nScriptLine = 0;
+const std::uint8_t* g_pScriptCursor = nullptr;
+const std::uint8_t* g_pScriptEnd = nullptr;
+const std::uint8_t* g_pTokenText = nullptr;
+std::int32_t g_nTokenLength = 0;
+
+namespace {
+
+constexpr std::uint8_t kByteOrderMark[3] = {0xEF, 0xBB, 0xBF};
+
+// Closes the file on every path out of load_script_file.
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+void clear_tokenizer_state() {
+    g_pScriptCursor = nullptr;
+    g_pScriptEnd = nullptr;
+    g_pTokenText = nullptr;
+    g_nTokenLength = 0;
+}
+
+bool is_digit(std::uint8_t byte) { return byte >= '0' && byte <= '9'; }
+
+// Consumes the line break under the cursor: CR LF is one, a lone CR or LF is one.
+void consume_line_break() {
+    if (*g_pScriptCursor == '\r' && g_pScriptCursor + 1 < g_pScriptEnd &&
+        g_pScriptCursor[1] == '\n') {
+        ++g_pScriptCursor;
+    }
+    ++g_pScriptCursor;
+    ++g_nScriptLine;
+}
+
+}  // namespace
+
+ScriptBuffer::~ScriptBuffer() { reset(); }
+
+void ScriptBuffer::reset() {
+    if (m_bytes && g_pScriptEnd != nullptr && g_pScriptEnd >= m_bytes.get() &&
+        g_pScriptEnd <= m_bytes.get() + m_size) {
+        clear_tokenizer_state();
+    }
+    m_bytes.reset();
+    m_size = 0;
+}
+
+bool load_script_file(const char* path, const ScriptFileMessages& messages, ScriptBuffer& buffer) {
+    buffer.reset();
+    FileHandle file(std::fopen(path, "rb"));
+    if (!file) {
+        out_printf(messages.cannot_open, path);
+        return false;
+    }
+    // A folder can open like a file and report a size of 2^63 - 1; never allocate for it.
+    std::error_code not_regular;
+    long size = -1;
+    if (std::filesystem::is_regular_file(path, not_regular) &&
+        std::fseek(file.get(), 0, SEEK_END) == 0) {
+        size = std::ftell(file.get());
+    }
+    if (size < 0 || std::fseek(file.get(), 0, SEEK_SET) != 0) {
+        out_printf(messages.cannot_read, path);
+        return false;
+    }
+    const std::size_t count = static_cast<std::size_t>(size);
+    std::unique_ptr<std::uint8_t[]> bytes = allocate_text_buffer(count, false);
+    if (!bytes || std::fread(bytes.get(), 1, count, file.get()) != count) {
+        out_printf(messages.cannot_read, path);
+        return false;
+    }
+    file.reset();
+
+    buffer.m_bytes = std::move(bytes);
+    buffer.m_size = count;
+    const std::uint8_t* start = buffer.m_bytes.get();
+    if (count < 3 || start[0] != kByteOrderMark[0] || start[1] != kByteOrderMark[1] ||
+        start[2] != kByteOrderMark[2]) {
+        buffer.reset();
+        clear_tokenizer_state();
+        out_printf(messages.not_utf8, path);
+        return false;
+    }
+    g_pScriptName = path;
+    g_pScriptEnd = start + count;
+    g_pScriptCursor = start + 3;
+    g_nScriptLine = 1;
+    g_pTokenText = nullptr;
+    g_nTokenLength = 0;
+    return true;
+}
+
+int get_token() {
+    g_pTokenText = nullptr;
+    g_nTokenLength = 0;
+    if (g_pScriptCursor == nullptr) return TOKEN_EOF;
+    for (;;) {
+        while (g_pScriptCursor < g_pScriptEnd && *g_pScriptCursor == ' ') ++g_pScriptCursor;
+        if (g_pScriptCursor >= g_pScriptEnd) return TOKEN_EOF;
+
+        const std::uint8_t byte = *g_pScriptCursor;
+        if (byte == '\n' || byte == '\r') {
+            consume_line_break();
+            continue;
+        }
+        if (byte == ';') {
+            while (g_pScriptCursor < g_pScriptEnd && *g_pScriptCursor != '\r' &&
+                   *g_pScriptCursor != '\n') {
+                ++g_pScriptCursor;
+            }
+            continue;  // the line break, if any, is consumed above
+        }
+        if (is_digit(byte)) {
+            g_pTokenText = g_pScriptCursor;
+            while (g_pScriptCursor < g_pScriptEnd && is_digit(*g_pScriptCursor)) ++g_pScriptCursor;
+            g_nTokenLength = static_cast<std::int32_t>(g_pScriptCursor - g_pTokenText);
+            return TOKEN_NUMBER;
+        }
+        if (byte == '{') {
+            const std::uint8_t* text = g_pScriptCursor + 1;
+            const std::uint8_t* scan = text;
+            while (scan < g_pScriptEnd && *scan != '}' && *scan != '\r' && *scan != '\n') ++scan;
+            if (scan >= g_pScriptEnd || *scan != '}') {
+                out_printf("String not terminated at line %d in script file %s ... aborting!\n",
+                           g_nScriptLine, g_pScriptName);
+                return TOKEN_ERROR;
+            }
+            g_pTokenText = text;
+            g_nTokenLength = static_cast<std::int32_t>(scan - text);
+            g_pScriptCursor = scan + 1;
+            return TOKEN_STRING;
+        }
+        out_printf("Unexpected character '%c' at line %d in script file \"%s\"!\nAborting!\n",
+                   byte, g_nScriptLine, g_pScriptName);
+        return TOKEN_ERROR;
+    }
+}
+
+std::int32_t get_token_number() {
+    std::uint32_t value = 0;
+    for (std::int32_t i = 0; i < g_nTokenLength; ++i) {
+        value = value * 10u + static_cast<std::uint32_t>(g_pTokenText[i] - '0');
+    }
+    return static_cast<std::int32_t>(value);
+}
+
+}  // namespace talv

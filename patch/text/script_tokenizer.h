@@ -1,0 +1,79 @@
+// The lexical layer every text compiler shares: loading a script file (UTF-8 with the
+// byte-order mark) and cutting it into tokens. One global tokenizer state, one file at a time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace talv {
+
+inline constexpr int TOKEN_EOF = 1;
+inline constexpr int TOKEN_STRING = 2;  // text between '{' and '}', braces excluded
+inline constexpr int TOKEN_NUMBER = 3;  // a run of decimal digits
+inline constexpr int TOKEN_ERROR = -1;  // the tokenizer has printed its message
+
+extern const char* g_pScriptName;          // path as opened, printed in every message
+extern std::int32_t g_nScriptLine;         // 1 + line breaks consumed so far
+extern const std::uint8_t* g_pScriptCursor;
+extern const std::uint8_t* g_pScriptEnd;
+extern const std::uint8_t* g_pTokenText;   // null when the token has no text
+extern std::int32_t g_nTokenLength;
+
+// Each compiler's three loading messages; every one takes the path as its only "%s".
+struct ScriptFileMessages {
+    const char* cannot_open;
+    const char* cannot_read;  // also when no buffer can be had
+    const char* not_utf8;
+};
+
+inline constexpr ScriptFileMessages kDialogueFileMessages = {
+    "Unavble to open script file \"%s\"!\nAborting!\n",
+    "Unavble to read script file \"%s\"!\nAborting!\n",
+    "Script file \"%s\" does not appear to be saved in UTF-8 format!\nAborting!\n",
+};
+// The credits compiler uses these too.
+inline constexpr ScriptFileMessages kWeaponFileMessages = {
+    "Unable to open weapon string file \"%s\"!\nAborting!\n",
+    "Unable to read weapon string file \"%s\"!\nAborting!\n",
+    "Script file \"%s\" does not appear to be saved in UTF-8 format!\nAborting!\n",
+};
+inline constexpr ScriptFileMessages kSlideShowFileMessages = {
+    "Unavble to open SlideShow file \"%s\"!\nAborting!\n",
+    "Unavble to read SlideShow file \"%s\"!\nAborting!\n",
+    "SlideShow file \"%s\" does not appear to be saved in UTF-8 format!\nAborting!\n",
+};
+
+// The whole file, owned by the compiler that loaded it. Freeing it (destruction, reset, or
+// the next load into it) also clears the tokenizer state when that state points into it, so
+// no cursor outlives its bytes.
+class ScriptBuffer {
+public:
+    ScriptBuffer() = default;
+    ~ScriptBuffer();
+    ScriptBuffer(const ScriptBuffer&) = delete;
+    ScriptBuffer& operator=(const ScriptBuffer&) = delete;
+
+    void reset();
+    const std::uint8_t* data() const { return m_bytes.get(); }
+    std::size_t size() const { return m_size; }
+
+private:
+    friend bool load_script_file(const char* path, const ScriptFileMessages& messages,
+                                 ScriptBuffer& buffer);
+    std::unique_ptr<std::uint8_t[]> m_bytes;
+    std::size_t m_size = 0;
+};
+
+// Loads path into buffer and sets up the tokenizer state (cursor after the mark, line 1).
+// On failure prints the matching message of messages, leaves buffer empty and returns false.
+// path must outlive the use of the tokenizer state (it is kept in g_pScriptName).
+bool load_script_file(const char* path, const ScriptFileMessages& messages, ScriptBuffer& buffer);
+
+// The next token's code; sets g_pTokenText and g_nTokenLength for it.
+int get_token();
+
+// Value of the current TOKEN_NUMBER, 32-bit arithmetic wrapping modulo 2^32.
+std::int32_t get_token_number();
+
+}  // namespace talv

@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# Runs each program's Linux build and its Windows build (under Wine) on the same cases, each in
+# its own identical scratch folder, and fails unless both print the same bytes to standard
+# output, exit with the same code and leave the same track files behind.
+#
+# Use: tests/compare_windows.sh [linux build folder] [windows build folder]
+#      (defaults: build/default and build/windows)
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+linux_build=$(cd "${1:-$root/build/default}" && pwd)
+windows_build=$(cd "${2:-$root/build/windows}" && pwd)
+wine_run="$root/cmake/wine-run.sh"
+export WINEPREFIX="${WINEPREFIX:-$windows_build/wine-prefix}"
+export WINEDEBUG="${WINEDEBUG:--all}"
+
+# One program per line: name, Linux binary, Windows binary (relative to their build folders).
+programs=(
+    "talv-patch patch/talv-patch patch/talv-patch.exe"
+    "talv-mix   mix/talv-mix     mix/talv-mix.exe"
+)
+
+# One case per line: name, track setup (see make_tracks), then the arguments.
+cases=(
+    "help           none           -h"
+    "unknown-option none           -bogus"
+    "bad-colour     none           -t12g4"
+    "no-original    hackable-only"
+    "no-hackable    original-only"
+    "short-hackable short-hackable"
+)
+
+# The tracks a case starts from, in <folder>/english-cd: small sparse files of zeros.
+make_tracks() {
+    local tracks="$1/english-cd" setup="$2"
+    mkdir -p "$tracks" "$1/work"
+    case "$setup" in
+        none) ;;
+        hackable-only) truncate -s 2M "$tracks/talvoren02.iso" ;;
+        original-only) truncate -s 2M "$tracks/talvoren02.iso.original" ;;
+        # The first window of talv-patch reaches past a 512 KiB hackable track.
+        short-hackable)
+            truncate -s 2M "$tracks/talvoren02.iso.original"
+            truncate -s 512K "$tracks/talvoren02.iso"
+            ;;
+        *) echo "unknown track setup $setup" >&2; exit 2 ;;
+    esac
+}
+
+# Runs one build in <folder>/work; leaves stdout and the exit code beside the folder.
+run_in() {
+    local folder="$1"; shift
+    local code=0
+    (cd "$folder/work" && "$@" </dev/null >"$folder.raw" 2>"$folder.stderr") || code=$?
+    echo "$code" >"$folder.code"
+    # The Windows C runtime writes each "\n" as "\r\n", as a console program should; compare
+    # the text itself.
+    tr -d '\r' <"$folder.raw" >"$folder.stdout"
+}
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/talv-compare.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+
+passed=0
+failed=0
+for program in "${programs[@]}"; do
+    read -r name linux_binary windows_binary <<<"$program"
+    for entry in "${cases[@]}"; do
+        read -r case_name setup args <<<"$entry"
+        read -r -a argv <<<"${args:-}"
+        here="$scratch/$name/$case_name"
+        make_tracks "$here/linux" "$setup"
+        make_tracks "$here/windows" "$setup"
+        run_in "$here/linux" "$linux_build/$linux_binary" "${argv[@]}"
+        run_in "$here/windows" "$wine_run" "$windows_build/$windows_binary" "${argv[@]}"
+
+        problems=()
+        cmp -s "$here/linux.stdout" "$here/windows.stdout" || problems+=("stdout")
+        cmp -s "$here/linux.code" "$here/windows.code" || problems+=("exit code")
+        diff -r "$here/linux/english-cd" "$here/windows/english-cd" >/dev/null ||
+            problems+=("tracks")
+        if ((${#problems[@]} == 0)); then
+            passed=$((passed + 1))
+            echo "same      $name $case_name (exit $(cat "$here/linux.code"))"
+        else
+            failed=$((failed + 1))
+            echo "DIFFERENT $name $case_name: ${problems[*]}"
+            echo "  linux exit $(cat "$here/linux.code"), windows exit $(cat "$here/windows.code")"
+            diff <(od -c "$here/linux.stdout") <(od -c "$here/windows.stdout") | head -20 || true
+            sed 's/^/  windows stderr: /' "$here/windows.stderr" | head -5
+        fi
+    done
+done
+
+echo "compare: $passed passed, $failed failed"
+((failed == 0))

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Runs every libFuzzer target for a time each: by hand for long runs, by CI for a short budget.
+#   tools/run_fuzzers.sh [seconds-per-target]        (default 60)
+# Builds the `fuzz` preset first. Findings are left as crash-* files in build/fuzz/findings/.
+set -euo pipefail
+seconds=${1:-60}
+top=$(cd "$(dirname "$0")/.." && pwd)
+cd "$top"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz >/dev/null
+findings=build/fuzz/findings
+mkdir -p "$findings"
+status=0
+for target in build/fuzz/tests/fuzz/fuzz_*; do
+  [ -x "$target" ] || continue
+  name=$(basename "$target")
+  corpus=tests/fuzz/corpus/$name
+  [ -d "$corpus" ] || corpus=tests/fuzz/corpus/${name#fuzz_}
+  work=build/fuzz/corpus/$name
+  mkdir -p "$work"
+  # New inputs go to a scratch corpus; the seeds in the repo stay as they are.
+  seeds=()
+  [ -d "$corpus" ] && seeds=("$corpus")
+  echo "== $name: ${seconds}s"
+  if ! "$target" -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$findings/$name-" \
+      "$work" "${seeds[@]}" 2>"build/fuzz/$name.log"; then
+    echo "!! $name found a failure; see build/fuzz/$name.log and $findings/"
+    tail -n 30 "build/fuzz/$name.log"
+    status=1
+  fi
+  grep -E 'stat::number_of_executed_units|stat::peak_rss_mb' "build/fuzz/$name.log" || true
+done
+exit $status

@@ -85,19 +85,32 @@ struct ViewFault {
 // window. talv-mix maps the clearing view (hackable view 0), then per row the MIX file, the
 // original video window and the video's write view (hackable view 1 + row), then the overlay
 // windows; with -m1 that is map_view call 2 + 3r, 3 + 3r, 4 + 3r for row r, and one flush
-// per hackable view.
+// per hackable view. Each row then unmaps its written video, the original window and the MIX
+// file's view: unmap call 2 + 3r, 3 + 3r, 4 + 3r (call 1 is the clearing view's).
 const ViewFault kViewFaults[] = {
     {"patch: original view of window 40 (pass 5)", Program::Patch, Call::View, 79,
      kErrorNotEnoughMemory, 39},
     {"patch: hackable view of window 40 (pass 5)", Program::Patch, Call::View, 80,
      kErrorNotEnoughMemory, 39},
     {"patch: flush of window 70 (pass 6)", Program::Patch, Call::Flush, 70, kErrorWriteFault, 69},
+    {"patch: unmap of window 30's hackable view", Program::Patch, Call::Unmap, 59,
+     kErrorInvalidAddress, 29},
+    {"patch: unmap of window 31's original view", Program::Patch, Call::Unmap, 62,
+     kErrorInvalidAddress, 31},
     {"patch: flush of the last window (IPL)", Program::Patch, Call::Flush, 0, kErrorWriteFault, 0},
     {"mix: original window of row 5", Program::Mix, Call::View, 3 + 3 * 5,
      kErrorNotEnoughMemory, 6},
     {"mix: write view of row 7, disk full", Program::Mix, Call::View, 4 + 3 * 7,
      kErrorDiskFull, 8},
     {"mix: flush of row 9's video", Program::Mix, Call::Flush, 2 + 9, kErrorWriteFault, 10},
+    {"mix: unmap of row 3's original window", Program::Mix, Call::Unmap, 3 + 3 * 3,
+     kErrorInvalidAddress, 5},
+    {"mix: unmap of row 4's written video", Program::Mix, Call::Unmap, 2 + 3 * 4,
+     kErrorInvalidAddress, 5},
+    {"mix: unmap of row 2's MIX file view", Program::Mix, Call::Unmap, 4 + 3 * 2,
+     kErrorInvalidAddress, 4},
+    {"mix: unmap of the first overlay's window", Program::Mix, Call::Unmap, 1 + 3 * 16 + 1,
+     kErrorInvalidAddress, 18},
     {"mix: write view of the third overlay", Program::Mix, Call::View, 1 + 3 * 16 + 3,
      kErrorDiskFull, 17 + 2},
 };

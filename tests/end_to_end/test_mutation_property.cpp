@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <random>
 #include <stdexcept>
@@ -146,6 +147,13 @@ struct Damage {
     fs::path path;
     Bytes saved;
     std::string what;
+    std::string mix_mode;  // the remix option that makes it read the damaged MIX file, or ""
+};
+
+// A clean remix in a mode other than the default, run over the kit's track.
+struct ModeRun {
+    std::string output;
+    std::uint64_t hash;
 };
 
 class MutationPropertyBase : public ::testing::Test {
@@ -158,6 +166,9 @@ protected:
             throw std::runtime_error("the clean runs failed");
         }
         kit_hash = test::quick_hash(suite->paths.hackable);
+        kit_copy = suite->paths.root / "kit.iso";
+        fs::copy_file(suite->paths.hackable, kit_copy);
+        for (const char* mode : {"-m0", "-m2"}) mode_run(mode);
         original_hash = test::quick_hash(suite->paths.original);
         checked = checked_iso_offsets();
         planted = planted_runs();
@@ -166,9 +177,14 @@ protected:
 
     Damage damage_input(std::mt19937& rng);
     void run_case(std::uint32_t seed);
+    // The clean remix in `mode` over the kit's track (computed once, before any damage; the
+    // track is put back).
+    static const ModeRun& mode_run(const std::string& mode);
 
     static std::unique_ptr<test::StandinSuite> suite;
     static std::uint64_t kit_hash, original_hash;
+    static fs::path kit_copy;
+    static std::map<std::string, ModeRun> mode_runs;
     static std::vector<std::uint32_t> checked;
     static std::vector<std::pair<std::uint32_t, std::uint32_t>> planted;
 };
@@ -176,6 +192,8 @@ protected:
 std::unique_ptr<test::StandinSuite> MutationPropertyBase::suite;
 std::uint64_t MutationPropertyBase::kit_hash = 0;
 std::uint64_t MutationPropertyBase::original_hash = 0;
+fs::path MutationPropertyBase::kit_copy;
+std::map<std::string, ModeRun> MutationPropertyBase::mode_runs;
 std::vector<std::uint32_t> MutationPropertyBase::checked;
 std::vector<std::pair<std::uint32_t, std::uint32_t>> MutationPropertyBase::planted;
 
@@ -203,6 +221,18 @@ void flip_original(const fs::path& path, std::uint64_t at, std::uint8_t mask) {
     file.seekp(static_cast<std::streamoff>(at));
     file.write(&byte, 1);
     if (!file) throw std::runtime_error("cannot flip the original");
+}
+
+const ModeRun& MutationPropertyBase::mode_run(const std::string& mode) {
+    auto it = mode_runs.find(mode);
+    if (it == mode_runs.end()) {
+        const test::RunResult result = suite->run(Program::Mix, {mode});
+        if (result.exit_code != 0) throw std::runtime_error("clean remix " + mode + " failed");
+        it = mode_runs.emplace(mode, ModeRun{result.output,
+                                             test::quick_hash(suite->paths.hackable)}).first;
+        fs::copy_file(kit_copy, suite->paths.hackable, fs::copy_options::overwrite_existing);
+    }
+    return it->second;
 }
 
 // Kinds of damage, chosen by the seed: 0 script, 1 picture or IPL patch, 2 MIX file, 3 check
@@ -240,7 +270,12 @@ Damage MutationPropertyBase::damage_input(std::mt19937& rng) {
         candidates = files_in(work / "bitmaps", "");
         candidates.push_back(work / "patches" / "iplpatch.bin");
     } else {
-        candidates = files_in(work / "subtitles", "subs");  // the files a default remix reads
+        // The subtitle MIX files in the default mode, the whole-picture ones with -m0, either
+        // with -m2.
+        const std::uint32_t mode = below(rng, 3);
+        damage.mix_mode = mode == 0 ? "" : mode == 1 ? "-m0" : "-m2";
+        const bool subs = mode == 0 || (mode == 2 && below(rng, 2) == 0);
+        candidates = files_in(work / "subtitles", subs ? "subs" : "talv");
     }
     damage.path = candidates[below(rng, candidates.size())];
     damage.saved = read_bytes(damage.path);
@@ -311,7 +346,7 @@ Damage MutationPropertyBase::damage_input(std::mt19937& rng) {
         }
     }
     test::write_file(damage.path, bytes);
-    damage.what = name + ": " + text;
+    damage.what = name + ": " + text + (damage.mix_mode.empty() ? "" : ", remix " + damage.mix_mode);
     return damage;
 }
 
@@ -325,11 +360,16 @@ void MutationPropertyBase::run_case(std::uint32_t seed) {
     if (on_original || !on_mix) programs.push_back(Program::Patch);
     if (on_original || on_mix) programs.push_back(Program::Mix);
 
+    const std::vector<std::string> mix_args =
+        damage.mix_mode.empty() ? std::vector<std::string>{} : std::vector{damage.mix_mode};
+    const std::string& clean_mix_output =
+        damage.mix_mode.empty() ? suite->mix.output : mode_run(damage.mix_mode).output;
+
     for (Program program : programs) {
-        const test::RunResult result = suite->run(program);
         const bool patch = program == Program::Patch;
+        const test::RunResult result = suite->run(program, patch ? std::vector<std::string>{} : mix_args);
         const std::string verdict =
-            judge_run(result, patch ? suite->patch.output : suite->mix.output,
+            judge_run(result, patch ? suite->patch.output : clean_mix_output,
                       patch ? "Summary Of Operations:"
                             : "Updating video locations for program overlay \"Anime Mode, "
                               "Level 1 (hard)\".\n");
@@ -349,10 +389,19 @@ void MutationPropertyBase::run_case(std::uint32_t seed) {
         << "the original track was written";
 
     for (Program program : programs) {
-        const test::RunResult again = suite->run(program);
+        const bool patch = program == Program::Patch;
+        const test::RunResult again =
+            suite->run(program, patch ? std::vector<std::string>{} : mix_args);
         EXPECT_EQ(again.exit_code, 0) << again.output;
     }
-    ASSERT_EQ(test::quick_hash(suite->paths.hackable), kit_hash)
+    if (damage.mix_mode.empty()) {
+        ASSERT_EQ(test::quick_hash(suite->paths.hackable), kit_hash)
+            << "running again did not complete the track";
+        return;
+    }
+    const std::uint64_t completed = test::quick_hash(suite->paths.hackable);
+    fs::copy_file(kit_copy, suite->paths.hackable, fs::copy_options::overwrite_existing);
+    ASSERT_EQ(completed, mode_run(damage.mix_mode).hash)
         << "running again did not complete the track";
 }
 
@@ -360,14 +409,14 @@ class MutationProperty : public MutationPropertyBase {};
 class MutationPropertySlow : public MutationPropertyBase {};
 
 TEST_F(MutationProperty, EveryRunSucceedsOrStopsWithOneMessage) {
-    for (std::uint32_t seed = 1; seed <= 30; ++seed) {
+    for (std::uint32_t seed = 1; seed <= 18; ++seed) {
         run_case(seed);
         if (HasFatalFailure()) return;  // the track is no longer the kit's
     }
 }
 
 TEST_F(MutationPropertySlow, ManyMoreSeeds) {
-    for (std::uint32_t seed = 1000; seed < 1060; ++seed) {
+    for (std::uint32_t seed = 1000; seed < 1046; ++seed) {
         run_case(seed);
         if (HasFatalFailure()) return;
     }

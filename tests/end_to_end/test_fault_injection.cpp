@@ -64,6 +64,9 @@ protected:
                   "");
     }
 
+    // Every case of the table below for one program.
+    void run_view_faults(Program program);
+
     static std::unique_ptr<test::StandinSuite> suite;
 };
 
@@ -98,6 +101,8 @@ const ViewFault kViewFaults[] = {
     {"patch: unmap of window 31's original view", Program::Patch, Call::Unmap, 62,
      kErrorInvalidAddress, 31},
     {"patch: flush of the last window (IPL)", Program::Patch, Call::Flush, 0, kErrorWriteFault, 0},
+    {"mix: the new area's clearing view, disk full", Program::Mix, Call::View, 1,
+     kErrorDiskFull, 0},
     {"mix: original window of row 5", Program::Mix, Call::View, 3 + 3 * 5,
      kErrorNotEnoughMemory, 6},
     {"mix: write view of row 7, disk full", Program::Mix, Call::View, 4 + 3 * 7,
@@ -115,8 +120,9 @@ const ViewFault kViewFaults[] = {
      kErrorDiskFull, 17 + 2},
 };
 
-TEST_F(FaultInjection, AFailingCallStopsTheRunWithItsCodeAndKeepsWhatFinished) {
+void FaultInjection::run_view_faults(Program program) {
     for (const ViewFault& fault : kViewFaults) {
+        if (fault.program != program) continue;
         SCOPED_TRACE(fault.name);
         suite->restore_hackable();
         const CleanRun& reference = clean(fault.program);
@@ -136,6 +142,14 @@ TEST_F(FaultInjection, AFailingCallStopsTheRunWithItsCodeAndKeepsWhatFinished) {
             EXPECT_EQ(std::filesystem::file_size(suite->paths.hackable), kRemixedTrack);
         }
     }
+}
+
+TEST_F(FaultInjection, AFailingCallStopsThePatchWithItsCodeAndKeepsWhatFinished) {
+    run_view_faults(Program::Patch);
+}
+
+TEST_F(FaultInjection, AFailingCallStopsTheRemixWithItsCodeAndKeepsWhatFinished) {
+    run_view_faults(Program::Mix);
 }
 
 TEST_F(FaultInjection, GrowingTheHackableTrackPastTheDiskStopsBeforeAnyWrite) {

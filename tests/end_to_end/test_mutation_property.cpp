@@ -14,6 +14,12 @@
 //    most one leading line break, and with at most one at its end).
 //  - A Windows code: the same, or an empty tail (a failed system call prints nothing).
 //  Any other exit code fails.
+//
+// Running again. After the damage is undone, the same program runs again and must succeed and
+// leave the kit's finished track, byte for byte. Not promised after a damaged run that succeeded
+// on other data (its output differs from the clean run's, e.g. a longer slide show): the good
+// run writes its own bytes only, and what the longer data left past them stays; such a case
+// puts the finished track back instead.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -316,7 +322,8 @@ Damage MutationPropertyBase::damage_input(std::mt19937& rng) {
             bytes.resize(below(rng, bytes.size()));
             std::snprintf(text, sizeof text, "cut to %zu bytes", bytes.size());
         } else if (how == 1) {
-            const std::size_t grown = bytes.size() + 1 + below(rng, 0x200000);
+            // Past every picture's and the IPL patch's room.
+            const std::size_t grown = bytes.size() + 0x100000 + below(rng, 0x100000);
             while (bytes.size() < grown) bytes.push_back(static_cast<std::uint8_t>(rng()));
             std::snprintf(text, sizeof text, "grown to %zu bytes", bytes.size());
         } else {
@@ -346,7 +353,8 @@ Damage MutationPropertyBase::damage_input(std::mt19937& rng) {
         }
     }
     test::write_file(damage.path, bytes);
-    damage.what = name + ": " + text + (damage.mix_mode.empty() ? "" : ", remix " + damage.mix_mode);
+    damage.what = name + ": " + text;
+    if (!damage.mix_mode.empty()) damage.what += ", remix " + damage.mix_mode;
     return damage;
 }
 
@@ -365,9 +373,14 @@ void MutationPropertyBase::run_case(std::uint32_t seed) {
     const std::string& clean_mix_output =
         damage.mix_mode.empty() ? suite->mix.output : mode_run(damage.mix_mode).output;
 
+    bool wrote_other_data = false;
     for (Program program : programs) {
         const bool patch = program == Program::Patch;
-        const test::RunResult result = suite->run(program, patch ? std::vector<std::string>{} : mix_args);
+        const test::RunResult result =
+            suite->run(program, patch ? std::vector<std::string>{} : mix_args);
+        wrote_other_data = wrote_other_data ||
+                           (result.exit_code == 0 &&
+                            result.output != (patch ? suite->patch.output : clean_mix_output));
         const std::string verdict =
             judge_run(result, patch ? suite->patch.output : clean_mix_output,
                       patch ? "Summary Of Operations:"
@@ -393,6 +406,12 @@ void MutationPropertyBase::run_case(std::uint32_t seed) {
         const test::RunResult again =
             suite->run(program, patch ? std::vector<std::string>{} : mix_args);
         EXPECT_EQ(again.exit_code, 0) << again.output;
+    }
+    if (wrote_other_data) {
+        // A run that succeeded on other data (its output shows other sizes) may leave bytes past
+        // the end of what the good run writes; only the good run's own bytes are promised.
+        fs::copy_file(kit_copy, suite->paths.hackable, fs::copy_options::overwrite_existing);
+        return;
     }
     if (damage.mix_mode.empty()) {
         ASSERT_EQ(test::quick_hash(suite->paths.hackable), kit_hash)

@@ -14,7 +14,10 @@ namespace {
 
 using talv::standin::Bytes;
 
-constexpr int kFrames = 240;  // about 5 MB: more than the caches, as the 20-35 MB videos are
+// 240 frames are about 5 MB, more than the caches, as the game's 3-35 MB videos are; 16 frames
+// stay in the cache, where the merger's own work shows.
+constexpr int kFramesInMemory = 240;
+constexpr int kFramesInCache = 16;
 
 // Frames of 12 to 30 KB: 13 rows of 0.8 to 2 KB and 2 KB of sound, like the game's videos.
 struct Inputs {
@@ -24,28 +27,31 @@ struct Inputs {
     Bytes mix_subs2;
 };
 
-const Inputs& inputs() {
-    static const Inputs in = [] {
-        Inputs made;
-        talv::standin::VideoBuilder video;
-        talv::standin::MixBuilder whole(13);
-        talv::standin::MixBuilder subs(2);
-        talv::standin::MixBuilder subs2(2);
-        for (int i = 0; i < kFrames; ++i) {
-            const auto seed = static_cast<std::uint32_t>(i);
-            const std::size_t row = 800 + static_cast<std::size_t>(i * 97 % 1200);
-            video.add_standin_frame(row, 2048, seed);
-            whole.add_standin_frame(row, seed + 1000);
-            subs.add_frame(talv::standin::make_rows(2, 300, seed + 2000, false));
-            subs2.add_frame(talv::standin::make_rows(2, 300, seed + 3000, false));
-        }
-        made.video = video.bytes();
-        made.mix_whole = whole.bytes();
-        made.mix_subs = subs.bytes();
-        made.mix_subs2 = subs2.bytes();
-        return made;
-    }();
-    return in;
+Inputs make_inputs(int frames) {
+    Inputs made;
+    talv::standin::VideoBuilder video;
+    talv::standin::MixBuilder whole(13);
+    talv::standin::MixBuilder subs(2);
+    talv::standin::MixBuilder subs2(2);
+    for (int i = 0; i < frames; ++i) {
+        const auto seed = static_cast<std::uint32_t>(i);
+        const std::size_t row = 800 + static_cast<std::size_t>(i * 97 % 1200);
+        video.add_standin_frame(row, 2048, seed);
+        whole.add_standin_frame(row, seed + 1000);
+        subs.add_frame(talv::standin::make_rows(2, 300, seed + 2000, false));
+        subs2.add_frame(talv::standin::make_rows(2, 300, seed + 3000, false));
+    }
+    made.video = video.bytes();
+    made.mix_whole = whole.bytes();
+    made.mix_subs = subs.bytes();
+    made.mix_subs2 = subs2.bytes();
+    return made;
+}
+
+const Inputs& inputs(int frames) {
+    static const Inputs in_memory = make_inputs(kFramesInMemory);
+    static const Inputs in_cache = make_inputs(kFramesInCache);
+    return frames == kFramesInCache ? in_cache : in_memory;
 }
 
 std::vector<std::uint8_t>& work() {
@@ -53,9 +59,9 @@ std::vector<std::uint8_t>& work() {
     return buffer;
 }
 
-// Merges once in `mode` and returns the stream's length (0 on failure).
-std::size_t merge_once(int mode) {
-    const Inputs& in = inputs();
+// Merges once in `mode`; returns the stream's length (0 on failure).
+std::size_t merge_once(int mode, int frames) {
+    const Inputs& in = inputs(frames);
     talv::g_bMergeSubsOnly = mode == 1;
     talv::g_bMergeSecondMix = mode == 2;
     const Bytes& mix1 = mode == 1 ? in.mix_subs : in.mix_whole;
@@ -64,54 +70,92 @@ std::size_t merge_once(int mode) {
     std::uint8_t* start = work().data();
     std::uint8_t* end = nullptr;
     const std::int32_t result = talv::merge_video_frames(start, start + work().size(), &end,
-                                                         in.video, mix1, mix2, kFrames);
-    return result == kFrames ? static_cast<std::size_t>(end - start) : 0;
+                                                         in.video, mix1, mix2, frames);
+    return result == frames ? static_cast<std::size_t>(end - start) : 0;
 }
 
 void BM_MergeVideoFrames(benchmark::State& state) {
     const int mode = static_cast<int>(state.range(0));
-    const std::size_t length = merge_once(mode);
+    const int frames = static_cast<int>(state.range(1));
+    const std::size_t length = merge_once(mode, frames);
     if (length == 0) {
         state.SkipWithError("merge failed");
         return;
     }
     for (auto _ : state) {
-        benchmark::DoNotOptimize(merge_once(mode));
+        benchmark::DoNotOptimize(merge_once(mode, frames));
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * length));
-    state.counters["frames"] = kFrames;
 }
-BENCHMARK(BM_MergeVideoFrames)->ArgName("mode")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MergeVideoFrames)
+    ->ArgNames({"mode", "frames"})
+    ->ArgsProduct({{0, 1, 2}, {kFramesInCache, kFramesInMemory}})
+    ->Unit(benchmark::kMicrosecond);
 
-// The same number of bytes as mode -m1 writes, copied from the track video.
+// As many bytes as the merge in that mode writes, copied from the track video.
 void BM_MemcpySameBytes(benchmark::State& state) {
-    const std::size_t length = std::min(merge_once(1), inputs().video.size());
+    const int mode = static_cast<int>(state.range(0));
+    const int frames = static_cast<int>(state.range(1));
+    const std::size_t length = merge_once(mode, frames);
+    if (length == 0) {
+        state.SkipWithError("no merge to compare with");
+        return;
+    }
+    // From the upper half of the work buffer to its start: both as cold or warm as the merge's.
+    const std::uint8_t* source = work().data() + work().size() / 2;
     for (auto _ : state) {
-        std::memcpy(work().data(), inputs().video.data(), length);
+        std::memcpy(work().data(), source, length);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * length));
 }
-BENCHMARK(BM_MemcpySameBytes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MemcpySameBytes)
+    ->ArgNames({"mode", "frames"})
+    ->ArgsProduct({{0, 1, 2}, {kFramesInCache, kFramesInMemory}})
+    ->Unit(benchmark::kMicrosecond);
 
-// The hot spot alone: one merged row 0 from rows of realistic sizes.
+// The hot spot alone: one merged row 0 from rows of realistic sizes (cache-resident).
+struct RowInputs {
+    Bytes first;
+    Bytes second;
+    std::vector<std::uint8_t> out;
+    std::size_t merged_size;
+};
+
+RowInputs row_inputs(std::size_t row) {
+    RowInputs in;
+    in.first = talv::standin::make_chunk(0xFFFF, talv::standin::make_row_data(1500, 1));
+    in.second = talv::standin::make_chunk(0xFFF8, talv::standin::make_row_data(row, 2));
+    in.out.resize(3 * in.second.size() + 1024);
+    std::uint8_t* end = talv::merge_jpeg_row(in.first.data(), in.second.data(), in.out.data(),
+                                             in.out.data() + in.out.size());
+    in.merged_size = static_cast<std::size_t>(end - in.out.data());
+    return in;
+}
+
 void BM_MergeJpegRow(benchmark::State& state) {
-    const Bytes first = talv::standin::make_chunk(0xFFFF, talv::standin::make_row_data(1500, 1));
-    const Bytes second =
-        talv::standin::make_chunk(0xFFF8, talv::standin::make_row_data(static_cast<std::size_t>(state.range(0)), 2));
-    std::vector<std::uint8_t> out(3 * second.size() + 1024);
-    std::size_t length = 0;
+    RowInputs in = row_inputs(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
-        std::uint8_t* end = talv::merge_jpeg_row(first.data(), second.data(), out.data(),
-                                                 out.data() + out.size());
-        length = static_cast<std::size_t>(end - out.data());
+        std::uint8_t* end = talv::merge_jpeg_row(in.first.data(), in.second.data(), in.out.data(),
+                                                 in.out.data() + in.out.size());
         benchmark::DoNotOptimize(end);
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * length));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * in.merged_size));
 }
 BENCHMARK(BM_MergeJpegRow)->ArgName("row")->Arg(800)->Arg(1500)->Arg(2000);
+
+// As many bytes as the merged row, copied.
+void BM_MemcpyRow(benchmark::State& state) {
+    RowInputs in = row_inputs(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        std::memcpy(in.out.data(), in.second.data(), std::min(in.merged_size, in.second.size()));
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * std::min(in.merged_size, in.second.size())));
+}
+BENCHMARK(BM_MemcpyRow)->ArgName("row")->Arg(800)->Arg(1500)->Arg(2000);
 
 }  // namespace
 

@@ -6,14 +6,12 @@
 #include <span>
 
 #include "platform.h"
+#include "track_units.h"
 
 namespace talv {
 
 inline constexpr char kOriginalTrackPath[] = "../english-cd/talvoren02.iso.original";
 inline constexpr char kHackableTrackPath[] = "../english-cd/talvoren02.iso";
-
-inline constexpr std::uint32_t kSectorSize = 2048;
-inline constexpr std::uint32_t kRamBase = 0x10000;  // RAM address of a program image's first byte
 
 struct TrackPair {
     Handle original_file = kNoHandle;

@@ -17,6 +17,7 @@ export WINEDEBUG="${WINEDEBUG:--all}"
 # One program per line: name, Linux binary, Windows binary (relative to their build folders).
 programs=(
     "talv-patch patch/talv-patch patch/talv-patch.exe"
+    "talv-mix   mix/talv-mix     mix/talv-mix.exe"
 )
 
 # One case per line: name, track setup (see make_tracks), then the arguments.

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "common/ascii.h"
 #include "common/output.h"
 #include "mix_options.h"
 #include "track_setup.h"
@@ -24,19 +25,6 @@ constexpr const char* aMixUsage[] = {
     "\nAborting!\n",
 };
 // clang-format on
-
-// ASCII comparison of the whole argument, ignoring case (locale-independent on purpose).
-bool same_word(std::string_view argument, std::string_view word) {
-    if (argument.size() != word.size()) return false;
-    for (std::size_t i = 0; i < word.size(); ++i) {
-        char a = argument[i];
-        char b = word[i];
-        if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
-        if (b >= 'A' && b <= 'Z') b = static_cast<char>(b - 'A' + 'a');
-        if (a != b) return false;
-    }
-    return true;
-}
 
 void print_usage() {
     for (const char* line : aMixUsage) out_printf("%s", line);

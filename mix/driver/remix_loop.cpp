@@ -8,7 +8,7 @@
 #include "common/output.h"
 #include "common/track_pair.h"
 #include "mapped_file.h"
-#include "merge_step.h"
+#include "mix/frames/frame_merger.h"
 #include "mix_options.h"
 #include "vid_file.h"
 #include "video_stats.h"
@@ -143,9 +143,10 @@ bool remix_row(VideoRecord& row, std::int32_t row_number, Handle original_mappin
 
     std::uint8_t* stream_end = nullptr;
     const std::int32_t frames =
-        merge_row_video(work, &stream_end, video, held.first_mix.bytes(),
-                        second_mix ? held.second_mix.bytes() : std::span<const std::uint8_t>(),
-                        static_cast<std::int32_t>(row.frames));
+        merge_video_frames(work.data(), work.data() + work.size(), &stream_end, video,
+                           held.first_mix.bytes(),
+                           second_mix ? held.second_mix.bytes() : std::span<const std::uint8_t>(),
+                           static_cast<std::int32_t>(row.frames));
     if (frames <= 0) {
         result = -1;
         return false;
@@ -159,7 +160,7 @@ bool remix_row(VideoRecord& row, std::int32_t row_number, Handle original_mappin
         return false;
     }
 
-    std::uint8_t* const padded_end = pad_row_video(work, stream_end);
+    std::uint8_t* const padded_end = pad_video_stream(work.data(), work.data() + work.size(), stream_end);
     if (padded_end == nullptr) {
         result = -1;
         return false;

@@ -1,5 +1,6 @@
 #include "mix/frames/frame_merger.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "common/output.h"
@@ -27,6 +28,15 @@ struct MixReader {
     std::size_t next = 0;
     ChunkPointers rows{};
 };
+
+// Each chunk's place follows from the length of the one before, so a walk over cold data waits
+// for one cache miss after another. Asking for the frame after this one (as big as this one,
+// inside the data) while this one is merged takes those misses off the path.
+void prefetch_next(std::span<const std::uint8_t> data, std::size_t next, std::size_t size) {
+    if (next >= data.size()) return;
+    const std::size_t end = next + std::min(size, data.size() - next);
+    for (std::size_t at = next; at < end; at += 64) __builtin_prefetch(data.data() + at);
+}
 
 bool open_mix(MixReader& mix, std::int32_t frames, int chunks_needed) {
     MixSectionList list;
@@ -76,6 +86,7 @@ bool read_mix_frame(MixReader& mix, std::int32_t index) {
     if (end == nullptr) return false;
     // May point past the file; the next frame's check catches that.
     mix.next += std::size_t{sections.size[0]} + sections.size[1] + sections.size[2];
+    prefetch_next(mix.file, mix.next, sections.size[0]);
     return true;
 }
 
@@ -86,7 +97,8 @@ struct TrackFrame {
     std::uint16_t sound_size = 0;
 };
 
-bool read_track_frame(std::span<const std::uint8_t> video, std::size_t& at, TrackFrame& frame) {
+bool read_track_frame(std::span<const std::uint8_t> video, std::size_t& at, TrackFrame& frame,
+                      bool rows_copied) {
     const std::size_t left = at <= video.size() ? video.size() - at : 0;
     if (left < kFrameHeaderSize) {
         out_printf("\nISO video frame at 0x%08x runs past the end of the video's window!\n",
@@ -116,6 +128,9 @@ bool read_track_frame(std::span<const std::uint8_t> video, std::size_t& at, Trac
     if (frame.sound == nullptr) return false;
     frame.sound_size = sound_size;
     at += kFrameHeaderSize + picture_size + sound_size;
+    // When only the trailers and the sound are used, fetching whole frames costs more
+    // bandwidth than the waits it saves.
+    if (rows_copied) prefetch_next(video, at, kFrameHeaderSize + picture_size + sound_size);
     return true;
 }
 
@@ -150,7 +165,7 @@ std::int32_t merge_video_frames(std::uint8_t* work_start, std::uint8_t* work_end
     for (std::int32_t i = 0; i < frames; ++i) {
         if (!read_mix_frame(first, i)) return -1;
         if (mode == MergeMode::kSecondMix && !read_mix_frame(second, i)) return -1;
-        if (!read_track_frame(video, track_at, track)) return -1;
+        if (!read_track_frame(video, track_at, track, mode == MergeMode::kSubsOnly)) return -1;
 
         if (static_cast<std::size_t>(work_end - out) < kFrameHeaderSize) {
             out_printf("No buffer space for merged picture data!\nAborting!\n");

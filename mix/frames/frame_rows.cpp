@@ -18,12 +18,19 @@ std::uint8_t* copy_chunk(const std::uint8_t* chunk, std::uint8_t* out, std::uint
     return out + size;
 }
 
+// Chunks `first` to `first + count - 1` as one block: the walk found each right after the one
+// before, so they lie back to back in their file.
 std::uint8_t* copy_chunks(const ChunkPointers& chunks, int first, int count, std::uint8_t* out,
                           std::uint8_t* out_end) {
-    for (int i = first; i < first + count && out != nullptr; ++i) {
-        out = copy_chunk(chunks[static_cast<std::size_t>(i)], out, out_end);
+    const std::uint8_t* start = chunks[static_cast<std::size_t>(first)];
+    const std::uint8_t* last = chunks[static_cast<std::size_t>(first + count - 1)];
+    const std::size_t size = static_cast<std::size_t>(last - start) + chunk_size(last);
+    if (static_cast<std::size_t>(out_end - out) < size) {
+        out_printf("No buffer space for merged picture data!\nAborting!\n");
+        return nullptr;
     }
-    return out;
+    std::memcpy(out, start, size);
+    return out + size;
 }
 
 }  // namespace

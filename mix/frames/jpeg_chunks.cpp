@@ -1,6 +1,7 @@
 #include "mix/frames/jpeg_chunks.h"
 
 #include <cstddef>
+#include <cstring>
 
 #include "common/output.h"
 
@@ -31,12 +32,12 @@ const std::uint8_t* walk_jpeg_chunks(const std::uint8_t* first, int count,
             out_printf("JPEG chunk runs past the end of the data!\n");
             return nullptr;
         }
-        const std::uint8_t* trailer = chunk + size - kChunkTrailerSize;
-        for (std::size_t k = 0; k < kChunkTrailerSize; ++k) {
-            if (trailer[k] != 0) {
-                out_printf("Unexpected data at end of JPEG chunk!\n");
-                return nullptr;
-            }
+        std::uint64_t trailer;  // all eight bytes at once: which one is not 0 does not matter
+        static_assert(sizeof trailer == kChunkTrailerSize);
+        std::memcpy(&trailer, chunk + size - kChunkTrailerSize, sizeof trailer);
+        if (trailer != 0) {
+            out_printf("Unexpected data at end of JPEG chunk!\n");
+            return nullptr;
         }
         chunk += size;
     }

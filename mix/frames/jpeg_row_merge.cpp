@@ -24,11 +24,11 @@ void store_be64(std::uint8_t* p, std::uint64_t word) {
     std::memcpy(p, &word, sizeof word);
 }
 
-// True when one of the eight bytes is 0xFE or 0xFF: only those can be stuffed on input or
-// become 0xFF on output.
-bool has_stuffing_candidate(std::uint64_t word) {
-    const std::uint64_t t = ~(word | kOnes);  // 0x00 exactly where the byte was 0xFE or 0xFF
-    return ((t - kOnes) & ~t & kHighs) != 0;
+// 0x80 in each byte that is 0xFE or 0xFF (only those can be stuffed on input or become 0xFF
+// on output), 0 elsewhere: the low seven bits plus 2 reach 0x80 just for 0x7E and 0x7F, and
+// never carry into the next byte.
+std::uint64_t stuffing_candidates(std::uint64_t word) {
+    return ((word & ~kHighs) + 2 * kOnes) & word & kHighs;
 }
 
 // Shifts the stored bit stream of `n` counted bytes at `in` right by one bit behind `carry`,
@@ -38,7 +38,10 @@ bool has_stuffing_candidate(std::uint64_t word) {
 // trailer zeros).
 template <bool Write>
 std::size_t repack_row_bits(const std::uint8_t* in, std::int32_t n, std::uint8_t* out,
-                            unsigned& carry) {
+                            unsigned& carry_in_out) {
+    // A local, not the reference: every byte store may alias what a reference points to, which
+    // would keep the carry in memory.
+    unsigned carry = carry_in_out;
     std::size_t written = 0;
     auto one_byte = [&] {
         const unsigned b = *in++;
@@ -57,21 +60,48 @@ std::size_t repack_row_bits(const std::uint8_t* in, std::int32_t n, std::uint8_t
         carry = (b << 7) & 0xFF;
     };
     while (n >= 8) {
+        if (n >= 32) {
+            // Four words at once: each word's incoming bit is the last bit of the word before,
+            // so the four shifts do not wait on each other.
+            const std::uint64_t w0 = load_be64(in);
+            const std::uint64_t w1 = load_be64(in + 8);
+            const std::uint64_t w2 = load_be64(in + 16);
+            const std::uint64_t w3 = load_be64(in + 24);
+            if ((stuffing_candidates(w0) | stuffing_candidates(w1) | stuffing_candidates(w2) |
+                 stuffing_candidates(w3)) == 0) {
+                if constexpr (Write) {
+                    store_be64(out + written, (w0 >> 1) | (std::uint64_t{carry} << 56));
+                    store_be64(out + written + 8, (w1 >> 1) | (w0 << 63));
+                    store_be64(out + written + 16, (w2 >> 1) | (w1 << 63));
+                    store_be64(out + written + 24, (w3 >> 1) | (w2 << 63));
+                }
+                written += 32;
+                carry = static_cast<unsigned>(w3 & 1) << 7;
+                in += 32;
+                n -= 32;
+                continue;
+            }
+        }
         const std::uint64_t word = load_be64(in);
-        if (!has_stuffing_candidate(word)) {
+        const std::uint64_t candidates = stuffing_candidates(word);
+        // Bytes before the first candidate (the first in memory is the word's top byte).
+        const int clean = candidates == 0 ? 8 : std::countl_zero(candidates) / 8;
+        if (clean > 0) {
+            // All eight shifted bytes are stored; those past `clean` are rewritten next. The row
+            // still gets a byte for the candidate, the carry byte and the trailer, so the store
+            // stays inside what the row's own output covers.
             if constexpr (Write) {
                 store_be64(out + written, (word >> 1) | (std::uint64_t{carry} << 56));
             }
-            written += 8;
-            carry = static_cast<unsigned>(word & 1) << 7;
-            in += 8;
-            n -= 8;
-            continue;
+            written += static_cast<std::size_t>(clean);
+            carry = static_cast<unsigned>(in[clean - 1] & 1) << 7;
+            in += clean;
+            n -= clean;
         }
-        const std::uint8_t* stop = in + 8;
-        while (in < stop && n > 0) one_byte();
+        if (clean < 8) one_byte();
     }
     while (n > 0) one_byte();
+    carry_in_out = carry;
     return written;
 }
 
@@ -97,13 +127,16 @@ std::uint8_t* merge_jpeg_row(const std::uint8_t* first, const std::uint8_t* seco
 
     // Each counted byte gives at most two; the exact count is needed only near the end.
     const std::size_t room = static_cast<std::size_t>(out_end - out);
-    const std::size_t fixed = kChunkHeaderSize + kFrameBitsBytes + 2 + kChunkTrailerSize;
-    std::size_t bits_bytes = 2 * static_cast<std::size_t>(n);
-    if (room < fixed + bits_bytes) {
+    auto chunk_bytes = [](std::size_t bits_bytes) {
+        const std::size_t length = 2 + kFrameBitsBytes + bits_bytes + 1;  // + the last carry
+        return 2 + length + (length & 1) + kChunkTrailerSize;              // even, with trailer
+    };
+    std::size_t needed = chunk_bytes(2 * static_cast<std::size_t>(n));
+    if (room < needed) {
         unsigned carry = first_carry;
-        bits_bytes = repack_row_bits<false>(data, n, nullptr, carry);
+        needed = chunk_bytes(repack_row_bits<false>(data, n, nullptr, carry));
     }
-    if (room < fixed + bits_bytes) {
+    if (room < needed) {
         out_printf("No buffer space for merged picture data!\nAborting!\n");
         return nullptr;
     }

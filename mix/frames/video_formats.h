@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/track_units.h"
+
 namespace talv {
 
 // Picture chunk: type (BE16), length L (BE16, counts itself and the row data), row data,
@@ -21,7 +23,6 @@ inline constexpr std::uint16_t kMinFirstRowLength = 2 + kFrameBitsBytes + 1;  //
 inline constexpr std::size_t kFrameHeaderSize = 4;
 inline constexpr int kRowsPerFrame = 13;
 inline constexpr std::size_t kMaxPictureSize = 0xFFFF;  // what P can describe
-inline constexpr std::size_t kSectorSize = 2048;
 
 // MIX file: byte 37 holds C, the section list starts at 52, frame data at the next sector.
 inline constexpr int kMaxChunksPerFrame = 16;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "common/ascii.h"
 #include "common/output.h"
 #include "options.h"
 #include "patch_run.h"
@@ -57,19 +58,6 @@ const NumberOption aNumberOptions[] = {
     {"-wpn7", &g_nWeaponMenu, 6},
 };
 // clang-format on
-
-// ASCII comparison of the whole argument, ignoring case (locale-independent on purpose).
-bool same_word(std::string_view argument, std::string_view word) {
-    if (argument.size() != word.size()) return false;
-    for (std::size_t i = 0; i < word.size(); ++i) {
-        char a = argument[i];
-        char b = word[i];
-        if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
-        if (b >= 'A' && b <= 'Z') b = static_cast<char>(b - 'A' + 'a');
-        if (a != b) return false;
-    }
-    return true;
-}
 
 int hex_digit(char c) {
     if (c >= '0' && c <= '9') return c - '0';

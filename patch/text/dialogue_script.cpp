@@ -1,13 +1,9 @@
 #include "dialogue_script.h"
 
 #include "common/output.h"
+#include "level_dialogue.h"
 #include "patch/driver/options.h"
 #include "script_tokenizer.h"
-
-#if __has_include("level_dialogue.h")
-#include "level_dialogue.h"
-#define TALV_HAVE_LEVEL_SCRIPT_TABLE 1
-#endif
 
 namespace talv {
 
@@ -179,13 +175,11 @@ bool compile_script_file(const DialogueScriptRow& row, std::uint32_t iso_offset,
     return true;
 }
 
-#ifdef TALV_HAVE_LEVEL_SCRIPT_TABLE
 bool read_script_file(int row, std::uint32_t iso_offset, const WindowPtrs& section) {
     const ScriptLocation& location = aLevelScriptLocations[row];
     return compile_script_file({location.section, location.table_address, location.message_count,
                                 location.space, location.script_file, location.verbose},
                                iso_offset, section);
 }
-#endif
 
 }  // namespace talv

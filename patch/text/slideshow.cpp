@@ -38,10 +38,12 @@ struct SlideShowLayout {
 };
 
 // clang-format off
-//                                           size                 base               table       pointers       data
+//                                        size                 base                table end   pointers end    data
 constexpr SlideShowLayout kIntroLayout = {kIntroSlideShowSize, kIntroSlideShowRam, 0x00, 0x40,  0x40, 0x2000, 0x2000};
 constexpr SlideShowLayout kIplLayout   = {kIplSlideShowSize,   kIplSlideShowRam,   0x3C, 0x40,  0x00, 0x3C,   0x40};
 // clang-format on
+static_assert((kIntroLayout.pointers_end - kIntroLayout.pointers) / 4 - 1 == kIntroSlideShowMessages);
+static_assert((kIplLayout.pointers_end - kIplLayout.pointers) / 4 - 1 == kIplSlideShowMessages);
 
 constexpr const char* aIntroScripts[] = {
     "text/intro_s0.txt", "text/intro_s1.txt", "text/intro_s2.txt", "text/intro_s3.txt",
@@ -50,7 +52,7 @@ constexpr const char* aIntroScripts[] = {
 };
 constexpr char kIplScript[] = "text/intro_s1.txt";
 
-int s_nMessageRoom = 0;  // messages the current buffer's pointer table holds, for the message
+int g_nSlideShowMessageRoom = 0;  // messages the current pointer table holds, for its message
 
 void put_le32(std::uint8_t* at, std::uint32_t value) {
     for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
@@ -88,7 +90,7 @@ bool setup_buffer(const SlideShowLayout& layout) {
     g_pSlideShowPointersEnd = g_pSlideShowBuffer + layout.pointers_end;
     g_pSlideShowData = g_pSlideShowBuffer + layout.data;
     g_nSlideShowBase = layout.base;
-    s_nMessageRoom = static_cast<int>((layout.pointers_end - layout.pointers) / 4 - 1);
+    g_nSlideShowMessageRoom = static_cast<int>((layout.pointers_end - layout.pointers) / 4 - 1);
     return true;
 }
 
@@ -142,7 +144,7 @@ bool read_slideshow_file(const char* path, bool processing_line) {
         // This message's pointer and the closing 0 after it must both fit the table.
         if (g_pSlideShowPointersEnd - g_pSlideShowPointers < 8) {
             out_printf("Too many SlideShow messages (%d max) at line %d in file \"%s\"!\nAborting!\n",
-                       s_nMessageRoom, g_nScriptLine, g_pScriptName);
+                       g_nSlideShowMessageRoom, g_nScriptLine, g_pScriptName);
             return false;
         }
         put_le32(g_pSlideShowPointers, ram_address(g_pSlideShowData));

@@ -6,6 +6,11 @@
 
 using namespace talv;
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    fuzz::make_fuzzer_paths_absolute(argc, argv);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::enter_work_folder();
     reset_patch_globals();

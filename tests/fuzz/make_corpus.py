@@ -23,11 +23,18 @@ def chunk(kind, data):
     return struct.pack(">HH", kind, len(data) + 2) + data + bytes(8)
 
 
-def rows(rng, count, size, first_row):
+def raw_byte(rng, dense):
+    # Dense rows are full of 0xFE and 0xFF, the bytes the row merge treats specially.
+    if dense and rng.randrange(4) == 0:
+        return 0xFE + rng.randrange(2)
+    return rng.randrange(256)
+
+
+def rows(rng, count, size, first_row, dense=False):
     out = []
     for r in range(count):
         extra = 130 if first_row and r == 0 else 0
-        raw = bytes(rng.randrange(256) for _ in range(size + extra + rng.randrange(4)))
+        raw = bytes(raw_byte(rng, dense) for _ in range(size + extra + rng.randrange(4)))
         out.append(chunk(0xFFFF if first_row and r == 0 else 0xFFF8, stuff(raw)))
     return out
 
@@ -88,6 +95,10 @@ def main():
             write("fuzz_merge_frames", "m%d_f%d" % (mode, frames), head + mix1 + mix2 + track)
             tight = bytes([mode, frames - 1]) + struct.pack("<HHH", len(mix1), len(mix2), 300)
             write("fuzz_merge_frames", "m%d_f%d_tight" % (mode, frames), tight + mix1 + mix2 + track)
+    # -m1 with long, dense track rows: every path of the row merge.
+    track = video_frame(rows(rng, 13, 150, True, dense=True), bytes(16))
+    mix1 = mix_file([rows(rng, 2, 6, False)], 2)
+    write("fuzz_merge_frames", "m1_dense", bytes([1, 0]) + struct.pack("<HHH", len(mix1), 0, 0) + mix1 + track)
 
 
 if __name__ == "__main__":

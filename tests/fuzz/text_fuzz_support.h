@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string.h>  // strdup
 #include <filesystem>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,13 +22,37 @@ namespace talv::fuzz {
     std::abort();
 }
 
-// Runs the target in a fresh folder with text/ in it (once per process).
+// The compilers open fixed relative paths, so the target works in a folder of its own; corpus
+// and artifact paths given relative to where it was started must keep pointing there. Called
+// from LLVMFuzzerInitialize, before libFuzzer reads its arguments.
+inline void make_fuzzer_paths_absolute(int* argc, char*** argv) {
+    static constexpr const char* aPathFlags[] = {"-artifact_prefix=", "-exact_artifact_path=",
+                                                 "-dict="};
+    for (int i = 1; i < *argc; ++i) {
+        std::string arg = (*argv)[i];
+        std::string flag;
+        if (arg.empty()) continue;
+        if (arg[0] == '-') {
+            for (const char* f : aPathFlags) {
+                if (arg.rfind(f, 0) == 0) flag = f;
+            }
+            if (flag.empty()) continue;
+            arg.erase(0, flag.size());
+        }
+        std::string absolute = flag + std::filesystem::absolute(arg).string();
+        // A trailing separator of a prefix is part of its meaning.
+        if (!arg.empty() && arg.back() == '/' && absolute.back() != '/') absolute += '/';
+        (*argv)[i] = strdup(absolute.c_str());  // lives as long as the process
+    }
+}
+
+// Moves into a fresh folder with text/ in it (once per process, on the first input).
 inline void enter_work_folder() {
     static bool entered = false;
     if (entered) return;
+    std::random_device random;
     const auto dir = std::filesystem::temp_directory_path() /
-                     ("talv-fuzz-" + std::to_string(static_cast<long long>(std::rand())) + "-" +
-                      std::to_string(reinterpret_cast<std::uintptr_t>(&entered) & 0xFFFF));
+                     ("talv-fuzz-" + std::to_string(random()) + std::to_string(random()));
     std::filesystem::create_directories(dir / "text");
     std::filesystem::current_path(dir);
     entered = true;

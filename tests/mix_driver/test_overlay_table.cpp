@@ -77,11 +77,15 @@ protected:
         g_nAllocationGranularity = os.allocation_granularity();
         hackable = path;
     }
-    void TearDown() override {
-        platform().close_handle(mapping);
-        platform().close_handle(file);
+    void TearDown() override { close_track(); }
+    // The track is opened without sharing, so it is closed before the test reads it back.
+    void close_track() {
+        if (mapping != kNoHandle) platform().close_handle(mapping);
+        if (file != kNoHandle) platform().close_handle(file);
+        mapping = file = kNoHandle;
     }
     std::vector<std::uint8_t> at(std::uint32_t target) {
+        close_track();
         return test::read_file_range(hackable, target, 192);
     }
     test::VideoTableGuard guard;
@@ -105,6 +109,7 @@ TEST_F(OverlayUpdate, EveryOverlayGetsTheSameBlockInListOrder) {
         EXPECT_EQ(at(target), std::vector<std::uint8_t>(block.begin(), block.end())) << target;
     }
     // Nothing around a target is touched.
+    close_track();
     EXPECT_EQ(test::read_file_range(hackable, 0x12394 - 4, 4), std::vector<std::uint8_t>(4, 0));
     EXPECT_EQ(test::read_file_range(hackable, 0x12394 + 192, 4), std::vector<std::uint8_t>(4, 0));
 }

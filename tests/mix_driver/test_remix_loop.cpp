@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -208,27 +209,48 @@ TEST_F(RemixLoop, VidFilesHoldEachUnpaddedStream) {
     EXPECT_FALSE(std::filesystem::exists(folder().work() / "talv17.vid"));
 }
 
+// Records the files opened, in order.
+class RecordingOpens : public DelegatingPlatform {
+public:
+    WinError open_file(const char* path, Access access, Handle& file) override {
+        opened.emplace_back(path);
+        return DelegatingPlatform::open_file(path, access, file);
+    }
+    std::vector<std::string> opened;
+};
+
 TEST_F(RemixLoop, ModesChooseWhichMixFilesAreOpened) {
     struct Case {
         const char* option;
         std::string processing;
+        std::vector<std::string> mix_files;
         std::uint32_t frame;
     };
     const Case cases[] = {
-        {"-m1", "Processing Video File \"subtitles/subs01.mix\".\n", kRemixedFrame},
+        {"-m1", "Processing Video File \"subtitles/subs01.mix\".\n", {"subtitles/subs01.mix"},
+         kRemixedFrame},
         // 13 rows of the full MIX file: the track's picture size again.
-        {"-m0", "Processing Video File \"subtitles/talv01.mix\".\n", 4 + 286 + 4},
+        {"-m0", "Processing Video File \"subtitles/talv01.mix\".\n", {"subtitles/talv01.mix"},
+         4 + 286 + 4},
         // 11 rows of the full file (262 bytes) and 2 subtitle rows (24).
         {"-m2",
          "Processing Video File \"subtitles/talv01.mix\".\n"
          "Processing Video File \"subtitles/subs01.mix\".\n",
+         {"subtitles/talv01.mix", "subtitles/subs01.mix"},
          4 + 286 + 4},
     };
     single_row(2);
     for (const Case& c : cases) {
         test::VideoTableGuard again;
         reset_mix_globals();
+        RecordingOpens recorder;
+        std::optional<PlatformOverride> use(std::in_place, recorder);
         const auto result = run({c.option, "-test"});
+        use.reset();
+        std::vector<std::string> expected_opens = {"../english-cd/talvoren02.iso.original",
+                                                   "../english-cd/talvoren02.iso"};
+        expected_opens.insert(expected_opens.end(), c.mix_files.begin(), c.mix_files.end());
+        EXPECT_EQ(recorder.opened, expected_opens) << c.option;
         EXPECT_EQ(result.exit_code, 0) << c.option;
         EXPECT_EQ(result.output.substr(0, std::string(kBanner).size() + c.processing.size() +
                                               output_line(2, 2048, 0x129000).size()),

@@ -129,10 +129,15 @@ TEST(MergeJpegRow, MatchesTheBitModelOverManyRows) {
                 const Bytes first = first_row(static_cast<std::uint8_t>(next()));
                 const Bytes second = standin::make_chunk(0xFFF8, standin::stuff_row_bits(raw));
                 SCOPED_TRACE(testing::Message() << size << " bytes, density " << density);
+                const Bytes expected = model_merged_row(first, second);
                 const Merged merged = merge(first, second);
                 ASSERT_TRUE(merged.ok);
-                EXPECT_EQ(merged.bytes, model_merged_row(first, second));
+                EXPECT_EQ(merged.bytes, expected);
                 EXPECT_EQ(merged.bytes.size() % 2, 0u);  // header, even length, trailer
+                // With just the room it needs: same bytes, and the guard after it untouched.
+                const Merged tight = merge(first, second, expected.size());
+                ASSERT_TRUE(tight.ok) << tight.output;
+                EXPECT_EQ(tight.bytes, expected);
             }
         }
     }

@@ -112,6 +112,17 @@ TEST_F(DialogueScript, LongLinesWarnButAreStoredWhole) {
     EXPECT_EQ(g_nTextStringGroups, 1);
 }
 
+TEST_F(DialogueScript, ZeroByteInALongLineCutsOnlyTheWarningsQuote) {
+    // Found by fuzzing: the warning quotes with %.*s, which stops at a 0 byte; the line itself
+    // is stored whole, 0 byte included.
+    const std::string line = std::string("ab") + '\0' + std::string(31, 'c');
+    ASSERT_TRUE(compile(utf8("{A} 0 0 0 0 {" + line + "} 1 0"), row_of(0x10, 1, 64, 0)));
+    EXPECT_EQ(take_output(),
+              "Message string too long (max 32) at line line 1 in file \"text/script_t.txt\"!\nAborting!\n"
+              "34 long \"ab\"\n");
+    EXPECT_EQ(section.at(0x14 + 5, 35), bytes_of(line + "\xFF"));
+}
+
 TEST_F(DialogueScript, SameScriptForTwoRowsMovesOnlyThePointers) {
     const std::string script = utf8("{A} 1 2 3 4 {line} 5 0 {B} 1 1 1 1 0");
     ASSERT_TRUE(compile(script, row_of(0x40, 2, 20, 0)));

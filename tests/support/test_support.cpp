@@ -1,6 +1,7 @@
 #include "test_support.h"
 
 #include <atomic>
+#include <cstring>
 #include <fstream>
 #include <stdexcept>
 
@@ -74,16 +75,25 @@ void write_file(const std::filesystem::path& path, const std::string& text) {
 std::uint64_t file_hash(const std::filesystem::path& path) {
     std::ifstream file(path, std::ios::binary);
     if (!file) throw std::runtime_error("cannot read " + path.string());
+    // Word at a time: the tracks are hundreds of megabytes and tests hash them often.
     std::uint64_t hash = 1469598103934665603ull;
-    std::vector<char> buffer(1 << 20);
+    std::vector<std::uint64_t> buffer((1 << 20) / sizeof(std::uint64_t));
+    std::uint64_t total = 0;
     while (file) {
-        file.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        file.read(reinterpret_cast<char*>(buffer.data()),
+                  static_cast<std::streamsize>(buffer.size() * sizeof(std::uint64_t)));
         const auto got = static_cast<std::size_t>(file.gcount());
-        for (std::size_t i = 0; i < got; ++i) {
-            hash = (hash ^ static_cast<std::uint8_t>(buffer[i])) * 1099511628211ull;
+        total += got;
+        const std::size_t words = (got + 7) / 8;
+        if (got % 8 != 0) {
+            std::memset(reinterpret_cast<char*>(buffer.data()) + got, 0, words * 8 - got);
+        }
+        for (std::size_t i = 0; i < words; ++i) {
+            hash = (hash ^ buffer[i]) * 0x9E3779B97F4A7C15ull;
+            hash ^= hash >> 29;
         }
     }
-    return hash;
+    return hash ^ total;
 }
 
 RunResult run_main(int (*entry)(int, const char* const*), const std::vector<std::string>& args) {

@@ -21,12 +21,13 @@ constexpr const char* aDialogueLines[] = {
 };
 // clang-format on
 
-// One dialogue script: message k is followed by message k + 1, the last by 0.
+// One dialogue script: conversations of two messages (an even message leads to the next, an
+// odd one ends with 0), so "-ham", which chains every message to the next, shows.
 std::string dialogue_script(const char* file, std::uint32_t messages, bool crlf) {
     const char* const eol = crlf ? "\r\n" : "\n";
     std::string text = kBom + "; Stand-in dialogue for " + file + eol;
     for (std::uint32_t k = 0; k < messages; ++k) {
-        const std::uint32_t next = k + 1 == messages ? 0 : k + 1;
+        const std::uint32_t next = k % 2 == 0 && k + 1 < messages ? k + 1 : 0;
         text += std::string("{") + aSpeakers[k % 5] + "} " + std::to_string(k % 8) + " " +
                 std::to_string(k) + " 20 " + std::to_string(next) + eol;
         text += std::string("  {") + aDialogueLines[k % 12] + "} 30" + eol;

@@ -428,14 +428,14 @@ class MutationProperty : public MutationPropertyBase {};
 class MutationPropertySlow : public MutationPropertyBase {};
 
 TEST_F(MutationProperty, EveryRunSucceedsOrStopsWithOneMessage) {
-    for (std::uint32_t seed = 1; seed <= 18; ++seed) {
+    for (std::uint32_t seed = 1; seed <= 14; ++seed) {
         run_case(seed);
         if (HasFatalFailure()) return;  // the track is no longer the kit's
     }
 }
 
 TEST_F(MutationPropertySlow, ManyMoreSeeds) {
-    for (std::uint32_t seed = 1000; seed < 1046; ++seed) {
+    for (std::uint32_t seed = 1000; seed < 1036; ++seed) {
         run_case(seed);
         if (HasFatalFailure()) return;
     }

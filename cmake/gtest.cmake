@@ -19,12 +19,17 @@ endif()
 include(GoogleTest)
 
 # Test suites whose name ends in "Posix" (TEST(TrackLockPosix, ...)) only make sense on a POSIX
-# system; they get the ctest label "posix", which the windows test preset leaves out. The label
-# is set after the discovery, from the list of names it leaves behind.
+# system; they get the ctest label "posix", which the windows test preset leaves out. Suites
+# whose name ends in "Slow" run for minutes; they get the label "slow", which the asan and
+# windows presets leave out. The labels are set after the discovery, from the list of names it
+# leaves behind.
 set(TALV_POSIX_LABELS_SCRIPT [=[
 foreach(talv_test IN LISTS @list@)
   if(talv_test MATCHES "^[A-Za-z0-9_]*Posix[./]")
     set_tests_properties("${talv_test}" PROPERTIES LABELS posix)
+  endif()
+  if(talv_test MATCHES "^[A-Za-z0-9_]*Slow[./]")
+    set_tests_properties("${talv_test}" PROPERTIES LABELS slow TIMEOUT 600)
   endif()
 endforeach()
 ]=])

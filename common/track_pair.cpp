@@ -150,6 +150,9 @@ WinError unmap_single_view(SingleView& view, bool flush) {
     WinError first = kErrorSuccess;
     if (flush) first = os.flush_view(view.view);
     const WinError unmapped = os.unmap_view(view.view);
+    // A failed unmap leaves the view mapped, and with it the track held: try once more, as
+    // a window's original view is, so the pair can still be closed for good.
+    if (unmapped != kErrorSuccess) os.unmap_view(view.view);
     if (first == kErrorSuccess) first = unmapped;
     view = SingleView{};
     return first;

@@ -106,7 +106,8 @@ struct SingleView {
 WinError map_single_view(const TrackPair& pair, Handle mapping, Access access,
                          std::uint32_t region_start, std::size_t count, SingleView& view);
 
-// Flushes (when asked) and unmaps. Returns the first failing code.
+// Flushes (when asked) and unmaps; a failed unmap is tried once more. Returns the first
+// failing code.
 WinError unmap_single_view(SingleView& view, bool flush);
 
 }  // namespace talv

@@ -32,7 +32,12 @@ WinError MappedFile::close() {
     auto keep = [&first](WinError code) {
         if (first == kErrorSuccess) first = code;
     };
-    if (m_view != nullptr) keep(os.unmap_view(m_view));
+    if (m_view != nullptr) {
+        // A view left mapped would keep the file open; try once more, as the tracks' are.
+        const WinError unmapped = os.unmap_view(m_view);
+        if (unmapped != kErrorSuccess) os.unmap_view(m_view);
+        keep(unmapped);
+    }
     if (m_mapping != kNoHandle) keep(os.close_handle(m_mapping));
     if (m_file != kNoHandle) keep(os.close_handle(m_file));
     m_view = nullptr;

@@ -346,6 +346,28 @@ TEST_F(TrackPairTest, AViewThatCannotBeMappedLeavesNoViewAndPrintsNothing) {
     }
 }
 
+// A single view whose unmap fails is unmapped once more, so it cannot keep the track held after
+// the pair is closed; the first failure is still the result.
+TEST_F(TrackPairTest, ASingleViewWhoseUnmapFailsIsUnmappedOnceMore) {
+    write_tracks(kTrackSize, kTrackSize);
+    RecordingPlatform recorder(k64K);
+    PlatformOverride use(recorder);
+    TrackPair pair;
+    ASSERT_EQ(open_track_pair(0, pair), kErrorSuccess);
+    SingleView view;
+    ASSERT_EQ(map_single_view(pair, pair.original_mapping, Access::Read, 0x12000, 0x1000, view),
+              kErrorSuccess);
+    recorder.fail(Call::Unmap, 1, kErrorInvalidAddress);
+    recorder.forget_calls();
+    EXPECT_EQ(unmap_single_view(view, false), kErrorInvalidAddress);
+    EXPECT_EQ(recorder.calls(),
+              (std::vector<std::string>{"unmap original", "unmap original"}));
+    EXPECT_EQ(recorder.mapped_views(), 0u);
+    EXPECT_EQ(view.view, nullptr);
+    close_track_pair(pair);
+    EXPECT_EQ(recorder.open_handles(), 0u);
+}
+
 // talv-mix's larger mapping grows a shorter hackable track with zeros; 0 leaves it as it is.
 TEST_F(TrackPairTest, TheHackableMappingsMaximumSizeGrowsTheTrack) {
     struct Case { std::uint64_t max_size, size_after; };

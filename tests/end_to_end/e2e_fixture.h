@@ -127,8 +127,7 @@ inline RunResult StandinSuite::run(Program program, std::vector<std::string> arg
 }
 
 inline void StandinSuite::restore_hackable() const {
-    std::filesystem::copy_file(pristine, paths.hackable,
-                               std::filesystem::copy_options::overwrite_existing);
+    replace_file(pristine, paths.hackable);
 }
 
 inline StandinSuite::StandinSuite() {

@@ -32,10 +32,20 @@ constexpr std::uint64_t kRemixedTrack = 0x16800000;
 
 class FaultInjection : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { suite = std::make_unique<test::StandinSuite>(); }
     static void TearDownTestSuite() { suite.reset(); }
-    void SetUp() override { suite->restore_hackable(); }
+    // The suite is built by its first test; a failure then fails that test instead of quietly
+    // skipping them all.
+    void SetUp() override {
+        try {
+            if (suite == nullptr) suite = std::make_unique<test::StandinSuite>();
+            suite->restore_hackable();
+        } catch (const std::exception& error) {
+            suite.reset();
+            FAIL() << "stand-in suite: " << error.what();
+        }
+    }
     void TearDown() override {
+        if (suite == nullptr) return;
         EXPECT_EQ(test::file_hash(suite->paths.original), suite->original_hash)
             << "the original track changed";
     }

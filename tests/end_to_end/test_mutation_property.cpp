@@ -164,7 +164,18 @@ struct ModeRun {
 
 class MutationPropertyBase : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
+    // Built by the first test of the suite; a failure then fails that test instead of
+    // quietly skipping them all.
+    void SetUp() override {
+        if (suite != nullptr) return;
+        try {
+            build_suite();
+        } catch (const std::exception& error) {
+            suite.reset();
+            FAIL() << "stand-in suite: " << error.what();
+        }
+    }
+    static void build_suite() {
         suite = std::make_unique<test::StandinSuite>();
         // The kit's finished track: patched, then remixed. Either program run again over it
         // leaves it as it is, so it is the starting point and the goal of every case.
@@ -236,7 +247,7 @@ const ModeRun& MutationPropertyBase::mode_run(const std::string& mode) {
         if (result.exit_code != 0) throw std::runtime_error("clean remix " + mode + " failed");
         it = mode_runs.emplace(mode, ModeRun{result.output,
                                              test::quick_hash(suite->paths.hackable)}).first;
-        fs::copy_file(kit_copy, suite->paths.hackable, fs::copy_options::overwrite_existing);
+        test::replace_file(kit_copy, suite->paths.hackable);
     }
     return it->second;
 }
@@ -410,7 +421,7 @@ void MutationPropertyBase::run_case(std::uint32_t seed) {
     if (wrote_other_data) {
         // A run that succeeded on other data (its output shows other sizes) may leave bytes past
         // the end of what the good run writes; only the good run's own bytes are promised.
-        fs::copy_file(kit_copy, suite->paths.hackable, fs::copy_options::overwrite_existing);
+        test::replace_file(kit_copy, suite->paths.hackable);
         return;
     }
     if (damage.mix_mode.empty()) {
@@ -419,7 +430,7 @@ void MutationPropertyBase::run_case(std::uint32_t seed) {
         return;
     }
     const std::uint64_t completed = test::quick_hash(suite->paths.hackable);
-    fs::copy_file(kit_copy, suite->paths.hackable, fs::copy_options::overwrite_existing);
+    test::replace_file(kit_copy, suite->paths.hackable);
     ASSERT_EQ(completed, mode_run(damage.mix_mode).hash)
         << "running again did not complete the track";
 }

@@ -64,13 +64,7 @@ bool open_mix_file(MappedFile& file, const char* name, bool first, std::int32_t&
             out_printf("Windows error %d!\nAborting!", as_result(code));
             break;
         case MappedFile::Step::View:
-            // A view that cannot be made would otherwise end the run without a word.
-            if (first) {
-                out_printf("Unable to map video file into memory!\nAborting!");
-            } else {
-                out_printf("Unable to map file \"%s\" into memory!\nAborting!", name);
-            }
-            break;
+            break;  // like every failed view: the Windows code, no message
     }
     result = as_result(code);
     return false;

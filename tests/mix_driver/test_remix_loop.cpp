@@ -338,7 +338,7 @@ TEST_F(RemixLoop, FailedMixMappingOrViewStopsWithItsCode) {
         // Mappings: original, hackable, then the MIX file's.
         {0, 3, 5, "Windows error 5!\nAborting!"},
         // Views: the clearing view, then the MIX file's.
-        {2, 0, 8, "Unable to map video file into memory!\nAborting!"},
+        {2, 0, 8, ""},
         // The original track's window: no message of its own.
         {3, 0, 8, ""},
         // The hackable write window: no message either.
@@ -383,7 +383,7 @@ TEST_F(RemixLoop, MixFileSizeThatCannotBeReadStopsWithItsCode) {
                   "Unable to find size of file \"subtitles/subs01.mix\"!\nAborting!");
 }
 
-TEST_F(RemixLoop, SecondMixViewFailureNamesTheFile) {
+TEST_F(RemixLoop, SecondMixViewFailureStopsWithItsCodeAlone) {
     single_row(2);
     // Views: clearing, 1st MIX, 2nd MIX.
     FailingNth faulty(3, 0);
@@ -392,9 +392,7 @@ TEST_F(RemixLoop, SecondMixViewFailureNamesTheFile) {
     EXPECT_EQ(result.exit_code, 8);
     EXPECT_EQ(result.output, std::string(kBanner) +
                                  "Processing Video File \"subtitles/talv01.mix\".\n"
-                                 "Processing Video File \"subtitles/subs01.mix\".\n"
-                                 "Unable to map file \"subtitles/subs01.mix\" into memory!\n"
-                                 "Aborting!");
+                                 "Processing Video File \"subtitles/subs01.mix\".\n");
 }
 
 TEST_F(RemixLoop, TrackDataThatIsNoVideoNamesItsSection) {

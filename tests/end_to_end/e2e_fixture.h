@@ -48,9 +48,6 @@ private:
     TempDir m_root;
 };
 
-// A quick whole-file hash (word at a time) for checks repeated many times on 365 MB tracks.
-std::uint64_t quick_hash(const std::filesystem::path& path);
-
 // The hackable views of a recorded call log, parsed from "view hackable 0x..+0x..".
 std::vector<ByteRange> hackable_views(const std::vector<std::string>& calls);
 
@@ -79,26 +76,6 @@ std::string compare_partial_run(const std::filesystem::path& got, const CleanRun
 #include "tests/mix_driver/table_guard.h"
 
 namespace talv::test {
-
-inline std::uint64_t quick_hash(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) throw std::runtime_error("cannot read " + path.string());
-    std::vector<std::uint64_t> buffer((1 << 22) / 8);
-    std::uint64_t hash = 0x9E3779B97F4A7C15ull;
-    std::uint64_t length = 0;
-    while (file) {
-        std::fill(buffer.begin(), buffer.end(), 0);
-        file.read(reinterpret_cast<char*>(buffer.data()),
-                  static_cast<std::streamsize>(buffer.size() * 8));
-        const auto got = static_cast<std::size_t>(file.gcount());
-        length += got;
-        for (std::size_t i = 0; i < (got + 7) / 8; ++i) {
-            hash = (hash ^ buffer[i]) * 0x100000001B3ull;
-            hash ^= hash >> 29;
-        }
-    }
-    return hash ^ length;
-}
 
 inline std::vector<ByteRange> hackable_views(const std::vector<std::string>& calls) {
     std::vector<ByteRange> out;

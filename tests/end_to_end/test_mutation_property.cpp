@@ -182,11 +182,11 @@ protected:
         if (suite->run(Program::Patch).exit_code != 0 || suite->run(Program::Mix).exit_code != 0) {
             throw std::runtime_error("the clean runs failed");
         }
-        kit_hash = test::quick_hash(suite->paths.hackable);
+        kit_hash = test::file_hash(suite->paths.hackable);
         kit_copy = suite->paths.root / "kit.iso";
         fs::copy_file(suite->paths.hackable, kit_copy);
         for (const char* mode : {"-m0", "-m2"}) mode_run(mode);
-        original_hash = test::quick_hash(suite->paths.original);
+        original_hash = test::file_hash(suite->paths.original);
         checked = checked_iso_offsets();
         planted = planted_runs();
     }
@@ -246,7 +246,7 @@ const ModeRun& MutationPropertyBase::mode_run(const std::string& mode) {
         const test::RunResult result = suite->run(Program::Mix, {mode});
         if (result.exit_code != 0) throw std::runtime_error("clean remix " + mode + " failed");
         it = mode_runs.emplace(mode, ModeRun{result.output,
-                                             test::quick_hash(suite->paths.hackable)}).first;
+                                             test::file_hash(suite->paths.hackable)}).first;
         test::replace_file(kit_copy, suite->paths.hackable);
     }
     return it->second;
@@ -409,7 +409,7 @@ void MutationPropertyBase::run_case(std::uint32_t seed) {
     } else {
         test::write_file(damage.path, damage.saved);
     }
-    ASSERT_EQ(test::quick_hash(suite->paths.original), original_hash)
+    ASSERT_EQ(test::file_hash(suite->paths.original), original_hash)
         << "the original track was written";
 
     for (Program program : programs) {
@@ -425,11 +425,11 @@ void MutationPropertyBase::run_case(std::uint32_t seed) {
         return;
     }
     if (damage.mix_mode.empty()) {
-        ASSERT_EQ(test::quick_hash(suite->paths.hackable), kit_hash)
+        ASSERT_EQ(test::file_hash(suite->paths.hackable), kit_hash)
             << "running again did not complete the track";
         return;
     }
-    const std::uint64_t completed = test::quick_hash(suite->paths.hackable);
+    const std::uint64_t completed = test::file_hash(suite->paths.hackable);
     test::replace_file(kit_copy, suite->paths.hackable);
     ASSERT_EQ(completed, mode_run(damage.mix_mode).hash)
         << "running again did not complete the track";

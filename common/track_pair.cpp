@@ -80,9 +80,12 @@ WinError map_window(const TrackPair& pair, std::uint32_t region_start, std::size
 
 bool copy_original_range(const MappedWindow& window, std::uint32_t section_offset,
                          std::size_t count) {
-    const WindowPtrs ptrs = window.section();
-    if (!ptrs.contains(section_offset, count)) return false;
-    std::memmove(ptrs.hack(section_offset), ptrs.orig(section_offset), count);
+    return copy_original_range(window.section(), section_offset, count);
+}
+
+bool copy_original_range(const WindowPtrs& window, std::uint32_t index, std::size_t count) {
+    if (!window.contains(index, count)) return false;
+    std::memmove(window.hack(index), window.orig(index), count);
     return true;
 }
 

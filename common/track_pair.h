@@ -79,6 +79,9 @@ WinError map_window(const TrackPair& pair, std::uint32_t region_start, std::size
 bool copy_original_range(const MappedWindow& window, std::uint32_t section_offset,
                          std::size_t count);
 
+// The same over the pointers a step receives, at an index of their form.
+bool copy_original_range(const WindowPtrs& window, std::uint32_t index, std::size_t count);
+
 // Flushes the hackable view, then unmaps it and the original view. On a failure the clean-up
 // runs (what it can flush is flushed, the pair is closed) and the first code is returned.
 WinError unmap_window(TrackPair& pair, MappedWindow& window);

@@ -81,13 +81,12 @@ bool install_ipl_patch(std::uint8_t* ipl_area) {
 }
 
 bool patch_ipl_area(const WindowPtrs& section) {
-    if (!section.contains(0, kIplAreaSize)) {
+    // Every run starts from the original area, whatever an earlier run left there.
+    if (!copy_original_range(section, 0, kIplAreaSize)) {
         out_printf("patch_ipl_area - The IPL area at 0x%08x lies outside its window!\nAborting!\n",
                    kIplAreaIso);
         return false;
     }
-    // Every run starts from the original area, whatever an earlier run left there.
-    std::memcpy(section.hack(0), section.orig(0), kIplAreaSize);
     return install_ipl_patch(section.hack(0));
 }
 

@@ -186,13 +186,6 @@ bool apply_speech_patches(const WindowPtrs& section, std::uint32_t print_speech,
     return true;
 }
 
-// The original's bytes back over the hackable view, when the range is inside the window.
-bool refresh_from_original(const WindowPtrs& section, std::uint32_t at, std::uint32_t count) {
-    if (!section.contains(at, count)) return false;
-    std::memmove(section.hack(at), section.orig(at), count);
-    return true;
-}
-
 }  // namespace
 
 bool check_12x12_font_code(const WindowPtrs& section, std::uint32_t print_speech,
@@ -251,14 +244,14 @@ bool patch_level_dialogue(int row, std::uint32_t key, const WindowPtrs& section)
     const std::uint32_t p = font.print_speech;
     if (!check_12x12_font_code(section, p, font)) return false;
     // Every run starts from the original code, so earlier patching of the area is undone.
-    if (!refresh_from_original(section, p, kCodeAreaSize)) {
+    if (!copy_original_range(section, p, kCodeAreaSize)) {
         out_printf("The \"PrintSpeech\" code isn't where it should be!\nAborting!\n");
         return false;
     }
     if (!patch_speech_options(section, p) || !patch_print_speech(section, p)) return false;
     if (!read_script_file(row, key, section)) {
         // The level's pointer table and messages are the game's own again.
-        refresh_from_original(section, aLevelScriptLocations[row].table_address,
+        copy_original_range(section, aLevelScriptLocations[row].table_address,
                               kScriptAreaRestore);
         return false;
     }

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <map>
 #include <string>
 
@@ -45,6 +46,7 @@ constexpr ErrnoCode aErrnoCodes[] = {
     {EINVAL,       kErrorInvalidParameter},
     {ENAMETOOLONG, kErrorFilenameExcedRange},
     {ELOOP,        kErrorPathNotFound},
+    {EPIPE,        kErrorNoData},
 };
 // clang-format on
 
@@ -234,5 +236,17 @@ Platform& system_platform() {
     static PosixPlatform backend;
     return backend;
 }
+
+void prepare_standard_streams() {
+    ::signal(SIGPIPE, SIG_IGN);
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest free number is fd itself; read-only, so writes to it still fail (EBADF).
+        const int held = ::open("/dev/null", O_RDONLY);
+        if (held >= 0 && held != fd) ::close(held);
+    }
+}
+
+WinError standard_output_error() { return errno != 0 ? code_of(errno) : kErrorWriteFault; }
 
 }  // namespace talv

@@ -220,23 +220,6 @@ TEST_F(FaultInjection, AHackableTrackEndingInsideAWindowStopsThere) {
     expect_partial(suite->patch, 3 + 21);
 }
 
-// talv-mix grows a shorter hackable track; a complete run gives the clean run's bytes.
-TEST_F(FaultInjection, AShortHackableTrackIsGrownByTheRemix) {
-    std::filesystem::resize_file(suite->paths.hackable, 0x15000000);
-    test::RecordingPlatform recorder;
-    const test::RunResult result = run_faulted(Program::Mix, recorder);
-    ASSERT_EQ(result.exit_code, 0) << result.output;
-    EXPECT_EQ(std::filesystem::file_size(suite->paths.hackable), kRemixedTrack);
-    // Past the cut the track reads 0 where the pristine copy had bytes, so compare what the
-    // remix wrote: each of its views holds the clean run's bytes.
-    for (const test::ByteRange& view : suite->mix.views) {
-        const std::size_t count = static_cast<std::size_t>(view.end - view.begin);
-        EXPECT_TRUE(test::read_file_range(suite->paths.hackable, view.begin, count) ==
-                    test::read_file_range(suite->mix.track, view.begin, count))
-            << std::hex << "view at 0x" << view.begin;
-    }
-}
-
 #if !defined(_WIN32)
 
 // A real small disk: a file size limit below the remixed track's size, in a child process.

@@ -247,7 +247,6 @@ TEST_F(FaultInjectionPosix, ADiskTooSmallForTheRemixedTrackStopsAtTheMapping) {
     const std::filesystem::path output = suite->paths.root / "child-output.txt";
     const pid_t child = ::fork();
     if (child == 0) {
-        ::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{kRemixedTrack - 0x100000, kRemixedTrack - 0x100000};
         ::setrlimit(RLIMIT_FSIZE, &limit);
         const test::RunResult result = suite->run(Program::Mix);
@@ -256,7 +255,7 @@ TEST_F(FaultInjectionPosix, ADiskTooSmallForTheRemixedTrackStopsAtTheMapping) {
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);  // never SIGXFSZ
     EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(kErrorDiskFull));
     const auto text = test::read_file(output);
     EXPECT_EQ(std::string(text.begin(), text.end()),

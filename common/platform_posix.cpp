@@ -159,10 +159,11 @@ public:
         return write_all(it->second.fd, bytes, -1);
     }
 
-    // DeleteFileA refuses a file that is open without sharing; so does this.
+    // DeleteFileA refuses a file that is open without sharing, by any of its hard links; a
+    // symbolic link is removed itself, whatever it points to.
     WinError delete_file(const char* path) override {
         struct stat info;
-        if (::stat(path, &info) == 0 && is_held({info.st_dev, info.st_ino})) {
+        if (::lstat(path, &info) == 0 && is_held({info.st_dev, info.st_ino})) {
             return kErrorSharingViolation;
         }
         if (::unlink(path) != 0) return open_error(path, errno);

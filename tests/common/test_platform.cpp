@@ -357,13 +357,17 @@ TEST_F(PlatformPosix, AHeldFileIsHeldThroughEveryNameAndLink) {
             Handle file = 123;
             EXPECT_EQ(os.create_file(name.c_str(), file), kErrorSharingViolation);
             EXPECT_EQ(file, kNoHandle);
-            EXPECT_EQ(os.delete_file(name.c_str()), kErrorSharingViolation);
+            if (name != names[1]) {  // deleting a symlink removes the link alone
+                EXPECT_EQ(os.delete_file(name.c_str()), kErrorSharingViolation);
+            }
         }
         EXPECT_EQ(os.close_handle(by_mapping ? mapping : held), kErrorSuccess);
     }
     EXPECT_EQ(test::read_file(path), std::vector<std::uint8_t>(0x3000, 0x5A));
     Handle again = open(path_of("hardlink.bin"), Access::Read);  // free once released
     EXPECT_EQ(os.close_handle(again), kErrorSuccess);
+    EXPECT_EQ(os.delete_file(names[1].c_str()), kErrorSuccess);
+    EXPECT_TRUE(fs::exists(path));
 }
 
 // A FIFO, a device, a socket or a folder, reached directly or through a link, is refused at

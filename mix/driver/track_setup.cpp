@@ -13,28 +13,25 @@ namespace talv {
 std::int32_t remix_track_pair() {
     TrackPair pair;
     // The read-write mapping's maximum size grows a shorter hackable track to its final size.
-    if (WinError code = open_track_pair(kRemixedTrackSize, pair)) {
-        return static_cast<std::int32_t>(code);
-    }
-    g_nAllocationGranularity = pair.granularity;
+    if (WinError code = pair.open(kRemixedTrackSize)) return static_cast<std::int32_t>(code);
+    g_nAllocationGranularity = pair.granularity();
 
     // Cleared on every run, so no stale video survives where nothing is placed now.
     constexpr std::uint32_t kNewAreaSize = kNewVideoAreaEnd - kNewVideoAreaStart;
-    SingleView clearing;
-    if (WinError code = map_single_view(pair, pair.hackable_mapping, Access::ReadWrite,
-                                        kNewVideoAreaStart, kNewAreaSize, clearing)) {
-        close_track_pair(pair);
+    TrackView clearing;
+    if (WinError code = clearing.map_single(pair.hackable_mapping(), Access::ReadWrite,
+                                            pair.granularity(), kNewVideoAreaStart,
+                                            kNewAreaSize)) {
         return static_cast<std::int32_t>(code);
     }
     std::memset(clearing.region(), 0, kNewAreaSize);
-    unmap_single_view(clearing, true);
+    // Not checked: the exit value reports the remix and the overlay update that follow; a
+    // mapping that cannot take these zeroes fails them with its own code.
+    (void)clearing.finish(true);
 
-    std::int32_t result = remix_videos(pair.original_mapping, pair.hackable_mapping);
-    if (result == 0) {
-        result = static_cast<std::int32_t>(update_overlay_video_locations(pair.hackable_mapping));
-    }
-    close_track_pair(pair);
-    return result;
+    const std::int32_t result = remix_videos(pair.original_mapping(), pair.hackable_mapping());
+    if (result != 0) return result;
+    return static_cast<std::int32_t>(update_overlay_video_locations(pair.hackable_mapping()));
 }
 
 }  // namespace talv

@@ -71,10 +71,11 @@ TEST_F(FrameMerger, SubsOnlyModeIsTestedFirst) {
     g_bMergeSubsOnly = 1;
     g_bMergeSecondMix = 1;
     std::uint8_t work[4096];
-    std::uint8_t* end = nullptr;
     OutputCapture capture;
-    ASSERT_EQ(merge_video_frames(work, work + sizeof work, &end, f.video, f.mix1, {}, 2), 2);
-    EXPECT_EQ(Bytes(work, end), f.expected_stream());
+    const MergedVideo merged =
+        merge_video_frames(work, {f.video, f.mix1, {}, 2, selected_merge_mode()});
+    ASSERT_EQ(merged.frames, 2);
+    EXPECT_EQ(Bytes(work, merged.stream_end), f.expected_stream());
 }
 
 TEST_F(FrameMerger, SubtitleRowsAddingUpTo140GiveTheSecondTwice) {

@@ -38,28 +38,30 @@ struct MergedVideo {
 // past `out_end`. Each returns the position after what it wrote, or nullptr with one message.
 
 // One 0xFFFF chunk: the 1033 frame bits of `first` (track row 0), then every bit of `second`.
-std::uint8_t* merge_jpeg_row(const std::uint8_t* first, const std::uint8_t* second,
-                             std::uint8_t* out, std::uint8_t* out_end);
+[[nodiscard]] std::uint8_t* merge_jpeg_row(const std::uint8_t* first, const std::uint8_t* second,
+                                           std::uint8_t* out, std::uint8_t* out_end);
 
 // Mode -m1: track rows 0+1 merged, track rows 2 to 11, then the subs-only MIX rows 0 and 1.
-std::uint8_t* merge_subs_only_frame(std::uint8_t* out, std::uint8_t* out_end,
-                                    const ChunkPointers& track, const ChunkPointers& mix);
+[[nodiscard]] std::uint8_t* merge_subs_only_frame(std::uint8_t* out, std::uint8_t* out_end,
+                                                  const ChunkPointers& track,
+                                                  const ChunkPointers& mix);
 
 // Mode -m2: 1st MIX rows 0 to 10, then the 2nd MIX rows 0 and 1.
-std::uint8_t* merge_second_mix_frame(std::uint8_t* out, std::uint8_t* out_end,
-                                     const ChunkPointers& mix1, const ChunkPointers& mix2);
+[[nodiscard]] std::uint8_t* merge_second_mix_frame(std::uint8_t* out, std::uint8_t* out_end,
+                                                   const ChunkPointers& mix1,
+                                                   const ChunkPointers& mix2);
 
 // Mode -m0: the 1st MIX file's rows 0 to 12, unchanged.
-std::uint8_t* merge_mix_only_frame(std::uint8_t* out, std::uint8_t* out_end,
-                                   const ChunkPointers& mix);
+[[nodiscard]] std::uint8_t* merge_mix_only_frame(std::uint8_t* out, std::uint8_t* out_end,
+                                                 const ChunkPointers& mix);
 
 // The subtitle-row rule: length fields adding up to 140 (16-bit) give `b` twice, else a, b.
-std::uint8_t* copy_subtitle_rows(const std::uint8_t* a, const std::uint8_t* b,
-                                 std::uint8_t* out, std::uint8_t* out_end);
+[[nodiscard]] std::uint8_t* copy_subtitle_rows(const std::uint8_t* a, const std::uint8_t* b,
+                                               std::uint8_t* out, std::uint8_t* out_end);
 
 // Pads the stream [work_start, stream_end) with 0x00 to a whole number of sectors. Returns the
 // padded end, or nullptr with "No buffer space for padding the merged video!\nAborting!\n".
-std::uint8_t* pad_video_stream(std::uint8_t* work_start, std::uint8_t* work_end,
-                               std::uint8_t* stream_end);
+[[nodiscard]] std::uint8_t* pad_video_stream(std::uint8_t* work_start, std::uint8_t* work_end,
+                                             std::uint8_t* stream_end);
 
 }  // namespace talv

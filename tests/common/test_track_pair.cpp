@@ -146,7 +146,8 @@ TEST_F(TrackPairTest, OpensInOrderAndOnFailurePrintsItsMessageAndClosesWhatItOpe
                       pair.hackable_mapping(),
                   kNoHandle)
             << c.what;
-        if (holder != kNoHandle) system_platform().close_handle(holder);
+        // Only the holder of this case; the pair's own closes are checked above.
+        if (holder != kNoHandle) (void)system_platform().close_handle(holder);
     }
 }
 

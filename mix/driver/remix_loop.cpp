@@ -128,8 +128,34 @@ WinError write_video(Handle hackable_mapping, std::uint32_t iso_address,
     return hackable.finish(true);
 }
 
-// Rebuilds one video from its MIX files and its original, places it, reports it and writes
-// it. kRowDone, or the result that stops the run.
+// Records the rebuilt stream in the row, then pads, places, reports and writes it.
+std::int32_t store_video(RemixRun& run, VideoRecord& row, const MergedVideo& merged) {
+    const std::uint32_t length = static_cast<std::uint32_t>(merged.stream_end - run.work.data());
+    row.frames = static_cast<std::uint32_t>(merged.frames);
+    row.size = length;
+
+    if (g_bWriteVidFiles != 0 && !write_vid_file(run.work.first(length))) return kRowFailed;
+
+    std::uint8_t* const padded_end =
+        pad_video_stream(run.work.data(), run.work.data() + run.work.size(), merged.stream_end);
+    if (padded_end == nullptr) return kRowFailed;
+    const std::uint32_t padded = static_cast<std::uint32_t>(padded_end - run.work.data());
+    run.total += padded;
+    if (!place_in_area(row, padded)) return kRowFailed;
+
+    out_printf("Output: %4d frames, %8d bytes (%5d sectors), at ISO addr 0x%08x.\n\n",
+               static_cast<int>(row.frames), static_cast<int>(padded),
+               static_cast<int>(padded / kSectorSize), row.iso_address);
+
+    if (g_bShowVideoStats != 0) show_video_stats();
+    if (g_bShowVideoGraph != 0) show_video_graph();
+
+    if (g_bWriteVideos == 0) return kRowDone;
+    return as_result(write_video(run.hackable_mapping, row.iso_address, run.work.first(padded)));
+}
+
+// Rebuilds one video from its MIX files and its original, then stores it. kRowDone, or the
+// result that stops the run.
 std::int32_t remix_row(RemixRun& run, VideoRecord& row, std::int32_t row_number) {
     // Released from the last up after a stop: the MIX files, then the video's window.
     TrackView original;
@@ -164,32 +190,7 @@ std::int32_t remix_row(RemixRun& run, VideoRecord& row, std::int32_t row_number)
                    use_second ? second_mix.bytes() : std::span<const std::uint8_t>(),
                    static_cast<std::int32_t>(row.frames), run.mode});
     if (merged.frames <= 0) return kRowFailed;
-    const std::uint32_t length = static_cast<std::uint32_t>(merged.stream_end - run.work.data());
-    row.frames = static_cast<std::uint32_t>(merged.frames);
-    row.size = length;
-
-    if (g_bWriteVidFiles != 0 && !write_vid_file(run.work.first(length))) return kRowFailed;
-
-    std::uint8_t* const padded_end =
-        pad_video_stream(run.work.data(), run.work.data() + run.work.size(), merged.stream_end);
-    if (padded_end == nullptr) return kRowFailed;
-    const std::uint32_t padded = static_cast<std::uint32_t>(padded_end - run.work.data());
-    run.total += padded;
-    if (!place_in_area(row, padded)) return kRowFailed;
-
-    out_printf("Output: %4d frames, %8d bytes (%5d sectors), at ISO addr 0x%08x.\n\n",
-               static_cast<int>(row.frames), static_cast<int>(padded),
-               static_cast<int>(padded / kSectorSize), row.iso_address);
-
-    if (g_bShowVideoStats != 0) show_video_stats();
-    if (g_bShowVideoGraph != 0) show_video_graph();
-
-    if (g_bWriteVideos != 0) {
-        if (WinError code = write_video(run.hackable_mapping, row.iso_address,
-                                        run.work.first(padded))) {
-            return as_result(code);
-        }
-    }
+    if (std::int32_t result = store_video(run, row, merged)) return result;
 
     WinError code = original.finish(false);
     if (code == kErrorSuccess) code = first_mix.close();

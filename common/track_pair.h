@@ -114,7 +114,7 @@ public:
     std::uint8_t* hackable_view() const { return m_writable; }
     std::uint32_t region_start() const { return m_region_start; }    // R
     std::uint32_t aligned_start() const { return m_aligned_start; }  // A = R - m
-    std::uint32_t misalignment() const { return m_misalignment; }    // m = R mod G
+    std::uint32_t misalignment() const { return m_misalignment; }    // m = R mod granularity
     std::size_t length() const { return m_length; }                 // bytes mapped from A
 
 private:

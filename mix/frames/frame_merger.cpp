@@ -15,7 +15,7 @@ namespace {
 struct MixReader {
     std::span<const std::uint8_t> file;
     const char* which;  // "1st" or "2nd"
-    int chunks = 0;     // C
+    int chunks = 0;     // chunks per frame, from header byte 37
     std::size_t next = 0;
     ChunkPointers rows{};
 };

@@ -18,7 +18,7 @@ struct MergeSources {
     std::span<const std::uint8_t> video;  // the video in the original track, to its window's end
     std::span<const std::uint8_t> mix1;   // the whole 1st MIX file
     std::span<const std::uint8_t> mix2;   // the whole 2nd MIX file; empty unless kSecondMix
-    std::int32_t frames;                  // F, from the video table
+    std::int32_t frames;                  // the video table's frame count
     MergeMode mode;
 };
 
@@ -29,8 +29,8 @@ struct MergedVideo {
     std::int32_t frames = -1;
 };
 
-// Rebuilds F frames into the work buffer; on success frames is F. Leaves the frame sizes in
-// g_pFrameSizes.
+// Rebuilds every frame into the work buffer; on success frames is the count asked for.
+// Leaves the frame sizes in g_pFrameSizes.
 [[nodiscard]] MergedVideo merge_video_frames(std::span<std::uint8_t> work,
                                              const MergeSources& in);
 

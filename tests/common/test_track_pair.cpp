@@ -372,6 +372,33 @@ TEST_F(TrackPairTest, ASingleViewWhoseUnmapFailsIsUnmappedOnceMore) {
     EXPECT_EQ(recorder.open_handles(), 0u);
 }
 
+// A pair or view that goes out of scope held releases itself in the order finish() and close()
+// use; what was moved from releases nothing, so each call happens once.
+TEST_F(TrackPairTest, WhatGoesOutOfScopeHeldIsReleasedOnceInOrder) {
+    const std::vector<std::uint8_t> marker = {0xC0, 0xFF, 0xEE, 0x42};
+    write_tracks(kTrackSize, kTrackSize);
+    RecordingPlatform recorder(k64K);
+    PlatformOverride use(recorder);
+    {
+        TrackPair moved_from;
+        ASSERT_EQ(moved_from.open(0), kErrorSuccess);
+        const TrackPair pair = std::move(moved_from);
+        EXPECT_EQ(moved_from.hackable_mapping(), kNoHandle);
+        TrackView first;
+        ASSERT_EQ(first.map_window(pair, 0x9000, kWindow), kErrorSuccess);
+        recorder.forget_calls();
+        std::copy(marker.begin(), marker.end(), first.ram().hack(0x10200));
+        TrackView window = std::move(first);
+        EXPECT_EQ(first.hackable_view(), nullptr);
+        EXPECT_EQ(window.ram().hack(0x10200)[0], 0xC0);
+    }
+    EXPECT_EQ(recorder.calls(),
+              (Calls{"flush hackable", "unmap hackable", "unmap original"} + kClosed));
+    EXPECT_EQ(recorder.mapped_views(), 0u);
+    EXPECT_EQ(recorder.open_handles(), 0u);
+    EXPECT_EQ(test::read_file_range(hackable_path(), 0x9200, 4), marker);
+}
+
 // talv-mix's larger mapping grows a shorter hackable track with zeros; 0 leaves it as it is.
 TEST_F(TrackPairTest, TheHackableMappingsMaximumSizeGrowsTheTrack) {
     struct Case { std::uint64_t max_size, size_after; };

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "common/output.h"
-#include "mix/driver/mix_options.h"
 #include "mix/frames/frame_merger.h"
 #include "tools/standin/video_builder.h"
 
@@ -62,16 +61,16 @@ std::vector<std::uint8_t>& work() {
 // Merges once in `mode`; returns the stream's length (0 on failure).
 std::size_t merge_once(int mode, int frames) {
     const Inputs& in = inputs(frames);
-    talv::g_bMergeSubsOnly = mode == 1;
-    talv::g_bMergeSecondMix = mode == 2;
+    const talv::MergeMode merge_mode = mode == 1   ? talv::MergeMode::kSubsOnly
+                                       : mode == 2 ? talv::MergeMode::kSecondMix
+                                                   : talv::MergeMode::kMixOnly;
     const Bytes& mix1 = mode == 1 ? in.mix_subs : in.mix_whole;
     const Bytes empty;
     const Bytes& mix2 = mode == 2 ? in.mix_subs2 : empty;
-    std::uint8_t* start = work().data();
-    std::uint8_t* end = nullptr;
-    const std::int32_t result = talv::merge_video_frames(start, start + work().size(), &end,
-                                                         in.video, mix1, mix2, frames);
-    return result == frames ? static_cast<std::size_t>(end - start) : 0;
+    const talv::MergedVideo merged =
+        talv::merge_video_frames(work(), {in.video, mix1, mix2, frames, merge_mode});
+    return merged.frames == frames ? static_cast<std::size_t>(merged.stream_end - work().data())
+                                   : 0;
 }
 
 void BM_MergeVideoFrames(benchmark::State& state) {

@@ -46,18 +46,16 @@ OverlayBlock build_overlay_video_block() {
 
 WinError update_overlay_video_locations(Handle hackable_mapping) {
     const OverlayBlock block = build_overlay_video_block();
-    TrackPair granularity_only;
-    granularity_only.granularity = g_nAllocationGranularity;
     for (const OverlayRecord* overlay = aOverlayLocations; overlay->region_start != 0; ++overlay) {
         out_printf("Updating video locations for program overlay \"%s\".\n", overlay->name);
         const std::uint32_t target = overlay->region_start + overlay->table_ram - kRamBase;
-        SingleView window;
-        if (WinError code = map_single_view(granularity_only, hackable_mapping, Access::ReadWrite,
-                                            target, block.size(), window)) {
+        TrackView window;
+        if (WinError code = window.map_single(hackable_mapping, Access::ReadWrite,
+                                              g_nAllocationGranularity, target, block.size())) {
             return code;
         }
         std::memcpy(window.region(), block.data(), block.size());
-        if (WinError code = unmap_single_view(window, true)) return code;
+        if (WinError code = window.finish(true)) return code;
     }
     return kErrorSuccess;
 }

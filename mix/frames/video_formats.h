@@ -24,7 +24,8 @@ inline constexpr std::size_t kFrameHeaderSize = 4;
 inline constexpr int kRowsPerFrame = 13;
 inline constexpr std::size_t kMaxPictureSize = 0xFFFF;  // what P can describe
 
-// MIX file: byte 37 holds C, the section list starts at 52, frame data at the next sector.
+// MIX file: byte 37 holds the chunks per frame, the section list starts at 52, frame data at
+// the next sector.
 inline constexpr int kMaxChunksPerFrame = 16;
 inline constexpr std::size_t kMixChunkCountOffset = 37;
 inline constexpr std::size_t kMixSectionListOffset = 52;

@@ -250,9 +250,10 @@ bool patch_level_dialogue(int row, std::uint32_t key, const WindowPtrs& section)
     }
     if (!patch_speech_options(section, p) || !patch_print_speech(section, p)) return false;
     if (!read_script_file(row, key, section)) {
-        // The level's pointer table and messages are the game's own again.
-        copy_original_range(section, aLevelScriptLocations[row].table_address,
-                              kScriptAreaRestore);
+        // The level's pointer table and messages are the game's own again; the script's
+        // message is the result, whether or not the area could be restored.
+        (void)copy_original_range(section, aLevelScriptLocations[row].table_address,
+                                  kScriptAreaRestore);
         return false;
     }
     const PatchRecord* list = level_list(row);

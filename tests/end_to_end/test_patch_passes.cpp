@@ -155,9 +155,6 @@ protected:
         return result;
     }
 
-    // Work that other parts of the patcher or of the stand-in provide may not have been built
-    // into this tree yet: a placeholder handler, or no dialogue scripts in the work folder.
-
     // Pass 4's result in one level section.
     void expect_level_done(int row, bool done) {
         const Level12x12FontCode& font = aLevel12x12FontCode[row];

@@ -117,11 +117,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
     constexpr std::size_t kGuard = 64;
     std::vector<std::uint8_t> buffer(room + 2 * kGuard, 0xEE);
     std::uint8_t* start = buffer.data() + kGuard;
-    std::uint8_t* end = start;
     talv::OutputCapture capture;
-    const std::int32_t result = talv::merge_video_frames(start, start + room, &end, video, mix1,
-                                                         mode == 2 ? mix2 : std::vector<std::uint8_t>{},
-                                                         frames);
+    const std::vector<std::uint8_t> no_mix2;
+    const talv::MergedVideo merged = talv::merge_video_frames(
+        {start, room}, {video, mix1, mode == 2 ? mix2 : no_mix2, frames, talv::selected_merge_mode()});
+    const std::int32_t result = merged.frames;
+    std::uint8_t* const end = merged.stream_end;
     for (std::size_t i = 0; i < kGuard; ++i) {
         if (buffer[i] != 0xEE || buffer[kGuard + room + i] != 0xEE) std::abort();
     }

@@ -80,8 +80,9 @@ protected:
     void TearDown() override { close_track(); }
     // The track is opened without sharing, so it is closed before the test reads it back.
     void close_track() {
-        if (mapping != kNoHandle) platform().close_handle(mapping);
-        if (file != kNoHandle) platform().close_handle(file);
+        // The test's own handles; what it checks is the bytes read back afterwards.
+        if (mapping != kNoHandle) (void)platform().close_handle(mapping);
+        if (file != kNoHandle) (void)platform().close_handle(file);
         mapping = file = kNoHandle;
     }
     std::vector<std::uint8_t> at(std::uint32_t target) {

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <vector>
 
+#include "common/byte_order.h"
 #include "common/output.h"
 #include "patch/driver/options.h"
 #include "patch/driver/pass_steps.h"
@@ -36,13 +37,6 @@ PatchFile read_patch_file(std::vector<std::uint8_t>& bytes, bool& too_large) {
     file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (static_cast<std::size_t>(file.gcount()) != bytes.size()) return PatchFile::ShortRead;
     return PatchFile::Loaded;
-}
-
-void put_le32(std::uint8_t* p, std::uint32_t value) {
-    p[0] = static_cast<std::uint8_t>(value);
-    p[1] = static_cast<std::uint8_t>(value >> 8);
-    p[2] = static_cast<std::uint8_t>(value >> 16);
-    p[3] = static_cast<std::uint8_t>(value >> 24);
 }
 
 }  // namespace

@@ -4,9 +4,11 @@
 #include <cstring>
 
 #include "common/output.h"
+#include "patch/driver/handler_checks.h"
 #include "patch/driver/handlers.h"
 #include "patch/driver/options.h"
 #include "script_text.h"
+#include "script_errors.h"
 #include "script_tokenizer.h"
 
 namespace talv {
@@ -42,29 +44,21 @@ bool read_credits_text(std::span<std::uint8_t> block) {
         const int token = get_token();
         if (token == TOKEN_ERROR) return false;
         if (token == TOKEN_NUMBER) {
-            out_printf("Expected a string (credits text) at line %d in file \"%s\"!\nAborting!\n",
-                       g_nScriptLine, g_pScriptName);
-            return false;
+            return script_error("Expected a string (credits text) at line %d in file \"%s\"!\nAborting!\n");
         }
         if (token == TOKEN_EOF) break;
 
         // entry is the line count less 1; the closing 0 needs the last of the 384 entries
         if (entry + 1 >= kCreditsLineEntries) {
-            out_printf("Too many lines of credits text (384 max) at line %d in file \"%s\"!\nAborting!\n",
-                       g_nScriptLine, g_pScriptName);
-            return false;
+            return script_error("Too many lines of credits text (384 max) at line %d in file \"%s\"!\nAborting!\n");
         }
         const auto length = static_cast<std::size_t>(g_nTokenLength);
         if (length > kCreditsMaxLineLength) {
-            out_printf("Credits text line too long (40 char max) at line %d in file \"%s\"!\nAborting!\n",
-                       g_nScriptLine, g_pScriptName);
-            return false;
+            return script_error("Credits text line too long (40 char max) at line %d in file \"%s\"!\nAborting!\n");
         }
         // Source length, kern escapes counted twice; the terminator then still fits.
         if (cursor + length >= kCreditsBlockSize) {
-            out_printf("No room for Credits text (3943 bytes max) at line %d in file \"%s\"!\nAborting!\n",
-                       g_nScriptLine, g_pScriptName);
-            return false;
+            return script_error("No room for Credits text (3943 bytes max) at line %d in file \"%s\"!\nAborting!\n");
         }
         if (length == 0) {
             g_aCreditsLineOffsets[entry++] = kEmptyLineOffset;
@@ -87,16 +81,7 @@ bool read_credits_text(std::span<std::uint8_t> block) {
 }
 
 bool read_credits_str_file(const PatchRecord& record, const WindowPtrs& window) {
-    if (!window.contains(record.ram_offset, kCreditsBlockSize)) {
-        out_printf("read_credits_str_file - The patch at 0x%08x lies outside its window!\nAborting!\n",
-                   record.ram_offset);
-        return false;
-    }
-    if (!check_bytes_match(record, window)) {
-        out_printf("read_credits_str_file - The patch at 0x%08x doesn't match!\nAborting!\n",
-                   record.ram_offset);
-        return false;
-    }
+    if (!open_handler("read_credits_str_file", record, window, kCreditsBlockSize)) return false;
     return read_credits_text(window.hack_span(record.ram_offset, kCreditsBlockSize));
 }
 

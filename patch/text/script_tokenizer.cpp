@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "common/output.h"
+#include "script_errors.h"
 #include "text_buffer.h"
 
 namespace talv {
@@ -133,8 +134,7 @@ int get_token() {
             const std::uint8_t* scan = text;
             while (scan < g_pScriptEnd && *scan != '}' && *scan != '\r' && *scan != '\n') ++scan;
             if (scan >= g_pScriptEnd || *scan != '}') {
-                out_printf("String not terminated at line %d in script file %s ... aborting!\n",
-                           g_nScriptLine, g_pScriptName);
+                script_error("String not terminated at line %d in script file %s ... aborting!\n");
                 return TOKEN_ERROR;
             }
             g_pTokenText = text;

@@ -12,7 +12,7 @@
 #include "patch/driver/v810.h"
 #include "patch/hooks/graphics.h"
 #include "patch/hooks/ipl_pass.h"
-#include "patch/hooks/ipl_vectors.h"
+#include "patch/driver/ipl_vectors.h"
 #include "patch/hooks/name_pictures.h"
 
 namespace talv::standin {

@@ -26,7 +26,7 @@ bool hack_video_section(const WindowPtrs& ram, int row);
 
 // pass 11
 std::uint32_t name_picture_key(int row);
-bool hack_kelmoravin_name(int row, std::uint32_t key, const WindowPtrs& section);
+bool hack_kelmorvin_name(int row, std::uint32_t key, const WindowPtrs& section);
 
 // pass 14: restore the IPL area and install the IPL patch (section pointers at ISO 0x1000)
 bool patch_ipl_area(const WindowPtrs& section);

@@ -103,6 +103,33 @@ bool load_script_file(const char* path, const ScriptFileMessages& messages, Scri
     return true;
 }
 
+namespace {
+
+// A run of digits from the cursor.
+int read_number_token() {
+    g_pTokenText = g_pScriptCursor;
+    while (g_pScriptCursor < g_pScriptEnd && is_digit(*g_pScriptCursor)) ++g_pScriptCursor;
+    g_nTokenLength = static_cast<std::int32_t>(g_pScriptCursor - g_pTokenText);
+    return TOKEN_NUMBER;
+}
+
+// The text from the '{' under the cursor to its '}', which must close it on the same line.
+int read_string_token() {
+    const std::uint8_t* text = g_pScriptCursor + 1;
+    const std::uint8_t* scan = text;
+    while (scan < g_pScriptEnd && *scan != '}' && *scan != '\r' && *scan != '\n') ++scan;
+    if (scan >= g_pScriptEnd || *scan != '}') {
+        script_error("String not terminated at line %d in script file %s ... aborting!\n");
+        return TOKEN_ERROR;
+    }
+    g_pTokenText = text;
+    g_nTokenLength = static_cast<std::int32_t>(scan - text);
+    g_pScriptCursor = scan + 1;
+    return TOKEN_STRING;
+}
+
+}  // namespace
+
 int get_token() {
     g_pTokenText = nullptr;
     g_nTokenLength = 0;
@@ -123,25 +150,8 @@ int get_token() {
             }
             continue;  // the line break, if any, is consumed above
         }
-        if (is_digit(byte)) {
-            g_pTokenText = g_pScriptCursor;
-            while (g_pScriptCursor < g_pScriptEnd && is_digit(*g_pScriptCursor)) ++g_pScriptCursor;
-            g_nTokenLength = static_cast<std::int32_t>(g_pScriptCursor - g_pTokenText);
-            return TOKEN_NUMBER;
-        }
-        if (byte == '{') {
-            const std::uint8_t* text = g_pScriptCursor + 1;
-            const std::uint8_t* scan = text;
-            while (scan < g_pScriptEnd && *scan != '}' && *scan != '\r' && *scan != '\n') ++scan;
-            if (scan >= g_pScriptEnd || *scan != '}') {
-                script_error("String not terminated at line %d in script file %s ... aborting!\n");
-                return TOKEN_ERROR;
-            }
-            g_pTokenText = text;
-            g_nTokenLength = static_cast<std::int32_t>(scan - text);
-            g_pScriptCursor = scan + 1;
-            return TOKEN_STRING;
-        }
+        if (is_digit(byte)) return read_number_token();
+        if (byte == '{') return read_string_token();
         out_printf("Unexpected character '%c' at line %d in script file \"%s\"!\nAborting!\n",
                    byte, g_nScriptLine, g_pScriptName);
         return TOKEN_ERROR;

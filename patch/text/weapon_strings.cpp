@@ -11,6 +11,31 @@
 
 namespace talv {
 
+namespace {
+
+bool wrong_record_count(std::size_t count) {
+    out_printf("Found %d messages in file \"%s\" (expected 40)!\nAborting!\n",
+               static_cast<int>(count), g_pScriptName);
+    return false;
+}
+
+// The current string token into record: blanked first, then the text (7-bit ASCII only).
+bool put_weapon_record(std::uint8_t* record) {
+    std::memset(record, ' ', kWeaponTextSize);
+    if (g_nTokenLength > static_cast<std::int32_t>(kWeaponTextSize)) {
+        return script_error("Weapon description too long (18 char max) at line %d in file \"%s\"!\nAborting!\n");
+    }
+    for (std::int32_t i = 0; i < g_nTokenLength; ++i) {
+        if (g_pTokenText[i] >= 0x80) {
+            return script_error("Found Shift-JIS instead of ASCII at line %d in file \"%s\"!\nAborting!\n");
+        }
+        record[i] = g_pTokenText[i];
+    }
+    return true;
+}
+
+}  // namespace
+
 bool read_weapon_str_file(const char* path, std::span<std::uint8_t> list) {
     if (list.size() < kWeaponListSize) {
         out_printf("No room for the weapon strings of file \"%s\" (760 bytes)!\nAborting!\n", path);
@@ -20,37 +45,15 @@ bool read_weapon_str_file(const char* path, std::span<std::uint8_t> list) {
     if (!load_script_file(path, kWeaponFileMessages, buffer)) return false;
 
     std::size_t count = 0;
-    for (;;) {
-        const int token = get_token();
+    for (int token = get_token(); token != TOKEN_EOF; token = get_token()) {
         if (token == TOKEN_ERROR) return false;
         if (token == TOKEN_NUMBER) {
             return script_error("Expected a string (weapon description) at line %d in file \"%s\"!\nAborting!\n");
         }
-        if (token == TOKEN_EOF) break;
-
-        ++count;
-        if (count > kWeaponRecords) {
-            out_printf("Found %d messages in file \"%s\" (expected 40)!\nAborting!\n",
-                       static_cast<int>(count), g_pScriptName);
-            return false;
-        }
-        std::uint8_t* record = list.data() + (count - 1) * kWeaponRecordSize;
-        std::memset(record, ' ', kWeaponTextSize);
-        if (g_nTokenLength > static_cast<std::int32_t>(kWeaponTextSize)) {
-            return script_error("Weapon description too long (18 char max) at line %d in file \"%s\"!\nAborting!\n");
-        }
-        for (std::int32_t i = 0; i < g_nTokenLength; ++i) {
-            if (g_pTokenText[i] >= 0x80) {
-                return script_error("Found Shift-JIS instead of ASCII at line %d in file \"%s\"!\nAborting!\n");
-            }
-            record[i] = g_pTokenText[i];
-        }
+        if (++count > kWeaponRecords) return wrong_record_count(count);
+        if (!put_weapon_record(list.data() + (count - 1) * kWeaponRecordSize)) return false;
     }
-    if (count != kWeaponRecords) {
-        out_printf("Found %d messages in file \"%s\" (expected 40)!\nAborting!\n",
-                   static_cast<int>(count), g_pScriptName);
-        return false;
-    }
+    if (count != kWeaponRecords) return wrong_record_count(count);
     ++g_nTextStringGroups;
     return true;
 }

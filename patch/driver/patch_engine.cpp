@@ -1,7 +1,6 @@
 #include <cstring>
 
 #include "common/byte_order.h"
-#include "common/output.h"
 #include "handler_checks.h"
 #include "options.h"
 #include "patch_record.h"
@@ -52,9 +51,7 @@ bool patch_4byte_literal(const PatchRecord& record, const WindowPtrs& window) {
     if (!check_and_reach("patch_4byte_literal", "patch_2byte_literal", record, window, 4)) {
         return false;
     }
-    std::uint8_t* p = window.hack(record.ram_offset);
-    put_le16(p, static_cast<std::uint16_t>(record.value));
-    put_le16(p + 2, static_cast<std::uint16_t>(record.value >> 16));
+    put_le32(window.hack(record.ram_offset), record.value);
     ++g_nProcessorInstructions;
     return true;
 }

@@ -5,7 +5,6 @@
 #include <iterator>
 
 #include "binary_file.h"
-#include "common/output.h"
 #include "patch/driver/handler_checks.h"
 #include "patch/driver/handlers.h"
 #include "picture_blocks.h"

@@ -1,6 +1,5 @@
 #include "script_text.h"
 
-#include "common/output.h"
 #include "script_errors.h"
 #include "script_tokenizer.h"
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "common/byte_order.h"
 #include "common/output.h"
 #include "common/track_pair.h"
 #include "mix_options.h"
@@ -23,14 +24,6 @@ const OverlayRecord aOverlayLocations[kOverlayCount + 1] = {
     {0,          0,          nullptr},
 };
 // clang-format on
-
-namespace {
-
-void put_le32(std::uint8_t* at, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-}  // namespace
 
 OverlayBlock build_overlay_video_block() {
     OverlayBlock block{};

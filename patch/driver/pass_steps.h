@@ -26,7 +26,7 @@ namespace talv {
 
 // pass 11
 [[nodiscard]] std::uint32_t name_picture_key(int row);
-[[nodiscard]] bool hack_kelmoravin_name(int row, std::uint32_t key, const WindowPtrs& section);
+[[nodiscard]] bool hack_kelmorvin_name(int row, std::uint32_t key, const WindowPtrs& section);
 
 // pass 14: restore the IPL area and install the IPL patch (section pointers at ISO 0x1000)
 [[nodiscard]] bool patch_ipl_area(const WindowPtrs& section);

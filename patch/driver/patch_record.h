@@ -36,7 +36,7 @@ struct PatchRecord {
     constexpr std::uint32_t byte_count() const { return (kind_len >> 4) & 0xFFF; }
 };
 
-// Row builders, so lists read like the tables they come from.
+// Row builders, so each list reads as one aligned row per record.
 constexpr PatchRecord patch_handler(std::uint32_t ram, std::uint8_t c0, std::uint8_t c1,
                                     PatchHandler fn) {
     return {kPatchHandler, {c0, c1}, ram, 0, nullptr, fn};

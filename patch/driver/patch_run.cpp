@@ -35,7 +35,7 @@ constexpr PassSpec aPatchPasses[] = {
     fixed(8,  0x138BA000, {aKelmorvinIntroPatches}),
     fixed(9,  0x1532A000, {aLevel21Patches}),
     fixed(10, 0x00126800, {aRegion126800Patches}),
-    per_level(11, 0x8000, PointerForm::Section, name_picture_key, {hack_kelmoravin_name}),
+    per_level(11, 0x8000, PointerForm::Section, name_picture_key, {hack_kelmorvin_name}),
     fixed(12, 0x14A4A000, {aEndOfGamePatches}),
     fixed(13, 0x14B1A000, {aRegion14B1APatches}),
     {14, PassShape::Ipl, 0x00001000, kFixedWindow, PointerForm::Section, {}, nullptr, {}, patch_ipl_area},

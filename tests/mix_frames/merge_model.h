@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/byte_order.h"
 #include "tools/standin/video_builder.h"
 
 namespace talv::test {
@@ -13,7 +14,7 @@ using standin::Bytes;
 using standin::Chunks;
 
 inline std::uint16_t model_be16(const Bytes& b, std::size_t at) {
-    return static_cast<std::uint16_t>(b[at] << 8 | b[at + 1]);
+    return get_be16(b.data() + at);
 }
 
 // Track row 0's first 129 data bytes as they are, then one bit stream: the top bit of its

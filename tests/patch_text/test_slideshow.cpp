@@ -1,5 +1,6 @@
 #include <string>
 
+#include "common/byte_order.h"
 #include "patch/driver/handlers.h"
 #include "patch/text/slideshow.h"
 #include "patch/text/text_buffer.h"
@@ -9,7 +10,7 @@ namespace talv::test {
 namespace {
 
 std::uint32_t le32(const Bytes& b, std::size_t at) {
-    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
+    return get_le32(b.data() + at);
 }
 
 std::string intro(int k) { return "text/intro_s" + std::to_string(k) + ".txt"; }

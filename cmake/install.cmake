@@ -14,15 +14,12 @@ if(WIN32)
   set(talv_bindir .)
   set(talv_docdir .)
   set(talv_texts ${CMAKE_BINARY_DIR}/README.txt ${CMAKE_BINARY_DIR}/LICENSE.txt)
-  add_custom_command(OUTPUT ${talv_texts}
-    COMMAND ${CMAKE_COMMAND} -DIN=${PROJECT_SOURCE_DIR}/README.md
-      -DOUT=${CMAKE_BINARY_DIR}/README.txt -P ${PROJECT_SOURCE_DIR}/cmake/crlf.cmake
-    COMMAND ${CMAKE_COMMAND} -DIN=${PROJECT_SOURCE_DIR}/LICENSE
-      -DOUT=${CMAKE_BINARY_DIR}/LICENSE.txt -P ${PROJECT_SOURCE_DIR}/cmake/crlf.cmake
-    DEPENDS ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
-      ${PROJECT_SOURCE_DIR}/cmake/crlf.cmake
-    COMMENT "Writing README.txt and LICENSE.txt with CR LF line ends")
-  add_custom_target(talv_windows_texts ALL DEPENDS ${talv_texts})
+  # Written when installing (cpack installs too, but builds nothing), so a package always holds
+  # the current text.
+  install(CODE "
+    include(\"${PROJECT_SOURCE_DIR}/cmake/crlf.cmake\")
+    talv_copy_crlf(\"${PROJECT_SOURCE_DIR}/README.md\" \"${CMAKE_BINARY_DIR}/README.txt\")
+    talv_copy_crlf(\"${PROJECT_SOURCE_DIR}/LICENSE\" \"${CMAKE_BINARY_DIR}/LICENSE.txt\")")
 else()
   set(talv_bindir ${CMAKE_INSTALL_BINDIR})
   set(talv_docdir ${CMAKE_INSTALL_DOCDIR})

@@ -60,6 +60,16 @@ check_stripped() {
     done
 }
 
+# same_docs <folder>: its documents are the source tree's.
+same_docs() {
+    local file source
+    for file in README.md LICENSE "${guide[@]}"; do
+        source=$file
+        [[ $file == translating.md ]] && source=docs/translating.md
+        cmp -s "$source" "$1/$file" || fail "$1/$file is not $source"
+    done
+}
+
 linux_files() {
     local doc=share/doc/talvoren_kit program file
     for program in "${programs[@]}"; do echo "bin/$program"; done
@@ -71,11 +81,7 @@ cmake --install build/default --prefix "$scratch/prefix" >/dev/null
 mapfile -t expected < <(linux_files)
 same_files "$scratch/prefix" "${expected[@]}"
 check_runs "$scratch/prefix/bin"
-for file in README.md LICENSE "${guide[@]}"; do
-    source=$file
-    [[ $file == translating.md ]] && source=docs/translating.md
-    cmp -s "$source" "$scratch/prefix/share/doc/talvoren_kit/$file" || fail "installed $file differs from $source"
-done
+same_docs "$scratch/prefix/share/doc/talvoren_kit"
 
 echo "== $tarball"
 folder=talvoren-kit-$version-linux-$(uname -m)
@@ -83,6 +89,7 @@ mkdir "$scratch/tgz"
 tar -xzf "$tarball" -C "$scratch/tgz"
 same_files "$scratch/tgz" "${expected[@]/#/$folder/}"
 check_runs "$scratch/tgz/$folder/bin"
+same_docs "$scratch/tgz/$folder/share/doc/talvoren_kit"
 check_stripped "${programs[@]/#/$scratch/tgz/$folder/bin/}"
 
 echo "== $zip"

@@ -41,13 +41,17 @@ same_files() {
     fi
 }
 
-# Linux programs run: -h prints the usage and exits with -1.
+# Linux programs run: -h prints the usage (exit 0 or -1); talv-edition's banner names the version.
 check_runs() {
     local bin=$1 program output code
     for program in "${programs[@]}"; do
         code=0
         output=$("$bin/$program" -h </dev/null) || code=$?
-        [[ $code == 255 && -n $output ]] || fail "$bin/$program -h exited $code with ${#output} bytes"
+        [[ ($code == 0 || $code == 255) && -n $output ]] ||
+            fail "$bin/$program -h exited $code with ${#output} bytes"
+        if [[ $program == talv-edition ]] && ! grep -qF "v$version" <<<"$output"; then
+            fail "$bin/$program does not name version $version"
+        fi
     done
 }
 

@@ -10,6 +10,13 @@
 
 namespace talv {
 
+// Picture rows each merge mode takes from its MIX files: byte 37 of the file must be at least
+// this (and at most kMaxChunksPerFrame).
+inline constexpr int kMixOnlyRowsNeeded = kRowsPerFrame;  // -m0: the whole picture of talvNN.mix
+inline constexpr int kSubsOnlyRowsNeeded = 2;             // -m1: the subtitle rows of subsNN.mix
+inline constexpr int kSecondMixFirstRowsNeeded = 11;      // -m2: rows 0 to 10 of talvNN.mix
+inline constexpr int kSecondMixSubsRowsNeeded = 2;        // -m2: the subtitle rows of subsNN.mix
+
 // Rebuilds `frames` frames (F, from the video table) into [work_start, work_end).
 //   video: the video in the original track, to the end of its window
 //   mix1:  the whole 1st MIX file

@@ -9,7 +9,6 @@ namespace talv {
 
 namespace {
 
-constexpr std::int32_t kMaxLineLength = 32;  // longer lines are only warned about
 constexpr std::uint8_t kFiller = 0x4A;
 
 // Writes into the row's table and space only, and only where the window reaches; past the
@@ -124,7 +123,7 @@ bool compile_script_file(const DialogueScriptRow& row, std::uint32_t iso_offset,
                 break;
             }
             // a line of text
-            if (g_nTokenLength > kMaxLineLength) {
+            if (g_nTokenLength > kDialogueLineWarnLength) {
                 out_printf("Message string too long (max 32) at line line %d in file \"%s\"!\nAborting!\n",
                            g_nScriptLine, g_pScriptName);
                 out_printf("%d long \"%.*s\"\n", g_nTokenLength, g_nTokenLength,
@@ -146,7 +145,7 @@ bool compile_script_file(const DialogueScriptRow& row, std::uint32_t iso_offset,
                 return false;
             }
             const std::int32_t delay = get_token_number();
-            if (delay <= 0 || delay > 63) {
+            if (delay <= 0 || delay > kDialogueMaxEolDelay) {
                 out_printf("EOL delay (1-63) invalid number at line %d in file \"%s\"!\nAborting!\n",
                            g_nScriptLine, g_pScriptName);
                 return false;

@@ -8,6 +8,9 @@
 
 namespace talv {
 
+inline constexpr std::int32_t kDialogueLineWarnLength = 32;  // longer lines are only warned about
+inline constexpr std::int32_t kDialogueMaxEolDelay = 63;     // stored as 256 minus the delay
+
 // What the compiler reads of a row of aLevelScriptLocations.
 struct DialogueScriptRow {
     std::uint32_t section;        // ISO offset of the level section

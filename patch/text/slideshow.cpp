@@ -24,8 +24,6 @@ std::uint32_t g_nSlideShowBase = 0;
 
 namespace {
 
-constexpr std::int32_t kMaxNameLength = 21;  // the message says 24
-constexpr std::int32_t kMaxLineLength = 32;  // longer lines are only warned about
 constexpr std::uint8_t kClear = 1;
 
 // Where the three parts of a buffer lie, as offsets from its first byte.
@@ -44,6 +42,7 @@ constexpr SlideShowLayout kIplLayout   = {kIplSlideShowSize,   kIplSlideShowRam,
 // clang-format on
 static_assert((kIntroLayout.pointers_end - kIntroLayout.pointers) / 4 - 1 == kIntroSlideShowMessages);
 static_assert((kIplLayout.pointers_end - kIplLayout.pointers) / 4 - 1 == kIplSlideShowMessages);
+static_assert(kIntroLayout.data == kIntroSlideShowDataAt && kIplLayout.data == kIplSlideShowDataAt);
 
 constexpr const char* aIntroScripts[] = {
     "text/intro_s0.txt", "text/intro_s1.txt", "text/intro_s2.txt", "text/intro_s3.txt",
@@ -156,7 +155,7 @@ bool read_slideshow_file(const char* path, bool processing_line) {
             return false;
         }
         const std::int32_t delay = get_token_number();
-        if (delay < 1 || delay > 255) {
+        if (delay < 1 || delay > kSlideShowMaxDelay) {
             out_printf("Pre-Message Delay out of range (1..255) at line %d in file \"%s\"!\nAborting!\n",
                        g_nScriptLine, g_pScriptName);
             return false;
@@ -170,7 +169,7 @@ bool read_slideshow_file(const char* path, bool processing_line) {
                        g_nScriptLine, g_pScriptName);
             return false;
         }
-        if (g_nTokenLength > kMaxNameLength) {
+        if (g_nTokenLength > kSlideShowMaxNameLength) {
             out_printf("Speaker's Name too long (max 24 chr) at line %d in file \"%s\"!\nAborting!\n",
                        g_nScriptLine, g_pScriptName);
             return false;
@@ -187,7 +186,7 @@ bool read_slideshow_file(const char* path, bool processing_line) {
                 return false;
             }
             if (token == TOKEN_STRING) {
-                if (g_nTokenLength > kMaxLineLength) {
+                if (g_nTokenLength > kSlideShowLineWarnLength) {
                     out_printf("Message string too long (max 32) at line line %d in file \"%s\"!\nAborting!\n",
                                g_nScriptLine, g_pScriptName);
                     out_printf("%d long \"%.*s\"\n", g_nTokenLength, g_nTokenLength,
@@ -207,7 +206,7 @@ bool read_slideshow_file(const char* path, bool processing_line) {
                     return false;
                 }
                 const std::int32_t eol = get_token_number();
-                if (eol < 1 || eol > 255) {
+                if (eol < 1 || eol > kSlideShowMaxDelay) {
                     out_printf("EOL delay out of range (1..255) at line %d in file \"%s\"!\nAborting!\n",
                                g_nScriptLine, g_pScriptName);
                     return false;

@@ -135,8 +135,11 @@ std::vector<ExitCode> exit_codes() {
 namespace {
 
 std::string format(const char* pattern, auto... values) {
-    char text[256];
-    std::snprintf(text, sizeof text, pattern, values...);
+    const int length = std::snprintf(nullptr, 0, pattern, values...);
+    if (length <= 0) return {};
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    std::snprintf(text.data(), text.size(), pattern, values...);
+    text.resize(static_cast<std::size_t>(length));
     return text;
 }
 

@@ -204,7 +204,8 @@ std::string input_files_table() {
 
 std::string videos_table() {
     std::string text = "#### Videos and their MIX files\n\n";
-    text += header({"Video", "Whole pictures (-m0, -m2)", "Subtitle rows (-m1, -m2)", "Frames (exactly)", "Placed in"});
+    text += header({"Video", "Whole pictures (-m0, -m2)", "Subtitle rows (-m1, -m2)",
+                    "Frames (exactly)", "Placed in"});
     for (const Video& video : videos()) {
         text += row({num(static_cast<std::uint64_t>(video.number)), code(video.mix_file),
                      code(video.subs_file), num(video.frames),
@@ -217,7 +218,8 @@ std::string mix_modes_table() {
     std::string text = "#### Picture rows per frame (MIX byte 37) by mode\n\n";
     text += header({"Mode", "File read", "Rows per frame"});
     for (const MixModeFile& file : mix_mode_files()) {
-        text += row({code(file.option) + (file.is_default ? " (default)" : ""), code(file.file), format("%d to %d", file.rows_needed, file.max_rows)});
+        text += row({code(file.option) + (file.is_default ? " (default)" : ""), code(file.file),
+                     format("%d to %d", file.rows_needed, file.max_rows)});
     }
     return text;
 }

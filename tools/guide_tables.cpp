@@ -113,7 +113,7 @@ std::vector<ExitCode> exit_codes() {
     // clang-format off
     static constexpr Meaning aMeanings[] = {
         {0,                                            "success"},
-        {-1,                                           "help shown, an unknown option, or a check or compile failed: the message above it says which"},
+        {-1,                                           "an unknown option, help shown by `talv-patch` or `talv-mix`, or a check or compile failed: the message above it says which"},
         {kErrorFileNotFound,                           "a file is missing (a track, a MIX file)"},
         {kErrorPathNotFound,                           "a folder is missing: run the program in the working folder, beside `english-cd`"},
         {kErrorAccessDenied,                           "access denied: a read-only file, a folder where a file belongs, or a track shorter than a window"},

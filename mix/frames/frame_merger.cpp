@@ -136,15 +136,15 @@ MergedVideo merge_video_frames(std::span<std::uint8_t> work, const MergeSources&
         return {};
     }
 
-    // Rows each mode takes of its files: -m0 13 of the 1st, -m2 11 of the 1st and 2 of the
-    // 2nd, -m1 2 of the subs-only 1st.
     MixReader first{in.mix1, "1st"};
     MixReader second{in.mix2, "2nd"};
-    const int first_needed = mode == MergeMode::kMixOnly    ? kRowsPerFrame
-                             : mode == MergeMode::kSecondMix ? 11
-                                                             : 2;
+    const int first_needed = mode == MergeMode::kMixOnly    ? kMixOnlyRowsNeeded
+                             : mode == MergeMode::kSecondMix ? kSecondMixFirstRowsNeeded
+                                                             : kSubsOnlyRowsNeeded;
     if (!open_mix(first, frames, first_needed)) return {};
-    if (mode == MergeMode::kSecondMix && !open_mix(second, frames, 2)) return {};
+    if (mode == MergeMode::kSecondMix && !open_mix(second, frames, kSecondMixSubsRowsNeeded)) {
+        return {};
+    }
 
     if (!allocate_frame_sizes(frames)) return {};
 

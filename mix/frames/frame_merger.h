@@ -13,6 +13,13 @@ namespace talv {
 // file's rows with the 2nd's subtitle rows; -m0: the 1st MIX file's rows alone.
 enum class MergeMode { kSubsOnly, kSecondMix, kMixOnly };
 
+// Picture rows each merge mode takes from its MIX files: byte 37 of the file must be at least
+// this (and at most kMaxChunksPerFrame).
+inline constexpr int kMixOnlyRowsNeeded = kRowsPerFrame;  // -m0: the whole picture of talvNN.mix
+inline constexpr int kSubsOnlyRowsNeeded = 2;             // -m1: the subtitle rows of subsNN.mix
+inline constexpr int kSecondMixFirstRowsNeeded = 11;      // -m2: rows 0 to 10 of talvNN.mix
+inline constexpr int kSecondMixSubsRowsNeeded = 2;        // -m2: the subtitle rows of subsNN.mix
+
 // What one video is rebuilt from.
 struct MergeSources {
     std::span<const std::uint8_t> video;  // the video in the original track, to its window's end

@@ -108,7 +108,7 @@ bool read_message_line(DialogueWriter& out) {
         out.put_data(g_pTokenText[i]);
     }
     const std::optional<std::int32_t> delay =
-        next_number_in(1, 63, "EOL delay (1-63) missing at line %d in file \"%s\"!\nAborting!\n",
+        next_number_in(1, kDialogueMaxEolDelay, "EOL delay (1-63) missing at line %d in file \"%s\"!\nAborting!\n",
                        "EOL delay (1-63) invalid number at line %d in file \"%s\"!\nAborting!\n");
     if (!delay) return false;
     out.put_data(static_cast<std::uint8_t>(256 - *delay));

@@ -9,7 +9,6 @@
 namespace talv {
 
 namespace {
-constexpr std::int32_t kMaxLineLength = 32;  // longer lines are only warned about
 }  // namespace
 
 MessagePart next_message_part() {
@@ -20,7 +19,7 @@ MessagePart next_message_part() {
         return MessagePart::kFailed;
     }
     if (token == TOKEN_NUMBER) return MessagePart::kNumber;
-    if (g_nTokenLength > kMaxLineLength) {
+    if (g_nTokenLength > kMessageLineWarnLength) {
         script_error("Message string too long (max 32) at line line %d in file \"%s\"!\nAborting!\n");
         out_printf("%d long \"%.*s\"\n", g_nTokenLength, g_nTokenLength,
                    reinterpret_cast<const char*>(g_pTokenText));

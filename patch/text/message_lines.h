@@ -2,7 +2,11 @@
 // (each followed by its end-of-line delay) up to the number that ends the message.
 #pragma once
 
+#include <cstdint>
+
 namespace talv {
+
+inline constexpr std::int32_t kMessageLineWarnLength = 32;  // longer lines are only warned about
 
 enum class MessagePart {
     kLine,    // the current token is a string: one line of text

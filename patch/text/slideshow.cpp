@@ -29,7 +29,6 @@ std::uint32_t g_nSlideShowBase = 0;
 
 namespace {
 
-constexpr std::int32_t kMaxNameLength = 21;  // the message says 24
 constexpr std::uint8_t kClear = 1;
 
 // Where the three parts of a buffer lie, as offsets from its first byte.
@@ -48,6 +47,7 @@ constexpr SlideShowLayout kIplLayout   = {kIplSlideShowSize,   kIplSlideShowRam,
 // clang-format on
 static_assert((kIntroLayout.pointers_end - kIntroLayout.pointers) / 4 - 1 == kIntroSlideShowMessages);
 static_assert((kIplLayout.pointers_end - kIplLayout.pointers) / 4 - 1 == kIplSlideShowMessages);
+static_assert(kIntroLayout.data == kIntroSlideShowDataAt && kIplLayout.data == kIplSlideShowDataAt);
 
 constexpr const char* aIntroScripts[] = {
     "text/intro_s0.txt", "text/intro_s1.txt", "text/intro_s2.txt", "text/intro_s3.txt",
@@ -147,7 +147,7 @@ public:
         g_pSlideShowPointers += 4;
         ++m_messages;
         const std::optional<std::int32_t> delay = token_number_in(
-            token, 1, 255, "Pre-Message Delay (1..255) missing at line %d in file \"%s\"!\nAborting!\n",
+            token, 1, kSlideShowMaxDelay, "Pre-Message Delay (1..255) missing at line %d in file \"%s\"!\nAborting!\n",
             "Pre-Message Delay out of range (1..255) at line %d in file \"%s\"!\nAborting!\n");
         return delay && put_data(static_cast<std::uint8_t>(*delay)) && read_name() && read_text();
     }
@@ -163,7 +163,7 @@ private:
         if (token != TOKEN_STRING) {
             return script_error("Expected a string (Speaker's Name) at line %d in file \"%s\"!\nAborting!\n");
         }
-        if (g_nTokenLength > kMaxNameLength) {
+        if (g_nTokenLength > kSlideShowMaxNameLength) {
             return script_error("Speaker's Name too long (max 24 chr) at line %d in file \"%s\"!\nAborting!\n");
         }
         return put_data(static_cast<std::uint8_t>(g_nTokenLength + 1)) && put_text();
@@ -206,7 +206,7 @@ private:
         ++m_lines;
         if (!put_text()) return false;
         const std::optional<std::int32_t> delay =
-            next_number_in(1, 255, "EOL delay (1..255) missing at line %d in file \"%s\"!\nAborting!\n",
+            next_number_in(1, kSlideShowMaxDelay, "EOL delay (1..255) missing at line %d in file \"%s\"!\nAborting!\n",
                            "EOL delay out of range (1..255) at line %d in file \"%s\"!\nAborting!\n");
         return delay && put_data(static_cast<std::uint8_t>(*delay));
     }

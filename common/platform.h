@@ -45,6 +45,14 @@ public:
 
     // Closes a file or a mapping handle.
     virtual WinError close_handle(Handle handle) = 0;
+
+    // Replaces `to` with a byte copy of `from`, which is only read. `to` is cut only once it is
+    // held with no sharing and known not to be `from` under another name.
+    [[nodiscard]] virtual WinError copy_file(const char* from, const char* to) = 0;
+
+    // True when no other process shares this one's console: it was started by a double click
+    // and its window closes with it.
+    [[nodiscard]] virtual bool sole_console_process() = 0;
 };
 
 // The backend of this build.
@@ -87,6 +95,10 @@ public:
     WinError flush_view(std::uint8_t* view) override { return m_inner.flush_view(view); }
     WinError unmap_view(std::uint8_t* view) override { return m_inner.unmap_view(view); }
     WinError close_handle(Handle handle) override { return m_inner.close_handle(handle); }
+    WinError copy_file(const char* from, const char* to) override {
+        return m_inner.copy_file(from, to);
+    }
+    bool sole_console_process() override { return m_inner.sole_console_process(); }
 
 protected:
     Platform& m_inner;

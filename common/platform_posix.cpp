@@ -8,10 +8,16 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#endif
 
+#include <algorithm>
 #include <cerrno>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform.h"
 
@@ -67,6 +73,80 @@ WinError open_error(const char* path, int error) {
     struct stat info;
     return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) ? kErrorFileNotFound
                                                                        : kErrorPathNotFound;
+}
+
+// Closes a descriptor on every way out of a copy.
+class ScopedFd {
+public:
+    explicit ScopedFd(int fd) : m_fd(fd) {}
+    ~ScopedFd() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    ScopedFd(const ScopedFd&) = delete;
+    ScopedFd& operator=(const ScopedFd&) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+// Copies length bytes at offset, in the kernel where it can (copy_file_range), else by hand.
+WinError copy_range(int source, int target, off_t offset, off_t length) {
+    std::vector<std::uint8_t> buffer;
+    bool in_kernel = true;
+    while (length > 0) {
+        const std::size_t chunk = static_cast<std::size_t>(std::min<off_t>(length, 1 << 30));
+        ssize_t done = -1;
+#if defined(__linux__)
+        if (in_kernel) {
+            off_t in = offset, out = offset;
+            done = ::copy_file_range(source, &in, target, &out, chunk, 0);
+            if (done < 0 && errno != EXDEV && errno != ENOSYS && errno != EINVAL &&
+                errno != EOPNOTSUPP) {
+                return code_of(errno);
+            }
+            in_kernel = done >= 0;
+        }
+#else
+        in_kernel = false;
+#endif
+        if (!in_kernel) {
+            buffer.resize(std::size_t{1} << 20);
+            const std::size_t part = std::min(chunk, buffer.size());
+            done = ::pread(source, buffer.data(), part, offset);
+            if (done < 0) return code_of(errno);
+            for (ssize_t written = 0; written < done;) {
+                const ssize_t n = ::pwrite(target, buffer.data() + written,
+                                           static_cast<std::size_t>(done - written),
+                                           offset + written);
+                if (n < 0) return code_of(errno);
+                written += n;
+            }
+        }
+        if (done == 0) return kErrorHandleEof;  // the source was cut while it was copied
+        offset += done;
+        length -= done;
+    }
+    return kErrorSuccess;
+}
+
+// Copies the data extents of source; the holes between them stay holes of the target.
+WinError copy_extents(int source, int target, off_t size) {
+    for (off_t at = 0; at < size;) {
+        off_t data = ::lseek(source, at, SEEK_DATA);
+        if (data < 0 && errno == ENXIO) return kErrorSuccess;  // the rest is one hole
+        off_t end = size;
+        if (data < 0) {
+            if (errno != EINVAL) return code_of(errno);
+            data = at;  // no hole lookup on this file system: all of it is data
+        } else {
+            end = std::min(size, ::lseek(source, data, SEEK_HOLE));
+            if (end < 0) end = size;
+        }
+        if (WinError code = copy_range(source, target, data, end - data)) return code;
+        at = end;
+    }
+    return kErrorSuccess;
 }
 
 struct FileEntry {
@@ -204,7 +284,41 @@ public:
         return kErrorInvalidHandle;
     }
 
+    WinError copy_file(const char* from, const char* to) override {
+        const ScopedFd source(::open(from, O_RDONLY | O_CLOEXEC));
+        if (source.get() < 0) return open_error(from, errno);
+        struct stat source_info;
+        if (::fstat(source.get(), &source_info) != 0) return code_of(errno);
+        if (!S_ISREG(source_info.st_mode)) return kErrorAccessDenied;
+        // Shared, as CopyFile reads: a program that holds the file with no sharing keeps it.
+        if (::flock(source.get(), LOCK_SH | LOCK_NB) != 0) return lock_error(errno);
+
+        const ScopedFd target(::open(to, O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
+        if (target.get() < 0) return open_error(to, errno);
+        struct stat target_info;
+        if (::fstat(target.get(), &target_info) != 0) return code_of(errno);
+        if (!S_ISREG(target_info.st_mode)) return kErrorAccessDenied;
+        if (::flock(target.get(), LOCK_EX | LOCK_NB) != 0) return lock_error(errno);
+        // The same file by another name or link would be cut before it is read.
+        if (target_info.st_dev == source_info.st_dev && target_info.st_ino == source_info.st_ino) {
+            return kErrorSharingViolation;
+        }
+
+        if (::ftruncate(target.get(), 0) != 0) return code_of(errno);
+#if defined(__linux__)
+        if (::ioctl(target.get(), FICLONE, source.get()) == 0) return kErrorSuccess;
+#endif
+        if (::ftruncate(target.get(), source_info.st_size) != 0) return code_of(errno);
+        return copy_extents(source.get(), target.get(), source_info.st_size);
+    }
+
+    bool sole_console_process() override { return false; }  // a terminal outlives its programs
+
 private:
+    static WinError lock_error(int error) {
+        return error == EWOULDBLOCK ? kErrorSharingViolation : code_of(error);
+    }
+
     static WinError allocate(int fd, std::uint64_t offset, std::uint64_t length) {
 #if defined(__linux__)
         if (length == 0) return kErrorSuccess;

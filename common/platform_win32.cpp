@@ -71,6 +71,16 @@ public:
     WinError close_handle(Handle handle) override {
         return ::CloseHandle(to_native(handle)) ? kErrorSuccess : last_error();
     }
+
+    // CopyFileA opens the destination with no sharing and refuses a copy onto the source.
+    WinError copy_file(const char* from, const char* to) override {
+        return ::CopyFileA(from, to, FALSE) ? kErrorSuccess : last_error();
+    }
+
+    bool sole_console_process() override {
+        DWORD processes[2];
+        return ::GetConsoleProcessList(processes, 2) == 1;
+    }
 };
 
 }  // namespace

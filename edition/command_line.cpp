@@ -27,6 +27,7 @@ int edition_main(int argc, const char* const* argv) {
     }
     const EditionLog log;
     print_banner();
+    log.note_if_missing();
     return run_edition(parsed.options);
 }
 

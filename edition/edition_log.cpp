@@ -8,11 +8,14 @@
 namespace talv {
 
 EditionLog::EditionLog() : m_tee([this](std::string_view text) { write(text); }) {
-    if (const WinError code = platform().create_file(kEditionLogPath, m_file)) {
-        m_file = kNoHandle;
-        out_printf("Note: \"%s\" cannot be written (%s); the run goes on without it.\n",
-                   kEditionLogPath, windows_error_words(code).c_str());
-    }
+    m_createCode = platform().create_file(kEditionLogPath, m_file);
+    if (m_createCode != kErrorSuccess) m_file = kNoHandle;
+}
+
+void EditionLog::note_if_missing() const {
+    if (m_createCode == kErrorSuccess) return;
+    out_printf("Note: \"%s\" cannot be written (%s); the run goes on without it.\n\n",
+               kEditionLogPath, windows_error_words(m_createCode).c_str());
 }
 
 EditionLog::~EditionLog() {

@@ -123,7 +123,15 @@ public:
 
     // CopyFileA opens the destination with no sharing and refuses a copy onto the source.
     WinError copy_file(const char* from, const char* to) override {
-        return ::CopyFileA(from, to, FALSE) ? kErrorSuccess : last_error();
+        if (!::CopyFileA(from, to, FALSE)) return last_error();
+        // It copies the attributes too: a source kept read-only must not make the copy so.
+        const DWORD attributes = ::GetFileAttributesA(to);
+        if (attributes == INVALID_FILE_ATTRIBUTES) return last_error();
+        if ((attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
+            !::SetFileAttributesA(to, attributes & ~DWORD{FILE_ATTRIBUTE_READONLY})) {
+            return last_error();
+        }
+        return kErrorSuccess;
     }
 
     bool sole_console_process() override {

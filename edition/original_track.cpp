@@ -69,7 +69,8 @@ OriginalTrack check_original_track() {
         }
         if (bytes.size() < kOriginalTrackBytes) return {size_refused(bytes.size()), 0};
         const auto past = bytes.subspan(kOriginalTrackBytes);
-        const auto data = std::find_if(past.begin(), past.end(), [](std::uint8_t b) { return b != 0; });
+        const auto data =
+            std::find_if(past.begin(), past.end(), [](std::uint8_t b) { return b != 0; });
         if (data != past.end()) {
             out_printf("The original track holds data past 0x%08llx (at 0x%08llx).\n",
                        static_cast<ull>(kOriginalTrackBytes),

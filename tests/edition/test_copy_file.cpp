@@ -35,7 +35,8 @@ protected:
         write_file(source, std::vector<std::uint8_t>{});
         std::filesystem::resize_file(source, kSparseSize);
         std::fstream out(source, std::ios::in | std::ios::out | std::ios::binary);
-        for (const std::uint64_t at : {std::uint64_t{0}, std::uint64_t{0x1234567}, kSparseSize - 5}) {
+        for (const std::uint64_t at :
+             {std::uint64_t{0}, std::uint64_t{0x1234567}, kSparseSize - 5}) {
             out.seekp(static_cast<std::streamoff>(at));
             out.write("DATA!", 5);
         }
@@ -53,7 +54,8 @@ TEST_F(CopyFile, ReplacesALongerTargetWithTheSourcesBytes) {
     ASSERT_EQ(copy(), kErrorSuccess);
     EXPECT_EQ(std::filesystem::file_size(target), kSparseSize);
     EXPECT_EQ(file_hash(target), file_hash(source));
-    EXPECT_EQ(read_file_range(target, 0x1234567, 5), (std::vector<std::uint8_t>{'D', 'A', 'T', 'A', '!'}));
+    EXPECT_EQ(read_file_range(target, 0x1234567, 5),
+              (std::vector<std::uint8_t>{'D', 'A', 'T', 'A', '!'}));
 }
 
 TEST_F(CopyFile, CreatesAMissingTargetAndCopiesAnEmptySource) {
@@ -61,6 +63,19 @@ TEST_F(CopyFile, CreatesAMissingTargetAndCopiesAnEmptySource) {
     ASSERT_EQ(copy(), kErrorSuccess);
     EXPECT_TRUE(std::filesystem::exists(target));
     EXPECT_EQ(std::filesystem::file_size(target), 0u);
+}
+
+// A user may keep the original read-only; the hackable copy must still take the writes.
+TEST_F(CopyFile, AReadOnlySourceGivesAWritableCopy) {
+    write_file(source, std::string("original"));
+    using std::filesystem::perms;
+    std::filesystem::permissions(source,
+                                 perms::owner_write | perms::group_write | perms::others_write,
+                                 std::filesystem::perm_options::remove);
+    ASSERT_EQ(copy(), kErrorSuccess);
+    EXPECT_NE(std::filesystem::status(target).permissions() & perms::owner_write, perms::none);
+    EXPECT_EQ(read_file(target), read_file(source));
+    std::filesystem::permissions(source, perms::owner_write, std::filesystem::perm_options::add);
 }
 
 struct FailCase {

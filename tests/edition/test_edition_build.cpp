@@ -46,7 +46,9 @@ void leftover_from_longer_inputs(EditionSuite& s) {
     const std::filesystem::path credits = s.standin.paths.work / "text" / "credits.txt";
     const std::vector<std::uint8_t> kept = read_file(credits);
     std::string longer(kept.begin(), kept.end());
-    for (int i = 0; i < 20; ++i) longer += "{A longer line of thanks, number " + std::to_string(i) + "}\n";
+    for (int i = 0; i < 20; ++i) {
+        longer += "{A longer line of thanks, number " + std::to_string(i) + "}\n";
+    }
     write_file(credits, longer);
     const RunResult earlier = s.run_edition({});
     write_file(credits, kept);

@@ -107,7 +107,8 @@ TEST_P(OriginalRefused, WithItsMessageAndNothingWritten) {
     EXPECT_EQ(run.exit_code, c.exit_code);
     EXPECT_EQ(run.output, std::string("Talvoren English Edition v1.1.0\n\n"
                                       "Step 1: the original track.\n") +
-                              c.message + "\nEnglish edition NOT built: step 1 (the original track) "
+                              c.message +
+                              "\nEnglish edition NOT built: step 1 (the original track) "
                               "stopped: " + c.why + ".\n");
     EXPECT_EQ(file_hash(original), original_hash);
     EXPECT_EQ(std::filesystem::file_size(original), c.size);

@@ -14,7 +14,7 @@
 #include "mix/driver/mix_options.h"
 #include "mix/driver/vid_file.h"
 #include "mix/driver/video_table.h"
-#include "original_track.h"
+#include "original_check.h"
 #include "patch/driver/command_line.h"
 #include "patch/driver/options.h"
 #include "track_crc.h"
@@ -105,7 +105,7 @@ StepResult remix_run(const EditionOptions& options) {
 
 int run_edition(const EditionOptions& options) {
     out_printf("Step 1: the original track.\n");
-    const OriginalTrack original = check_original_track();
+    const OriginalTrackCheck original = check_original_track();
     if (original.result.stopped()) return stop(1, "the original track", original.result);
 
     out_printf("\nStep 2: every input file.\n");

@@ -1,4 +1,4 @@
-#include "original_track.h"
+#include "original_check.h"
 
 #include <algorithm>
 #include <array>
@@ -38,7 +38,7 @@ StepResult unreadable(WinError code) {
 
 }  // namespace
 
-OriginalTrack check_original_track() {
+OriginalTrackCheck check_original_track() {
     MappedFile track;
     WinError code = kErrorSuccess;
     const MappedFile::Step failed = track.open(kOriginalTrackPath, code);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,8 @@ struct FailCase {
     void (*prepare)(const std::filesystem::path& source, const std::filesystem::path& target);
     WinError code;
 };
+
+void PrintTo(const FailCase& c, std::ostream* os) { *os << c.name; }
 
 // clang-format off
 const FailCase aFailCases[] = {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,8 @@ struct BuildCase {
     std::vector<std::string> mix_args;    // and as talv-mix takes them
     void (*prepare)(EditionSuite&);
 };
+
+void PrintTo(const BuildCase& c, std::ostream* os) { *os << c.name; }
 
 // clang-format off
 const BuildCase aBuildCases[] = {

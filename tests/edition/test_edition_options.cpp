@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,8 @@ struct ParseCase {
     std::int32_t text_colour;
     const char* unknown;
 };
+
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }
 
 // clang-format off
 const ParseCase aParseCases[] = {
@@ -86,6 +89,8 @@ struct CommandCase {
     int exit_code;
     std::string output;
 };
+
+void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.name; }
 
 // clang-format off
 const CommandCase aCommandCases[] = {

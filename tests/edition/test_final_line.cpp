@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "common/platform.h"
@@ -118,6 +119,8 @@ struct StopCase {
     int exit_code;
     const char* final_line;
 };
+
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
 
 // clang-format off
 const StopCase aStopCases[] = {

@@ -79,6 +79,14 @@ Platform& system_platform();
 // The backend in use: the system one unless a PlatformOverride is alive.
 Platform& platform();
 
+// Called first by each program: a reader that went away makes writes to standard output fail
+// instead of ending the process with a signal, and a standard descriptor that was closed is
+// held on nothing writable, so no file the program opens takes its number.
+void prepare_standard_streams();
+
+// The Windows code of the C library write or flush of standard output that has just failed.
+[[nodiscard]] WinError standard_output_error();
+
 // Routes platform() to another backend while it lives (for fault injection in tests).
 class PlatformOverride {
 public:

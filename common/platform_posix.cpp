@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <map>
 #include <string>
 #include <vector>
@@ -55,6 +56,7 @@ constexpr ErrnoCode aErrnoCodes[] = {
     {EINVAL,       kErrorInvalidParameter},
     {ENAMETOOLONG, kErrorFilenameExcedRange},
     {ELOOP,        kErrorPathNotFound},
+    {EPIPE,        kErrorNoData},
     {ENXIO,        kErrorAccessDenied},  // a FIFO with no reader, opened for writing
 };
 // clang-format on
@@ -178,10 +180,11 @@ public:
         return write_all(it->second.fd, bytes, -1);
     }
 
-    // DeleteFileA refuses a file that is open without sharing; so does this.
+    // DeleteFileA refuses a file that is open without sharing, by any of its hard links; a
+    // symbolic link is removed itself, whatever it points to.
     WinError delete_file(const char* path) override {
         struct stat info;
-        if (::stat(path, &info) == 0 && is_held({info.st_dev, info.st_ino})) {
+        if (::lstat(path, &info) == 0 && is_held({info.st_dev, info.st_ino})) {
             return kErrorSharingViolation;
         }
         if (::unlink(path) != 0) return open_error(path, errno);
@@ -211,10 +214,18 @@ public:
             if (size == 0) return kErrorFileInvalid;  // an empty file cannot be mapped whole
         } else if (max_size > size) {
             if (access != Access::ReadWrite) return kErrorNotEnoughMemory;
-            // Allocate the new bytes now, so a full disk fails here, not as a fault later.
-            if (WinError code = allocate(it->second.fd, size, max_size - size)) return code;
-            if (::ftruncate(it->second.fd, static_cast<off_t>(max_size)) != 0) {
-                return code_of(errno);
+            // Allocate the new bytes now, so a full disk fails here, not as a fault later; a
+            // failure leaves the file its old size, as CreateFileMappingA does.
+            WinError code = allocate(it->second.fd, size, max_size - size);
+            if (code == kErrorSuccess &&
+                ::ftruncate(it->second.fd, static_cast<off_t>(max_size)) != 0) {
+                code = code_of(errno);
+            }
+            if (code != kErrorSuccess) {
+                // Best effort: the disk's code is the one to report either way.
+                const bool restored = ::ftruncate(it->second.fd, static_cast<off_t>(size)) == 0;
+                (void)restored;
+                return code;
             }
             size = max_size;
         } else {
@@ -442,34 +453,52 @@ private:
         return allocate_by_writing(fd, offset, length);
     }
 
-    // Without fallocate: every block of the range that reads as zeros is written with zeros.
-    // That allocates holes and leaves written bytes as they are (the page cache is the one
-    // the views share, so dirty pages of a view read back as they are).
+    // Without fallocate: every sector of the range that reads as zeros (a hole, or bytes past
+    // the end) is written with zeros. That allocates holes and leaves written bytes as they
+    // are (the page cache is the one the views share, so dirty pages of a view read back as
+    // they are). 512 bytes is below every file system's block size.
     static WinError allocate_by_writing(int fd, std::uint64_t offset, std::uint64_t length) {
         constexpr std::size_t kBlock = 0x10000;
+        constexpr std::size_t kSector = 512;
         std::vector<std::uint8_t> block(kBlock);
         const std::vector<std::uint8_t> zeros(kBlock);
         const std::uint64_t end = offset + length;
         while (offset < end) {
-            const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(
-                kBlock - offset % kBlock, end - offset));
-            ssize_t got = ::pread(fd, block.data(), count, static_cast<off_t>(offset));
-            if (got < 0) {
-                if (errno == EINTR) continue;
-                return code_of(errno);
+            const std::size_t count = static_cast<std::size_t>(
+                std::min<std::uint64_t>(kBlock - offset % kBlock, end - offset));
+            // Read until the end of the file; past it, the bytes are zeros.
+            std::size_t got = 0;
+            while (got < count) {
+                const ssize_t part = ::pread(fd, block.data() + got, count - got,
+                                             static_cast<off_t>(offset + got));
+                if (part < 0 && errno == EINTR) continue;
+                if (part < 0) return code_of(errno);
+                if (part == 0) break;
+                got += static_cast<std::size_t>(part);
             }
-            const std::size_t have = static_cast<std::size_t>(got);
-            if (std::all_of(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(have),
-                            [](std::uint8_t byte) { return byte == 0; })) {
-                if (WinError code = write_all(fd, std::span(zeros).first(count),
-                                              static_cast<off_t>(offset))) {
-                    return code;
+            std::fill(block.begin() + static_cast<std::ptrdiff_t>(got),
+                      block.begin() + static_cast<std::ptrdiff_t>(count), 0);
+            // Runs of zero sectors (at sector boundaries of the file), each written in one call.
+            std::size_t run = 0;
+            for (std::size_t at = 0;;) {
+                const bool done = at >= count;
+                const std::size_t next = done ? count
+                                              : std::min<std::size_t>(
+                                                    count, at + kSector - (offset + at) % kSector);
+                const auto first = block.begin() + static_cast<std::ptrdiff_t>(at);
+                const auto last = block.begin() + static_cast<std::ptrdiff_t>(next);
+                if (!done && std::all_of(first, last, [](std::uint8_t b) { return b == 0; })) {
+                    at = next;
+                    continue;
                 }
-            } else if (have < count) {
-                if (WinError code = write_all(fd, std::span(zeros).subspan(have, count - have),
-                                              static_cast<off_t>(offset + have))) {
-                    return code;
+                if (at > run) {
+                    if (WinError code = write_all(fd, std::span(zeros).first(at - run),
+                                                  static_cast<off_t>(offset + run))) {
+                        return code;
+                    }
                 }
+                if (done) break;
+                run = at = next;
             }
             offset += count;
         }
@@ -498,5 +527,17 @@ Platform& system_platform() {
     static PosixPlatform backend;
     return backend;
 }
+
+void prepare_standard_streams() {
+    ::signal(SIGPIPE, SIG_IGN);
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest free number is fd itself; read-only, so writes to it still fail (EBADF).
+        const int held = ::open("/dev/null", O_RDONLY);
+        if (held >= 0 && held != fd) ::close(held);
+    }
+}
+
+WinError standard_output_error() { return errno != 0 ? code_of(errno) : kErrorWriteFault; }
 
 }  // namespace talv

@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 
 #include "platform.h"
 
@@ -145,6 +147,16 @@ public:
 Platform& system_platform() {
     static Win32Platform backend;
     return backend;
+}
+
+// A broken pipe raises no signal here, and handles are not numbered like descriptors.
+void prepare_standard_streams() {}
+
+// The C library keeps the code of the Windows call that failed in _doserrno; a descriptor it
+// finds closed fails with EBADF and no call (and _doserrno 0).
+WinError standard_output_error() {
+    if (errno == EBADF) return kErrorInvalidHandle;
+    return _doserrno != 0 ? static_cast<WinError>(_doserrno) : kErrorWriteFault;
 }
 
 }  // namespace talv

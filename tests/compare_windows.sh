@@ -29,6 +29,7 @@ cases=(
     "no-original    hackable-only"
     "no-hackable    original-only"
     "short-hackable short-hackable"
+    "short-dry-run  short-hackable -test"
     "standin        standin"
 )
 

@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "platform.h"
@@ -11,6 +12,7 @@ namespace talv {
 namespace {
 
 OutputCapture* g_pCapture = nullptr;
+OutputTee* g_pTee = nullptr;
 WinError g_nOutputError = kErrorSuccess;  // the first failed write of standard output
 
 void note_output_failure() {
@@ -23,6 +25,13 @@ OutputCapture::OutputCapture() : m_previous(g_pCapture) { g_pCapture = this; }
 
 OutputCapture::~OutputCapture() { g_pCapture = m_previous; }
 
+OutputTee::OutputTee(std::function<void(std::string_view)> sink)
+    : m_sink(std::move(sink)), m_previous(g_pTee) {
+    g_pTee = this;
+}
+
+OutputTee::~OutputTee() { g_pTee = m_previous; }
+
 std::string OutputCapture::take() {
     std::string text;
     text.swap(m_text);
@@ -32,7 +41,7 @@ std::string OutputCapture::take() {
 void out_printf(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    if (g_pCapture == nullptr) {
+    if (g_pCapture == nullptr && g_pTee == nullptr) {
         if (std::vprintf(format, args) < 0) note_output_failure();
         va_end(args);
         return;
@@ -44,7 +53,15 @@ void out_printf(const char* format, ...) {
     if (needed > 0) {
         std::vector<char> buffer(static_cast<size_t>(needed) + 1);
         std::vsnprintf(buffer.data(), buffer.size(), format, args);
-        g_pCapture->m_text.append(buffer.data(), static_cast<size_t>(needed));
+        const std::string_view text(buffer.data(), static_cast<size_t>(needed));
+        if (g_pTee != nullptr) g_pTee->m_sink(text);
+        if (g_pCapture != nullptr) {
+            g_pCapture->m_text.append(text);
+        } else {
+            if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) {
+                note_output_failure();
+            }
+        }
     }
     va_end(args);
 }

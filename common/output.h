@@ -1,7 +1,9 @@
 // Everything the programs print goes through out_printf, so tests can capture it.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 
 #if defined(__GNUC__)
 #define TALV_PRINTF(fmt, args) __attribute__((format(printf, fmt, args)))
@@ -35,6 +37,21 @@ private:
     friend void out_printf(const char* format, ...);
     std::string m_text;
     OutputCapture* m_previous;
+};
+
+// Hands a copy of everything out_printf prints to a sink while it lives, besides the console
+// or the active capture (a log beside the console; tees nest, the innermost wins).
+class OutputTee {
+public:
+    explicit OutputTee(std::function<void(std::string_view)> sink);
+    ~OutputTee();
+    OutputTee(const OutputTee&) = delete;
+    OutputTee& operator=(const OutputTee&) = delete;
+
+private:
+    friend void out_printf(const char* format, ...);
+    std::function<void(std::string_view)> m_sink;
+    OutputTee* m_previous;
 };
 
 }  // namespace talv

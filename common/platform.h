@@ -63,6 +63,14 @@ public:
 
     // Closes a file or a mapping handle.
     [[nodiscard]] virtual WinError close_handle(Handle handle) = 0;
+
+    // Replaces `to` with a byte copy of `from`, which is only read. `to` is cut only once it is
+    // held with no sharing and known not to be `from` under another name.
+    [[nodiscard]] virtual WinError copy_file(const char* from, const char* to) = 0;
+
+    // True when no other process shares this one's console: it was started by a double click
+    // and its window closes with it.
+    [[nodiscard]] virtual bool sole_console_process() = 0;
 };
 
 // The backend of this build.
@@ -135,6 +143,10 @@ public:
     [[nodiscard]] WinError close_handle(Handle handle) override {
         return m_inner.close_handle(handle);
     }
+    [[nodiscard]] WinError copy_file(const char* from, const char* to) override {
+        return m_inner.copy_file(from, to);
+    }
+    [[nodiscard]] bool sole_console_process() override { return m_inner.sole_console_process(); }
 
 protected:
     Platform& m_inner;

@@ -122,6 +122,24 @@ public:
     WinError close_handle(Handle handle) override {
         return ::CloseHandle(to_native(handle)) ? kErrorSuccess : last_error();
     }
+
+    // CopyFileA opens the destination with no sharing and refuses a copy onto the source.
+    WinError copy_file(const char* from, const char* to) override {
+        if (!::CopyFileA(from, to, FALSE)) return last_error();
+        // It copies the attributes too: a source kept read-only must not make the copy so.
+        const DWORD attributes = ::GetFileAttributesA(to);
+        if (attributes == INVALID_FILE_ATTRIBUTES) return last_error();
+        if ((attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
+            !::SetFileAttributesA(to, attributes & ~DWORD{FILE_ATTRIBUTE_READONLY})) {
+            return last_error();
+        }
+        return kErrorSuccess;
+    }
+
+    bool sole_console_process() override {
+        DWORD processes[2];
+        return ::GetConsoleProcessList(processes, 2) == 1;
+    }
 };
 
 }  // namespace

@@ -18,6 +18,7 @@ export WINEDEBUG="${WINEDEBUG:--all}"
 programs=(
     "talv-patch patch/talv-patch patch/talv-patch.exe"
     "talv-mix   mix/talv-mix     mix/talv-mix.exe"
+    "talv-edition edition/talv-edition edition/talv-edition.exe"
 )
 
 # One case per line: name, track setup (see make_tracks), then the arguments.
@@ -29,6 +30,7 @@ cases=(
     "no-hackable    original-only"
     "short-hackable short-hackable"
     "short-dry-run  short-hackable -test"
+    "standin        standin"
 )
 
 # The tracks a case starts from, in <folder>/english-cd: small sparse files of zeros.
@@ -44,6 +46,8 @@ make_tracks() {
             truncate -s 2M "$tracks/talvoren02.iso.original"
             truncate -s 512K "$tracks/talvoren02.iso"
             ;;
+        # The stand-in working folder with its inputs: a default run of each program.
+        standin) "$linux_build/tools/talv-standin" "$1" >/dev/null ;;
         *) echo "unknown track setup $setup" >&2; exit 2 ;;
     esac
 }

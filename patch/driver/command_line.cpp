@@ -85,7 +85,9 @@ void print_usage() {
     for (const char* line : aPatchUsage) out_printf("%s", line);
 }
 
-bool read_option(std::string_view argument) {
+}  // namespace
+
+bool read_patch_option(std::string_view argument) {
     for (const FlagOption& option : aFlagOptions) {
         if (same_word(argument, option.word)) {
             *option.flag = 1;
@@ -101,8 +103,6 @@ bool read_option(std::string_view argument) {
     return read_colour_option(argument);
 }
 
-}  // namespace
-
 int patch_main(int argc, const char* const* argv) {
     out_printf("Talvoren English Patch v1.0.0 Aug  7 2015\n\n");
 
@@ -112,7 +112,7 @@ int patch_main(int argc, const char* const* argv) {
             print_usage();
             return -1;
         }
-        if (!read_option(argument)) {
+        if (!read_patch_option(argument)) {
             out_printf("Unknown option \"%s\"!\n\n", argv[i]);
             print_usage();
             return -1;

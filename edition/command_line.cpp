@@ -1,0 +1,40 @@
+#include "command_line.h"
+
+#include "common/output.h"
+#include "common/platform.h"
+#include "edition_log.h"
+#include "edition_options.h"
+#include "edition_run.h"
+
+namespace talv {
+
+namespace {
+
+void print_banner() { out_printf("Talvoren English Edition v%s\n\n", TALV_KIT_VERSION); }
+
+}  // namespace
+
+int edition_main(int argc, const char* const* argv) {
+    const ParsedOptions parsed = read_edition_options(argc, argv);
+    if (parsed.verdict != OptionsVerdict::Run) {
+        // Nothing is touched, not even the log.
+        print_banner();
+        if (parsed.verdict == OptionsVerdict::Unknown) {
+            out_printf("Unknown option \"%s\"!\n\n", parsed.unknown.c_str());
+        }
+        print_edition_usage();
+        return parsed.verdict == OptionsVerdict::Help ? 0 : -1;
+    }
+    const EditionLog log;
+    print_banner();
+    log.note_if_missing();
+    return run_edition(parsed.options);
+}
+
+void hold_sole_console(std::FILE* in) {
+    if (!platform().sole_console_process()) return;
+    out_printf("Press Enter to close this window.\n");
+    (void)std::getc(in);  // Enter, or the end of input
+}
+
+}  // namespace talv

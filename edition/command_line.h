@@ -1,0 +1,14 @@
+#pragma once
+
+#include <cstdio>
+
+namespace talv {
+
+// talv-edition's entry: banner, options, the steps, the final line. Returns the exit code.
+int edition_main(int argc, const char* const* argv);
+
+// Started by a double click, the console window closes with the program: wait for Enter on
+// `in` first, so the result can be read.
+void hold_sole_console(std::FILE* in);
+
+}  // namespace talv

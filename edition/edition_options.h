@@ -1,0 +1,31 @@
+// talv-edition's command line: its own words, and the words it passes on to the two programs.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace talv {
+
+struct EditionOptions {
+    std::vector<std::string> patch_arguments;  // for talv-patch, in the order given
+    std::vector<std::string> mix_arguments;    // "-m0", "-m1", "-m2" for talv-mix, in order
+    int mix_mode = 1;                          // the last mode word's digit
+    bool check_only = false;                   // "-check"
+    bool make_xdelta = false;                  // "-xdelta"
+};
+
+enum class OptionsVerdict { Run, Help, Unknown };
+
+struct ParsedOptions {
+    OptionsVerdict verdict = OptionsVerdict::Run;
+    EditionOptions options;
+    std::string unknown;  // the argument that is not an option (verdict Unknown)
+};
+
+// Reads the arguments after the program name in order; "-h" or an unknown word ends the
+// reading. Prints nothing; the patch option variables are left as the words set them.
+[[nodiscard]] ParsedOptions read_edition_options(int argc, const char* const* argv);
+
+void print_edition_usage();
+
+}  // namespace talv

@@ -1,0 +1,141 @@
+#include "edition_run.h"
+
+#include <algorithm>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "common/output.h"
+#include "common/platform.h"
+#include "common/track_pair.h"
+#include "failure_words.h"
+#include "input_check.h"
+#include "mix/driver/command_line.h"
+#include "mix/driver/mix_options.h"
+#include "mix/driver/vid_file.h"
+#include "mix/driver/video_table.h"
+#include "original_check.h"
+#include "patch/driver/command_line.h"
+#include "patch/driver/options.h"
+#include "track_crc.h"
+#include "xdelta.h"
+
+namespace talv {
+
+namespace {
+
+// The remix rewrites the video table and the areas in place; a second run in this process
+// (the tests make many) must start from the table as the program starts with it.
+class FreshVideoTable {
+public:
+    FreshVideoTable() : m_old(g_OldVideoArea), m_new(g_NewVideoArea) {
+        std::copy(std::begin(aVideoLocations), std::end(aVideoLocations), std::begin(m_rows));
+    }
+    ~FreshVideoTable() {
+        std::copy(std::begin(m_rows), std::end(m_rows), std::begin(aVideoLocations));
+        g_OldVideoArea = m_old;
+        g_NewVideoArea = m_new;
+        reset_vid_file_name();
+    }
+    FreshVideoTable(const FreshVideoTable&) = delete;
+    FreshVideoTable& operator=(const FreshVideoTable&) = delete;
+
+private:
+    VideoRecord m_rows[kVideoCount + 1];
+    VideoArea m_old;
+    VideoArea m_new;
+};
+
+// Runs a program's entry as its own command line would: the program name, then the words.
+int run_program(int (*entry)(int, const char* const*), const char* name,
+                const std::vector<std::string>& words) {
+    std::vector<const char*> argv{name};
+    for (const std::string& word : words) argv.push_back(word.c_str());
+    return entry(static_cast<int>(argv.size()), argv.data());
+}
+
+int stop(int step, const char* name, const StepResult& result) {
+    out_printf("\nEnglish edition NOT built: step %d (%s) stopped: %s.\n", step, name,
+               result.why.c_str());
+    return result.exit_code;
+}
+
+StepResult check_inputs(const EditionOptions& options) {
+    reset_patch_globals();
+    for (const std::string& word : options.patch_arguments) {
+        (void)read_patch_option(word);  // read once already: a talv-patch word for certain
+    }
+    reset_mix_globals();
+    const InputCheckResult checked = check_all_inputs(options.mix_mode);
+    reset_patch_globals();  // a compile leaves counters and the credits table behind
+    if (checked.files_with_errors == 0) return {};
+    return {-1, std::to_string(checked.files_with_errors) + " of " +
+                    std::to_string(checked.files_checked) +
+                    " input files have errors (nothing was written)"};
+}
+
+StepResult fresh_hackable_track() {
+    const WinError code = platform().copy_file(kOriginalTrackPath, kHackableTrackPath);
+    if (code != kErrorSuccess) {
+        out_printf("Copying \"%s\" to \"%s\" failed.\n", kOriginalTrackPath, kHackableTrackPath);
+        return {static_cast<int>(code),
+                "the original track could not be copied (" + windows_error_words(code) + ")"};
+    }
+    out_printf("Copied \"%s\" to \"%s\".\n", kOriginalTrackPath, kHackableTrackPath);
+    return {};
+}
+
+StepResult patch_run(const EditionOptions& options) {
+    reset_patch_globals();
+    const int result = run_program(patch_main, "talv-patch", options.patch_arguments);
+    if (result == 0) return {};
+    return {result, program_result_words("talv-patch", result)};
+}
+
+StepResult remix_run(const EditionOptions& options) {
+    const FreshVideoTable table;
+    reset_mix_globals();
+    const int result = run_program(mix_main, "talv-mix", options.mix_arguments);
+    reset_mix_globals();
+    if (result == 0) return {};
+    return {result, program_result_words("talv-mix", result)};
+}
+
+}  // namespace
+
+int run_edition(const EditionOptions& options) {
+    out_printf("Step 1: the original track.\n");
+    const OriginalTrackCheck original = check_original_track();
+    if (original.result.stopped()) return stop(1, "the original track", original.result);
+
+    out_printf("\nStep 2: every input file.\n");
+    const StepResult inputs = check_inputs(options);
+    if (options.check_only) return inputs.exit_code;
+    if (inputs.stopped()) return stop(2, "the input check", inputs);
+
+    out_printf("\nStep 3: a fresh hackable track.\n");
+    const StepResult copied = fresh_hackable_track();
+    if (copied.stopped()) return stop(3, "a fresh hackable track", copied);
+
+    out_printf("\nStep 4: the patch run, then the remix.\n\n");
+    const StepResult patched = patch_run(options);
+    if (patched.stopped()) return stop(4, "the patch run", patched);
+    const StepResult remixed = remix_run(options);
+    if (remixed.stopped()) return stop(4, "the remix", remixed);
+
+    const TrackFigures edition = measure_track(kHackableTrackPath);
+    if (edition.code != kErrorSuccess) {
+        return stop(5, "the built track",
+                    {static_cast<int>(edition.code),
+                     "the built track cannot be read back (" + windows_error_words(edition.code) +
+                         ")"});
+    }
+    out_printf("\nEnglish edition built: %s (%u bytes, CRC32 %08x).\n", kHackableTrackPath,
+               static_cast<unsigned>(edition.size), edition.crc);
+    if (!options.make_xdelta) return 0;
+
+    out_printf("\nStep 6: the distribution patch.\n");
+    return make_distribution_patch();
+}
+
+}  // namespace talv

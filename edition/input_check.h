@@ -1,0 +1,12 @@
+#pragma once
+
+namespace talv {
+
+struct InputCheckResult { int files_checked; int files_with_errors; };
+
+// Checks every input of the working folder (scripts compiled into memory, pictures and the IPL patch,
+// the MIX files that `mix_mode` reads: 0, 1 or 2 as -m0/-m1/-m2) against the mapped original track.
+// Prints each failing file's messages, then one line naming the file, then the summary line.
+[[nodiscard]] InputCheckResult check_all_inputs(int mix_mode);
+
+}  // namespace talv

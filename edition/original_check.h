@@ -1,0 +1,24 @@
+// Step 1: the original track must be the 2048-byte-sector data track the kit was made for.
+#pragma once
+
+#include <cstdint>
+
+#include "failure_words.h"
+
+namespace talv {
+
+// The new video area begins where the original's data ends.
+inline constexpr std::uint64_t kOriginalTrackBytes = 0x15C46000;
+inline constexpr std::uint64_t kRawSectorBytes = 2352;
+
+struct OriginalTrackCheck {
+    StepResult result;
+    std::uint32_t crc = 0;  // of its first kOriginalTrackBytes bytes
+};
+
+// Checks the type and size of "../english-cd/talvoren02.iso.original" (printing a message
+// for a track it refuses and a note for one with a zero postgap) and takes its CRC32. Opens
+// it only to read, through the platform seam.
+[[nodiscard]] OriginalTrackCheck check_original_track();
+
+}  // namespace talv

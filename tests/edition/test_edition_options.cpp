@@ -1,0 +1,127 @@
+// talv-edition's command line: which words it keeps, which it passes on, and what an unknown
+// word or a help word prints (with nothing touched).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "edition/command_line.h"
+#include "edition/edition_options.h"
+#include "patch/driver/options.h"
+#include "tests/support/test_support.h"
+
+namespace talv::test {
+namespace {
+
+using Words = std::vector<std::string>;
+
+struct ParseCase {
+    const char* name;
+    Words args;
+    OptionsVerdict verdict;
+    Words patch_args;
+    Words mix_args;
+    int mix_mode;
+    bool check_only;
+    bool make_xdelta;
+    std::int32_t alt_icons;  // as talv-patch stores it: the digit minus one
+    std::int32_t text_colour;
+    const char* unknown;
+};
+
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }
+
+// clang-format off
+const ParseCase aParseCases[] = {
+    {"NoWords",        {},                                  OptionsVerdict::Run,     {},                     {},             1, false, false, 1, 0x19E2, ""},
+    {"OwnWordsAnyCase",{"-Check", "-XDELTA"},               OptionsVerdict::Run,     {},                     {},             1, true,  true,  1, 0x19E2, ""},
+    {"LastModeWins",   {"-M2", "-m0"},                      OptionsVerdict::Run,     {},                     {"-M2", "-m0"}, 0, false, false, 1, 0x19E2, ""},
+    {"PatchWords",     {"-alt1", "-ALT3", "-t12aB", "-ham"}, OptionsVerdict::Run,    {"-alt1", "-ALT3", "-t12aB", "-ham"}, {}, 1, false, false, 2, 0x12AB, ""},
+    {"Help",           {"-ham", "-h", "-bogus"},            OptionsVerdict::Help,    {"-ham"},               {},             1, false, false, 1, 0x19E2, ""},
+    {"LongHelp",       {"--HELP"},                          OptionsVerdict::Help,    {},                     {},             1, false, false, 1, 0x19E2, ""},
+    {"MixOnlyWord",    {"-test"},                           OptionsVerdict::Unknown, {},                     {},             1, false, false, 1, 0x19E2, "-test"},
+    {"BadColour",      {"-m2", "-t12g4"},                   OptionsVerdict::Unknown, {},                     {"-m2"},        2, false, false, 1, 0x19E2, "-t12g4"},
+    {"UnknownFirst",   {"output.iso", "-h"},                OptionsVerdict::Unknown, {},                     {},             1, false, false, 1, 0x19E2, "output.iso"},
+};
+// clang-format on
+
+class EditionOptionsParse : public ::testing::TestWithParam<ParseCase> {};
+
+TEST_P(EditionOptionsParse, KeepsOwnWordsAndPassesTheOthersOnInOrder) {
+    const ParseCase& c = GetParam();
+    std::vector<const char*> argv{"talv-edition"};
+    for (const std::string& word : c.args) argv.push_back(word.c_str());
+    const ParsedOptions parsed = read_edition_options(static_cast<int>(argv.size()), argv.data());
+    EXPECT_EQ(parsed.verdict, c.verdict);
+    EXPECT_EQ(parsed.options.patch_arguments, c.patch_args);
+    EXPECT_EQ(parsed.options.mix_arguments, c.mix_args);
+    EXPECT_EQ(parsed.options.mix_mode, c.mix_mode);
+    EXPECT_EQ(parsed.options.check_only, c.check_only);
+    EXPECT_EQ(parsed.options.make_xdelta, c.make_xdelta);
+    EXPECT_EQ(g_nAltIcons, c.alt_icons);
+    EXPECT_EQ(g_nTextColor, c.text_colour);
+    EXPECT_EQ(parsed.unknown, c.unknown);
+    reset_patch_globals();
+}
+
+INSTANTIATE_TEST_SUITE_P(Words, EditionOptionsParse, ::testing::ValuesIn(aParseCases),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+constexpr char kBanner[] = "Talvoren English Edition v1.1.0\n\n";
+constexpr char kUsage[] =
+    "Use: talv-edition [<option>...]\n"
+    "Builds ../english-cd/talvoren02.iso afresh from ../english-cd/talvoren02.iso.original.\n"
+    "Opt: \"-check\"  to check every input file and stop (no track is written).\n"
+    "Opt: \"-xdelta\" to make ../english-cd/talvoren02.xdelta after the build.\n"
+    "Opt: \"-m0\"     to take video and subs from a single MIX file.\n"
+    "Opt: \"-m1\"     to merge subtitles from a subs-only MIX file (the default).\n"
+    "Opt: \"-m2\"     to merge subtitles from a 2nd MIX file.\n"
+    "Opt: \"-ham\" \"-hrm\" \"-dbc4\" \"-alt1\"..\"-alt4\" \"-wpn1\"..\"-wpn7\" \"-t1234\" \"-unlock\" "
+    "\"-armor\"\n"
+    "     as for talv-patch (\"talv-patch -h\" tells what they do).\n"
+    "Opt: \"-h\"      to show this text.\n";
+
+struct CommandCase {
+    const char* name;
+    Words args;
+    int exit_code;
+    std::string output;
+};
+
+void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.name; }
+
+// clang-format off
+const CommandCase aCommandCases[] = {
+    {"Help",       {"-h"},                  0,  std::string(kBanner) + kUsage},
+    {"HelpLast",   {"-m0", "-ham", "--Help"}, 0, std::string(kBanner) + kUsage},
+    {"Unknown",    {"-ham", "-wvid", "-h"}, -1, std::string(kBanner) + "Unknown option \"-wvid\"!\n\n" + kUsage},
+    {"Positional", {"output.iso"},          -1, std::string(kBanner) + "Unknown option \"output.iso\"!\n\n" + kUsage},
+};
+// clang-format on
+
+class EditionCommand : public ::testing::TestWithParam<CommandCase> {};
+
+// In a folder with no tracks: a run that touched anything would fail or leave a file.
+TEST_P(EditionCommand, PrintsTheUsageAndTouchesNothing) {
+    const CommandCase& c = GetParam();
+    TempDir work;
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), "talv-edition");
+    RunResult run{};
+    {
+        ScopedCurrentDir cwd(work.path());
+        run = run_main(edition_main, args);
+    }
+    EXPECT_EQ(run.exit_code, c.exit_code);
+    EXPECT_EQ(run.output, c.output);
+    EXPECT_TRUE(std::filesystem::is_empty(work.path()));
+    reset_patch_globals();
+}
+
+INSTANTIATE_TEST_SUITE_P(Words, EditionCommand, ::testing::ValuesIn(aCommandCases),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+}  // namespace
+}  // namespace talv::test

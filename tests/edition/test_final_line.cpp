@@ -1,0 +1,182 @@
+// The final line of a run that stops: which step, why in plain words, and that step's code.
+#include <gtest/gtest.h>
+
+#include <sys/types.h>
+
+#include <cstring>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "common/platform.h"
+#include "common/track_pair.h"
+#include "edition/failure_words.h"
+#include "tests/edition/edition_fixture.h"
+
+#if !defined(_WIN32)
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+namespace talv::test {
+namespace {
+
+struct WordsCase {
+    WinError code;
+    const char* words;
+};
+
+// The meanings a translator is told for the common codes.
+// clang-format off
+const WordsCase aWordsCases[] = {
+    {2,    "Windows error 2: a file is missing"},
+    {3,    "Windows error 3: a folder is missing"},
+    {5,    "Windows error 5: access denied"},
+    {32,   "Windows error 32: a track is in use by another program"},
+    {87,   "Windows error 87: a track is shorter than a window"},
+    {112,  "Windows error 112: the disk is full"},
+    {1006, "Windows error 1006"},
+};
+// clang-format on
+
+TEST(FailureWords, CommonWindowsCodesHaveTheirMeanings) {
+    for (const WordsCase& c : aWordsCases) EXPECT_EQ(windows_error_words(c.code), c.words);
+    EXPECT_EQ(program_result_words("talv-patch", -1),
+              "talv-patch stopped at a check (its message is above)");
+    EXPECT_EQ(program_result_words("talv-mix", 112),
+              "talv-mix stopped with Windows error 112: the disk is full");
+}
+
+// Holds the hackable track with no sharing, as another program would.
+class HeldFile {
+public:
+    explicit HeldFile(const char* path) {
+        code = platform().open_file(path, Access::Read, m_file);
+    }
+    ~HeldFile() {
+        if (m_file != kNoHandle) (void)platform().close_handle(m_file);
+    }
+    WinError code;
+
+private:
+    Handle m_file = kNoHandle;
+};
+
+// The one mapping that only the remix makes: the hackable track grown to 360 MB.
+class RemixMappingFails : public DelegatingPlatform {
+public:
+    WinError create_mapping(Handle file, Access access, std::uint64_t max_size,
+                            Handle& mapping) override {
+        if (max_size == 0x16800000) return kErrorDiskFull;
+        return DelegatingPlatform::create_mapping(file, access, max_size, mapping);
+    }
+};
+
+// Refuses the patch run's read-write open of the hackable track.
+class HackableHeld : public DelegatingPlatform {
+public:
+    WinError open_file(const char* path, Access access, Handle& file) override {
+        if (access == Access::ReadWrite && std::strcmp(path, kHackableTrackPath) == 0) {
+            return kErrorSharingViolation;
+        }
+        return DelegatingPlatform::open_file(path, access, file);
+    }
+};
+
+std::string last_line(const std::string& output) {
+    const std::size_t end = output.size() - 1;
+    return output.substr(output.rfind('\n', end - 1) + 1);
+}
+
+using EditionStops = EditionTest;
+
+TEST_F(EditionStops, AHeldHackableTrackStopsTheCopyUntouched) {
+    const std::uint64_t before = file_hash(suite->standin.paths.hackable);
+    RunResult run{};
+    {
+        ScopedCurrentDir cwd(suite->standin.paths.work);
+        const HeldFile held(kHackableTrackPath);
+        ASSERT_EQ(held.code, kErrorSuccess);
+        run = run_main(edition_main, {"talv-edition"});
+    }
+    EXPECT_EQ(run.exit_code, 32);
+    EXPECT_NE(run.output.find("\nStep 3: a fresh hackable track.\n"
+                              "Copying \"../english-cd/talvoren02.iso.original\" to "
+                              "\"../english-cd/talvoren02.iso\" failed.\n"
+                              "\nEnglish edition NOT built: step 3 (a fresh hackable track) "
+                              "stopped: the original track could not be copied (Windows error "
+                              "32: a track is in use by another program).\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(file_hash(suite->standin.paths.hackable), before);
+}
+
+struct StopCase {
+    const char* name;
+    std::unique_ptr<DelegatingPlatform> (*make)();
+    int exit_code;
+    const char* final_line;
+};
+
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
+
+// clang-format off
+const StopCase aStopCases[] = {
+    {"PatchRun", []() -> std::unique_ptr<DelegatingPlatform> { return std::make_unique<HackableHeld>(); }, 32,
+     "English edition NOT built: step 4 (the patch run) stopped: talv-patch stopped with Windows "
+     "error 32: a track is in use by another program.\n"},
+    {"Remix", []() -> std::unique_ptr<DelegatingPlatform> { return std::make_unique<RemixMappingFails>(); }, 112,
+     "English edition NOT built: step 4 (the remix) stopped: talv-mix stopped with Windows error "
+     "112: the disk is full.\n"},
+};
+// clang-format on
+
+class EditionStep4Stops : public EditionTest, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(EditionStep4Stops, WithTheProgramsCodeAndItsMeaning) {
+    const StopCase& c = GetParam();
+    const std::unique_ptr<DelegatingPlatform> faulty(c.make());
+    RunResult run{};
+    {
+        PlatformOverride use(*faulty);
+        run = suite->run_edition({});
+    }
+    EXPECT_EQ(run.exit_code, c.exit_code);
+    EXPECT_EQ(last_line(run.output), c.final_line) << run.output;
+    EXPECT_EQ(text_of(suite->log_path()), run.output);
+}
+
+INSTANTIATE_TEST_SUITE_P(Step4, EditionStep4Stops, ::testing::ValuesIn(aStopCases),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+#if !defined(_WIN32)
+// A real small disk: a file size limit below the original's size, in a child process.
+using EditionStopsPosix = EditionTest;
+
+TEST_F(EditionStopsPosix, ADiskTooSmallForTheCopySaysSoAndStopsWithItsCode) {
+    const std::filesystem::path output = suite->standin.paths.root / "child-output.txt";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{0x1000000, 0x1000000};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const RunResult result = suite->run_edition({});
+        write_file(output, result.output);
+        ::_exit(result.exit_code & 0xFF);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 112);
+    const std::string printed = text_of(output);
+    EXPECT_EQ(last_line(printed),
+              "English edition NOT built: step 3 (a fresh hackable track) stopped: the original "
+              "track could not be copied (Windows error 112: the disk is full).\n")
+        << printed;
+}
+#endif
+
+}  // namespace
+}  // namespace talv::test

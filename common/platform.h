@@ -45,6 +45,10 @@ public:
 
     // Closes a file or a mapping handle.
     virtual WinError close_handle(Handle handle) = 0;
+
+    // Runs argv[0], found on the PATH, with the arguments argv (ending in nullptr) and no
+    // shell between, and waits for it to end. kErrorFileNotFound when there is no such program.
+    virtual WinError run_program(const char* const* argv, int& exit_code) = 0;
 };
 
 // The backend of this build.
@@ -87,6 +91,9 @@ public:
     WinError flush_view(std::uint8_t* view) override { return m_inner.flush_view(view); }
     WinError unmap_view(std::uint8_t* view) override { return m_inner.unmap_view(view); }
     WinError close_handle(Handle handle) override { return m_inner.close_handle(handle); }
+    WinError run_program(const char* const* argv, int& exit_code) override {
+        return m_inner.run_program(argv, exit_code);
+    }
 
 protected:
     Platform& m_inner;

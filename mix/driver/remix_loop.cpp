@@ -31,6 +31,8 @@ WinError map_track_view(Handle mapping, Access access, std::uint32_t start, std:
     return map_single_view(granularity_only, mapping, access, start, count, view);
 }
 
+}  // namespace
+
 // The 1st MIX file's messages speak of "the video file"; the 2nd's name the file.
 bool open_mix_file(MappedFile& file, const char* name, bool first, std::int32_t& result) {
     out_printf("Processing Video File \"%s\".\n", name);
@@ -69,8 +71,6 @@ bool open_mix_file(MappedFile& file, const char* name, bool first, std::int32_t&
     result = as_result(code);
     return false;
 }
-
-}  // namespace
 
 void print_remix_summary(std::uint32_t total) {
     const std::uint32_t change =

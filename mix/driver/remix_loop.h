@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "common/platform.h"
+#include "mapped_file.h"
 
 namespace talv {
 
@@ -12,6 +13,11 @@ inline constexpr std::size_t kWorkBufferSize = 0x4000000;  // 64 MB
 // 0 on success, -1 when a check of the program failed (its message printed), or the Windows
 // error code of a failed call.
 std::int32_t remix_videos(Handle original_mapping, Handle hackable_mapping);
+
+// Prints "Processing Video File" and opens one MIX file of a row (first: the 1st MIX file,
+// whose messages speak of "the video file"). On failure prints its message, sets result (-1 or
+// the Windows code) and returns false.
+bool open_mix_file(MappedFile& file, const char* name, bool first, std::int32_t& result);
 
 // The closing lines: the space the rebuilt videos take (total: their padded lengths) and the
 // use of both video areas.

@@ -62,14 +62,6 @@ std::uint32_t ram_address(const std::uint8_t* at) {
     return g_nSlideShowBase + static_cast<std::uint32_t>(at - g_pSlideShowBuffer);
 }
 
-void release_slideshow_buffer() {
-    delete[] g_pSlideShowBuffer;
-    g_pSlideShowBuffer = nullptr;
-    g_pSlideShowEnd = g_pSlideShowTable = g_pSlideShowTableEnd = nullptr;
-    g_pSlideShowPointers = g_pSlideShowPointersEnd = g_pSlideShowData = nullptr;
-    g_nSlideShowBase = 0;
-}
-
 // The globals' buffer, freed on every way out of a use.
 struct SlideShowBufferGuard {
     ~SlideShowBufferGuard() { release_slideshow_buffer(); }
@@ -122,6 +114,16 @@ bool put_text() {
 }
 
 }  // namespace
+
+void release_slideshow_buffer() {
+    delete[] g_pSlideShowBuffer;
+    g_pSlideShowBuffer = nullptr;
+    g_pSlideShowEnd = g_pSlideShowTable = g_pSlideShowTableEnd = nullptr;
+    g_pSlideShowPointers = g_pSlideShowPointersEnd = g_pSlideShowData = nullptr;
+    g_nSlideShowBase = 0;
+}
+
+bool setup_intro_slideshow_buffer() { return setup_buffer(kIntroLayout); }
 
 bool read_slideshow_file(const char* path, bool processing_line) {
     ScriptBuffer buffer;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -444,15 +445,38 @@ TEST_F(RemixLoop, VidFileThatCannotBeCreatedStopsTheRun) {
                                  "Unable to create file \"talv01.vid\" for writing!\nAborting!");
 }
 
+// A write that fails part way (the disk filled up): the half-written file is removed.
+TEST_F(RemixLoop, VidFileThatCannotBeWrittenIsRemovedAndStopsTheRun) {
+    struct FullDisk : DelegatingPlatform {
+        WinError write_file(Handle file, std::span<const std::uint8_t> bytes) override {
+            if (WinError code = m_inner.write_file(file, bytes.first(bytes.size() / 2))) {
+                return code;
+            }
+            return kErrorDiskFull;
+        }
+    };
+    single_row(2);
+    FullDisk full;
+    PlatformOverride use(full);
+    const auto result = run({"-wvid"});
+    EXPECT_EQ(result.exit_code, -1);
+    EXPECT_EQ(result.output, std::string(kBanner) +
+                                 "Processing Video File \"subtitles/subs01.mix\".\n"
+                                 "Unable to write file \"talv01.vid\"!\nAborting!");
+    EXPECT_FALSE(std::filesystem::exists(folder().work() / "talv01.vid"));
+}
+
 #if defined(__linux__)
-TEST_F(RemixLoop, VidFileThatCannotBeWrittenStopsTheRun) {
+// A device is not a file the remix may create: refused before any write.
+TEST_F(RemixLoop, VidFileLinkedToADeviceIsNotCreated) {
     single_row(2);
     std::filesystem::create_symlink("/dev/full", folder().work() / "talv01.vid");
     const auto result = run({"-wvid"});
     EXPECT_EQ(result.exit_code, -1);
     EXPECT_EQ(result.output, std::string(kBanner) +
                                  "Processing Video File \"subtitles/subs01.mix\".\n"
-                                 "Unable to write file \"talv01.vid\"!\nAborting!");
+                                 "Unable to create file \"talv01.vid\" for writing!\nAborting!");
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
 }
 #endif
 

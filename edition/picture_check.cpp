@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "common/output.h"
-#include "common/platform.h"
+#include "common/whole_file.h"
 #include "patch/hooks/binary_file.h"
 #include "patch/hooks/graphics.h"
 #include "patch/hooks/ipl_pass.h"
@@ -22,27 +22,24 @@ bool check_picture(const char* path, std::size_t capacity) {
     return load_binary_file(buffer.data(), capacity, path);
 }
 
-// The IPL pass's refusals of its patch file: one that cannot be opened, one over the room.
+// The IPL pass's refusals of its patch file, with its messages (an unreadable file has none of
+// its own; the check's file line still names it).
 bool check_ipl_patch() {
-    Platform& os = platform();
-    Handle file = kNoHandle;
-    if (os.open_file(kIplPatchPath, Access::Read, file) != kErrorSuccess) {
-        out_printf("Unable to load patch \"%s\"!\nAborting!\n", kIplPatchPath);
-        return false;
+    std::vector<std::uint8_t> patch;
+    switch (load_whole_file(kIplPatchPath, kIplPatchCapacity, patch)) {
+        case WholeFileStatus::Loaded:
+            return true;
+        case WholeFileStatus::NotOpened:
+            out_printf("Unable to load patch \"%s\"!\nAborting!\n", kIplPatchPath);
+            return false;
+        case WholeFileStatus::TooLarge:
+            out_printf("IPL patch \"%s\" larger than the IPL free space (12KB)!\nAborting!\n",
+                       kIplPatchPath);
+            return false;
+        case WholeFileStatus::Unreadable:
+            return false;
     }
-    std::uint64_t size = 0;
-    const WinError sized = os.get_file_size(file, size);
-    (void)os.close_handle(file);  // read-only: nothing of it to lose
-    if (sized != kErrorSuccess) {
-        out_printf("Unable to load patch \"%s\"!\nAborting!\n", kIplPatchPath);
-        return false;
-    }
-    if (size > kIplPatchCapacity) {
-        out_printf("IPL patch \"%s\" larger than the IPL free space (12KB)!\nAborting!\n",
-                   kIplPatchPath);
-        return false;
-    }
-    return true;
+    return false;
 }
 
 }  // namespace

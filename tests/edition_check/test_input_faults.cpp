@@ -9,6 +9,13 @@
 
 #include "check_fixture.h"
 
+#include <chrono>
+#include <cstdlib>
+#include <future>
+#include <thread>
+
+#include "common/platform.h"
+
 #if !defined(_WIN32)
 #include <sys/stat.h>
 #endif
@@ -121,6 +128,51 @@ INSTANTIATE_TEST_SUITE_P(Table, InputFault, ::testing::ValuesIn(aFaultCases),
                          [](const ::testing::TestParamInfo<FaultCase>& param) {
                              return std::string(param.param.name);
                          });
+
+TEST(InputFault, AnOriginalHeldElsewhereIsReportedAndTheMixFilesAreStillOpened) {
+    const CheckDisc disc;
+    fs::remove(disc.input("subtitles/subs03.mix"));
+    Handle held = kNoHandle;
+    ASSERT_EQ(platform().open_file(disc.paths.original.string().c_str(), Access::Read, held),
+              kErrorSuccess);
+    const test::CheckRun run = disc.check(1);
+    (void)platform().close_handle(held);
+    EXPECT_EQ(run.output,
+              "Unable to open the original track \"../english-cd/talvoren02.iso.original\" "
+              "(Windows error 32), so the MIX files cannot be merged with its videos!\n"
+              "  -> error in ../english-cd/talvoren02.iso.original\n"
+              "Processing Video File \"subtitles/subs03.mix\".\n"
+              "Unable to open video file for reading!\nAborting!\n"
+              "  -> error in subtitles/subs03.mix\n" +
+                  test::summary_line(test::kFixedInputs + test::kMixFilesOfMode[1], 2));
+    EXPECT_TRUE(disc.tracks_unchanged());
+}
+
+#if !defined(_WIN32)
+TEST(InputFaultPosix, AFifoInPlaceOfAScriptIsRefusedWithoutWaitingForAWriter) {
+    const CheckDisc disc;
+    const fs::path script = disc.input("text/script_s2.txt");
+    fs::remove(script);
+    ASSERT_EQ(::mkfifo(script.c_str(), 0600), 0);
+
+    // A check that blocks in open never returns: give it a time limit, then end the process
+    // rather than hang the suite.
+    std::packaged_task<test::CheckRun()> task([&disc] { return disc.check(1); });
+    std::future<test::CheckRun> done = task.get_future();
+    std::thread(std::move(task)).detach();
+    if (done.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+        ADD_FAILURE() << "the check blocked on the FIFO";
+        std::_Exit(1);
+    }
+    const test::CheckRun run = done.get();
+    const std::string message = "Unavble to open script file \"text/script_s2.txt\"!\nAborting!\n";
+    EXPECT_EQ(run.output, message + "  -> error in text/script_s2.txt\n" +
+                              test::summary_line(test::kFixedInputs + test::kMixFilesOfMode[1], 1));
+    EXPECT_TRUE(disc.tracks_unchanged());
+    // The patch run refuses it with the same message.
+    EXPECT_NE(disc.patch().output.find(message), std::string::npos);
+}
+#endif
 
 }  // namespace
 }  // namespace talv

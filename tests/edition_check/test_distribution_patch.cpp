@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,9 @@ struct FakeXdelta {
     int result;
     const char* messages;
 };
+
+// Named in test output by its case name, not its bytes.
+void PrintTo(const FakeXdelta& value, std::ostream* out) { *out << value.name; }
 
 // clang-format off
 const FakeXdelta aFakeXdeltas[] = {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,9 @@ struct FaultCase {
     const char* mix_row;   // the failing row's first MIX file, for talv-mix's output
     const char* blamed;    // nullptr: the folder still passes
 };
+
+// Named in test output by its case name, not its bytes.
+void PrintTo(const FaultCase& value, std::ostream* out) { *out << value.name; }
 
 // clang-format off
 const FaultCase aFaultCases[] = {

@@ -6,7 +6,7 @@
 #include "common/output.h"
 #include "common/track_pair.h"
 #include "mix_check.h"
-#include "original_track.h"
+#include "original_view.h"
 #include "patch/driver/options.h"
 #include "picture_check.h"
 #include "script_check.h"
@@ -46,7 +46,7 @@ InputCheckResult check_all_inputs(int mix_mode) {
     check_scripts(report);
     check_pictures(report);
 
-    OriginalTrack original;
+    OriginalView original;
     report.run(kOriginalTrackPath, [&original] {
         if (WinError code = original.open()) {
             out_printf("Unable to open the original track \"%s\" (Windows error %d), so the MIX "

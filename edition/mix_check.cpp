@@ -53,7 +53,7 @@ struct RowCheck {
     const VideoRecord& row;
     int row_number;
     bool second_mix;
-    const OriginalTrack& original;
+    const OriginalView& original;
     std::span<std::uint8_t> work;  // empty when it could not be had
     VideoArea& area;               // a copy of the row's area: the check places videos too
 };
@@ -121,7 +121,7 @@ unsigned check_row(const RowCheck& check) {
 
 }  // namespace
 
-void check_mix_files(CheckReport& report, int mix_mode, const OriginalTrack& original) {
+void check_mix_files(CheckReport& report, int mix_mode, const OriginalView& original) {
     MergeModeScope mode(mix_mode);
     const bool second_mix = mix_mode == 2;
     std::unique_ptr<std::uint8_t[]> work;

@@ -164,7 +164,7 @@ TEST_P(DistributionPatchPosix, AnXdelta3ThatDoesNotGiveTheEditionIsCaughtAndTheP
               std::string(fake.name) == "EncoderFails" ? encode : encode + decode);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fakes, DistributionPatchPosix, ::testing::ValuesIn(aFakeXdeltas),
+INSTANTIATE_TEST_SUITE_P(FakesPosix, DistributionPatchPosix, ::testing::ValuesIn(aFakeXdeltas),
                          [](const ::testing::TestParamInfo<FakeXdelta>& param) {
                              return std::string(param.param.name);
                          });

@@ -1,10 +1,10 @@
-#include "original_track.h"
+#include "original_view.h"
 
 #include "common/track_pair.h"
 
 namespace talv {
 
-WinError OriginalTrack::open() {
+WinError OriginalView::open() {
     close();
     Platform& os = platform();
     if (WinError code = os.open_file(kOriginalTrackPath, Access::Read, m_file)) {
@@ -19,7 +19,7 @@ WinError OriginalTrack::open() {
     return kErrorSuccess;
 }
 
-void OriginalTrack::close() {
+void OriginalView::close() {
     Platform& os = platform();
     // Read-only handles: a failed close loses nothing, and there is no caller to tell.
     if (m_mapping != kNoHandle) (void)os.close_handle(m_mapping);

@@ -6,12 +6,12 @@
 
 namespace talv {
 
-class OriginalTrack {
+class OriginalView {
 public:
-    OriginalTrack() = default;
-    ~OriginalTrack() { close(); }
-    OriginalTrack(const OriginalTrack&) = delete;
-    OriginalTrack& operator=(const OriginalTrack&) = delete;
+    OriginalView() = default;
+    ~OriginalView() { close(); }
+    OriginalView(const OriginalView&) = delete;
+    OriginalView& operator=(const OriginalView&) = delete;
 
     // Opens "../english-cd/talvoren02.iso.original" and maps it whole, read-only.
     [[nodiscard]] WinError open();

@@ -26,7 +26,7 @@ OutputCapture::OutputCapture() : m_previous(g_pCapture) { g_pCapture = this; }
 OutputCapture::~OutputCapture() { g_pCapture = m_previous; }
 
 OutputTee::OutputTee(std::function<void(std::string_view)> sink)
-    : m_sink(std::move(sink)), m_previous(g_pTee) {
+    : m_sink(std::move(sink)), m_previous(g_pTee), m_outer_capture(g_pCapture) {
     g_pTee = this;
 }
 
@@ -54,7 +54,7 @@ void out_printf(const char* format, ...) {
         std::vector<char> buffer(static_cast<size_t>(needed) + 1);
         std::vsnprintf(buffer.data(), buffer.size(), format, args);
         const std::string_view text(buffer.data(), static_cast<size_t>(needed));
-        if (g_pTee != nullptr) g_pTee->m_sink(text);
+        if (g_pTee != nullptr && g_pCapture == g_pTee->m_outer_capture) g_pTee->m_sink(text);
         if (g_pCapture != nullptr) {
             g_pCapture->m_text.append(text);
         } else {

@@ -39,8 +39,8 @@ private:
     OutputCapture* m_previous;
 };
 
-// Hands a copy of everything out_printf prints to a sink while it lives, besides the console
-// or the active capture (a log beside the console; tees nest, the innermost wins).
+// Hands a sink a copy of what out_printf prints while it lives, as it reaches the console (or a
+// capture opened before the tee): a log beside the console. Tees nest; the innermost wins.
 class OutputTee {
 public:
     explicit OutputTee(std::function<void(std::string_view)> sink);
@@ -52,6 +52,8 @@ private:
     friend void out_printf(const char* format, ...);
     std::function<void(std::string_view)> m_sink;
     OutputTee* m_previous;
+    // Text held back by a capture opened after the tee is not printed (yet), so not copied.
+    OutputCapture* m_outer_capture;
 };
 
 }  // namespace talv

@@ -71,6 +71,10 @@ public:
     // True when no other process shares this one's console: it was started by a double click
     // and its window closes with it.
     [[nodiscard]] virtual bool sole_console_process() = 0;
+
+    // Runs argv[0], found on the PATH, with the arguments argv (ending in nullptr) and no
+    // shell between, and waits for it to end. kErrorFileNotFound when there is no such program.
+    [[nodiscard]] virtual WinError run_program(const char* const* argv, int& exit_code) = 0;
 };
 
 // The backend of this build.
@@ -147,6 +151,9 @@ public:
         return m_inner.copy_file(from, to);
     }
     [[nodiscard]] bool sole_console_process() override { return m_inner.sole_console_process(); }
+    [[nodiscard]] WinError run_program(const char* const* argv, int& exit_code) override {
+        return m_inner.run_program(argv, exit_code);
+    }
 
 protected:
     Platform& m_inner;

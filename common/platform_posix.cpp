@@ -7,9 +7,11 @@
 // (tests/common/test_platform.cpp holds both builds to one table).
 #include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #if defined(__linux__)
 #include <linux/fs.h>
@@ -25,6 +27,8 @@
 
 #include "platform.h"
 #include "platform_posix_testing.h"
+
+extern char** environ;
 
 namespace talv {
 
@@ -327,6 +331,26 @@ public:
     }
 
     bool sole_console_process() override { return false; }  // a terminal outlives its programs
+
+    WinError run_program(const char* const* argv, int& exit_code) override {
+        exit_code = -1;
+        pid_t child = 0;
+        // posix_spawnp reports a program it cannot find or start as its result, not as a child
+        // that exits with 127.
+        const int error = ::posix_spawnp(&child, argv[0], nullptr, nullptr,
+                                         const_cast<char* const*>(argv), environ);
+        if (error != 0) return code_of(error);
+        int status = 0;
+        while (::waitpid(child, &status, 0) < 0) {
+            if (errno != EINTR) return code_of(errno);
+        }
+        if (WIFEXITED(status)) {
+            exit_code = WEXITSTATUS(status);
+        } else if (WIFSIGNALED(status)) {
+            exit_code = 128 + WTERMSIG(status);  // as a shell reports it
+        }
+        return kErrorSuccess;
+    }
 
 private:
     // Copies the data extents of source; the holes between them stay holes of the target.

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <string>
+#include <string_view>
 
 #include "platform.h"
 
@@ -15,6 +17,34 @@ namespace {
 Handle to_handle(HANDLE h) { return reinterpret_cast<Handle>(h); }
 HANDLE to_native(Handle h) { return reinterpret_cast<HANDLE>(h); }
 WinError last_error() { return static_cast<WinError>(::GetLastError()); }
+
+// One argument as the C runtime's command-line parser reads it back: quoted when it is empty or
+// holds a blank or a quote; backslashes doubled only where a quote follows them.
+void append_quoted(std::string& line, std::string_view argument) {
+    if (!argument.empty() && argument.find_first_of(" \t\n\v\"") == std::string_view::npos) {
+        line += argument;
+        return;
+    }
+    line += '"';
+    for (std::size_t i = 0;; ++i) {
+        std::size_t backslashes = 0;
+        while (i < argument.size() && argument[i] == '\\') {
+            ++i;
+            ++backslashes;
+        }
+        if (i == argument.size()) {
+            line.append(backslashes * 2, '\\');
+            break;
+        }
+        if (argument[i] == '"') {
+            line.append(backslashes * 2 + 1, '\\');
+        } else {
+            line.append(backslashes, '\\');
+        }
+        line += argument[i];
+    }
+    line += '"';
+}
 
 constexpr std::size_t kChunk = 0x40000000;  // ReadFile and WriteFile count in a DWORD
 
@@ -139,6 +169,34 @@ public:
     bool sole_console_process() override {
         DWORD processes[2];
         return ::GetConsoleProcessList(processes, 2) == 1;
+    }
+
+    WinError run_program(const char* const* argv, int& exit_code) override {
+        exit_code = -1;
+        std::string line;
+        for (const char* const* argument = argv; *argument != nullptr; ++argument) {
+            if (argument != argv) line += ' ';
+            append_quoted(line, *argument);
+        }
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process{};
+        // No application name: CreateProcessA then searches the PATH and adds ".exe".
+        if (!::CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                              &startup, &process)) {
+            return last_error();
+        }
+        ::CloseHandle(process.hThread);
+        WinError result = kErrorSuccess;
+        DWORD code = 0;
+        if (::WaitForSingleObject(process.hProcess, INFINITE) != WAIT_OBJECT_0 ||
+            !::GetExitCodeProcess(process.hProcess, &code)) {
+            result = last_error();
+        } else {
+            exit_code = static_cast<int>(code);
+        }
+        ::CloseHandle(process.hProcess);
+        return result;
     }
 };
 

@@ -1,12 +1,18 @@
+// The input check of talv-edition: every input of the working folder run through the checks of
+// the programs that read it, without writing either track.
 #pragma once
 
 namespace talv {
 
-struct InputCheckResult { int files_checked; int files_with_errors; };
+struct InputCheckResult {
+    int files_checked;
+    int files_with_errors;
+};
 
-// Checks every input of the working folder (scripts compiled into memory, pictures and the IPL patch,
-// the MIX files that `mix_mode` reads: 0, 1 or 2 as -m0/-m1/-m2) against the mapped original track.
-// Prints each failing file's messages, then one line naming the file, then the summary line.
+// Checks every input of the working folder (scripts compiled into memory, pictures and the IPL
+// patch, the MIX files that `mix_mode` reads: 0, 1 or 2 as -m0/-m1/-m2) against the mapped
+// original track. Prints each failing file's messages, then one line naming the file, then the
+// summary line.
 [[nodiscard]] InputCheckResult check_all_inputs(int mix_mode);
 
 }  // namespace talv

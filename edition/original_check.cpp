@@ -40,8 +40,9 @@ StepResult unreadable(WinError code) {
 
 OriginalTrackCheck check_original_track() {
     MappedFile track;
-    WinError code = kErrorSuccess;
-    const MappedFile::Step failed = track.open(kOriginalTrackPath, code);
+    const MappedFile::Opened opened = track.open(kOriginalTrackPath);
+    const MappedFile::Step failed = opened.failed;
+    const WinError code = opened.code;
     if (failed == MappedFile::Step::BadSize) {
         // Empty, or past what a CD holds: either way not the track.
         (void)track.close();  // it holds the file with no sharing; nothing was mapped

@@ -21,9 +21,9 @@ std::uint32_t track_crc32(std::span<const std::uint8_t> bytes) {
 
 TrackFigures measure_track(const char* path) {
     MappedFile track;
-    WinError code = kErrorSuccess;
-    if (track.open(path, code) != MappedFile::Step::None) {
-        return {code != kErrorSuccess ? code : kErrorFileInvalid, 0, 0};
+    const MappedFile::Opened opened = track.open(path);
+    if (opened.failed != MappedFile::Step::None) {
+        return {opened.code != kErrorSuccess ? opened.code : kErrorFileInvalid, 0, 0};
     }
     return {kErrorSuccess, track.bytes().size(), track_crc32(track.bytes())};
 }

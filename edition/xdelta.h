@@ -1,10 +1,16 @@
+// The distribution patch: the file translations are shipped as, made and proved with xdelta3.
 #pragma once
 
 namespace talv {
 
-// Makes "../english-cd/talvoren02.xdelta" from the original to the edition with xdelta3 from the PATH,
-// proves it (apply to a temporary file, compare byte for byte, delete it), prints the patch's size and the
-// result. 0 on success; otherwise prints why and returns a non-zero exit value (the patch file removed).
+inline constexpr char kDistributionPatchPath[] = "../english-cd/talvoren02.xdelta";
+// Where the proof applies the patch; removed whatever the proof finds.
+inline constexpr char kPatchProofPath[] = "../english-cd/talvoren02.xdelta-proof.iso";
+
+// Makes "../english-cd/talvoren02.xdelta" from the original to the edition with xdelta3 from
+// the PATH, proves it (apply to a temporary file, compare byte for byte, delete it), prints the
+// patch's size and the result. 0 on success; otherwise prints why and returns a non-zero exit
+// value (the patch file removed).
 [[nodiscard]] int make_distribution_patch();
 
 }  // namespace talv

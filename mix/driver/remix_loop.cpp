@@ -64,12 +64,12 @@ std::int32_t report_open_failure(MappedFile::Opened opened, const char* name, bo
     return as_result(opened.code);
 }
 
+}  // namespace
+
 std::int32_t open_mix_file(MappedFile& file, const char* name, bool first) {
     out_printf("Processing Video File \"%s\".\n", name);
     return report_open_failure(file.open(name), name, first);
 }
-
-}  // namespace
 
 void print_remix_summary(std::uint32_t total) {
     const std::uint32_t change =

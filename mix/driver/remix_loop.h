@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "common/platform.h"
+#include "mapped_file.h"
 
 namespace talv {
 
@@ -13,6 +14,11 @@ inline constexpr std::size_t kWorkBufferSize = 0x4000000;  // 64 MB
 // error code of a failed call.
 [[nodiscard]] std::int32_t remix_videos(Handle original_mapping,
                                         Handle hackable_mapping);
+
+// Prints "Processing Video File" and opens one MIX file of a row (first: the 1st MIX file,
+// whose messages speak of "the video file"). 0, or on failure (its message printed) -1 or the
+// Windows code.
+[[nodiscard]] std::int32_t open_mix_file(MappedFile& file, const char* name, bool first);
 
 // The closing lines: the space the rebuilt videos take (total: their padded lengths) and the
 // use of both video areas.

@@ -63,6 +63,8 @@ std::uint32_t ram_address(const std::uint8_t* at) {
     return g_nSlideShowBase + static_cast<std::uint32_t>(at - g_pSlideShowBuffer);
 }
 
+}  // namespace
+
 void release_slideshow_buffer() {
     g_pSlideShowBytes.reset();
     g_pSlideShowBuffer = nullptr;
@@ -70,6 +72,8 @@ void release_slideshow_buffer() {
     g_pSlideShowPointers = g_pSlideShowPointersEnd = g_pSlideShowData = nullptr;
     g_nSlideShowBase = 0;
 }
+
+namespace {
 
 // The globals' buffer, freed on every way out of a use.
 struct SlideShowBufferGuard {
@@ -216,6 +220,8 @@ private:
 };
 
 }  // namespace
+
+bool setup_intro_slideshow_buffer() { return setup_buffer(kIntroLayout); }
 
 bool read_slideshow_file(const char* path, bool processing_line) {
     ScriptBuffer buffer;

@@ -41,6 +41,13 @@ bool read_ipl_slideshow(std::span<std::uint8_t> destination);
 // Every byte stays inside its table or the buffer; on success adds 1 to the text-group counter.
 bool read_slideshow_file(const char* path, bool processing_line);
 
+// The intro scripts' buffer and cursors as read_intro_slideshow sets them up, so the input check
+// can compile the ten scripts one at a time; prints the allocation message on failure.
+bool setup_intro_slideshow_buffer();
+
+// Frees the buffer (if any) and clears every cursor.
+void release_slideshow_buffer();
+
 // The handler read_intro_slideshow is declared in patch/driver/handlers.h.
 
 }  // namespace talv

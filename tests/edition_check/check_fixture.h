@@ -1,0 +1,74 @@
+// A stand-in disc of its own per test, with the helpers the input-check tests share.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/output.h"
+#include "edition/input_check.h"
+#include "mix/driver/command_line.h"
+#include "mix/driver/mix_options.h"
+#include "patch/driver/command_line.h"
+#include "patch/driver/options.h"
+#include "tests/mix_driver/table_guard.h"
+#include "tests/support/test_support.h"
+#include "tools/standin/standin.h"
+
+namespace talv::test {
+
+// Inputs of a full stand-in folder, counted from the kit's file lists rather than the checker:
+// 14 dialogue scripts, 2 weapon lists, the credits, 10 slide shows; the title screen, the zone
+// subtitles, 7 name palettes and 7 name character files; the IPL patch; the original track.
+inline constexpr int kFixedInputs = 27 + 16 + 1 + 1;
+inline constexpr int kMixFilesOfMode[3] = {16, 16, 32};
+
+inline constexpr char kBom[] = "\xEF\xBB\xBF";
+
+struct CheckRun {
+    InputCheckResult result;
+    std::string output;
+};
+
+struct CheckDisc {
+    TempDir folder;
+    standin::StandinPaths paths = standin::build_standin_disc(folder.path());
+    std::uint64_t original_hash = file_hash(paths.original);
+    std::uint64_t hackable_hash = file_hash(paths.hackable);
+
+    std::filesystem::path input(const std::string& relative) const { return paths.work / relative; }
+
+    CheckRun check(int mix_mode) const {
+        ScopedCurrentDir cwd(paths.work);
+        OutputCapture capture;
+        const InputCheckResult result = check_all_inputs(mix_mode);
+        return {result, capture.take()};
+    }
+    RunResult patch(std::vector<std::string> args = {}) const {
+        ScopedCurrentDir cwd(paths.work);
+        reset_patch_globals();
+        args.insert(args.begin(), "talv-patch");
+        return run_main(patch_main, args);
+    }
+    RunResult mix(std::vector<std::string> args = {}) const {
+        ScopedCurrentDir cwd(paths.work);
+        VideoTableGuard fresh_table;
+        reset_mix_globals();
+        args.insert(args.begin(), "talv-mix");
+        return run_main(mix_main, args);
+    }
+    bool tracks_unchanged() const {
+        return file_hash(paths.original) == original_hash &&
+               file_hash(paths.hackable) == hackable_hash;
+    }
+};
+
+inline std::string summary_line(int checked, int with_errors) {
+    return "Checked " + std::to_string(checked) + " input files: " + std::to_string(with_errors) +
+           " with errors.\n";
+}
+
+}  // namespace talv::test

@@ -1,0 +1,173 @@
+// make_distribution_patch on the stand-in: with the real xdelta3 the patch turns the original
+// into the edition; a patch that does not (a fake xdelta3 that writes a wrong file) or an
+// xdelta3 that fails is caught and the patch removed; no xdelta3 on the PATH is reported.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "check_fixture.h"
+#include "common/platform.h"
+#include "edition/xdelta.h"
+#include "path_scope.h"
+
+namespace talv {
+namespace {
+
+namespace fs = std::filesystem;
+using test::CheckDisc;
+
+constexpr char kMaking[] =
+    "Making the distribution patch \"../english-cd/talvoren02.xdelta\" with xdelta3 ...\n";
+
+struct PatchRun {
+    int result;
+    std::string output;
+};
+
+PatchRun make_patch(const CheckDisc& disc) {
+    test::ScopedCurrentDir cwd(disc.paths.work);
+    OutputCapture capture;
+    const int result = make_distribution_patch();
+    return {result, capture.take()};
+}
+
+bool xdelta3_on_path() {
+    const char* const argv[] = {"xdelta3", "-V", nullptr};
+    int exit_code = -1;
+    return system_platform().run_program(argv, exit_code) == kErrorSuccess;
+}
+
+// A disc whose hackable track is a real edition: the stand-in patched by talv-patch.
+struct EditionDisc : CheckDisc {
+    EditionDisc() {
+        const test::RunResult run = patch();
+        EXPECT_EQ(run.exit_code, 0) << run.output;
+        hackable_hash = test::file_hash(paths.hackable);
+    }
+    fs::path patch_file() const { return paths.root / "english-cd/talvoren02.xdelta"; }
+    fs::path proof_file() const { return paths.root / "english-cd/talvoren02.xdelta-proof.iso"; }
+};
+
+TEST(DistributionPatch, TurnsTheOriginalIntoTheEdition) {
+    if (!xdelta3_on_path()) GTEST_SKIP() << "xdelta3 is not on the PATH (apt-get install xdelta3)";
+    const EditionDisc disc;
+    const PatchRun run = make_patch(disc);
+    ASSERT_EQ(run.result, 0) << run.output;
+    ASSERT_TRUE(fs::exists(disc.patch_file()));
+    EXPECT_FALSE(fs::exists(disc.proof_file()));
+    EXPECT_EQ(run.output, std::string(kMaking) + "Distribution patch \"../english-cd/talvoren02.xdelta\": " +
+                              std::to_string(fs::file_size(disc.patch_file())) +
+                              " bytes; applied to the original it gives the edition byte for byte.\n");
+    EXPECT_TRUE(disc.tracks_unchanged());
+
+    // Applied here, apart from the program's own proof, it gives the edition again.
+    const std::string again = (disc.paths.root / "again.iso").string();
+    const std::string original = disc.paths.original.string();
+    const std::string patch = disc.patch_file().string();
+    const char* const argv[] = {"xdelta3", "-d", "-s", original.c_str(), patch.c_str(),
+                                again.c_str(), nullptr};
+    int exit_code = -1;
+    ASSERT_EQ(system_platform().run_program(argv, exit_code), kErrorSuccess);
+    ASSERT_EQ(exit_code, 0);
+    EXPECT_EQ(test::file_hash(again), disc.hackable_hash);
+}
+
+TEST(DistributionPatch, NoXdelta3OnThePathIsReportedWithHowToGetIt) {
+    const EditionDisc disc;
+    test::TempDir empty;
+    test::PathScope path(empty.path().string());
+    const PatchRun run = make_patch(disc);
+    EXPECT_EQ(run.result, -1);
+    EXPECT_EQ(run.output,
+              std::string(kMaking) +
+                  "xdelta3 is not on the PATH, so the distribution patch cannot be made.\n"
+                  "Install it with \"apt-get install xdelta3\" on Debian, or on Windows put "
+                  "xdelta3.exe from the xdelta3 release\n"
+                  "(https://github.com/jmacd/xdelta-gpl/releases) in a folder on the PATH.\n");
+    EXPECT_FALSE(fs::exists(disc.patch_file()));
+    EXPECT_TRUE(disc.tracks_unchanged());
+}
+
+// A fake xdelta3: a shell script that logs its arguments, writes a patch file for -e and, for
+// -d, runs `decode` with $6 as the file to write (the edition is ../english-cd/talvoren02.iso).
+struct FakeXdelta {
+    const char* name;
+    const char* encode;  // run for -e; $7 is the patch file
+    const char* decode;  // run for -d; $6 is the file to write
+    int result;
+    const char* messages;
+};
+
+// Named in test output by its case name, not its bytes.
+void PrintTo(const FakeXdelta& value, std::ostream* out) { *out << value.name; }
+
+// clang-format off
+const FakeXdelta aFakeXdeltas[] = {
+    {"OneByteDifferent",
+     "printf 'patch' > \"$7\"",
+     "cp ../english-cd/talvoren02.iso \"$6\" && printf 'X' | dd of=\"$6\" bs=1 seek=100 conv=notrunc 2>/dev/null",
+     -1,
+     "The patch turns the original into a track that differs from the edition at 0x00000064!\n"
+     "The patch file was removed.\n"},
+    {"ShortResult",
+     "printf 'patch' > \"$7\"",
+     "head -c 100 ../english-cd/talvoren02.iso > \"$6\"",
+     -1,
+     "The patch turns the original into 100 bytes, not the edition's 365191168!\n"
+     "The patch file was removed.\n"},
+    {"EncoderFails",
+     "printf 'half a patch' > \"$7\"; exit 1",
+     "exit 0",
+     -1,
+     "xdelta3 failed to make the patch (exit code 1)!\n"},
+    {"DecoderFails",
+     "printf 'patch' > \"$7\"",
+     "printf 'half' > \"$6\"; exit 3",
+     -1,
+     "xdelta3 failed to apply the patch to the original (exit code 3)!\n"},
+};
+// clang-format on
+
+class DistributionPatchPosix : public ::testing::TestWithParam<FakeXdelta> {};
+
+TEST_P(DistributionPatchPosix, AnXdelta3ThatDoesNotGiveTheEditionIsCaughtAndThePatchRemoved) {
+    const FakeXdelta& fake = GetParam();
+    const EditionDisc disc;
+    test::TempDir bin;
+    const fs::path log = bin.path() / "arguments.log";
+    test::write_file(bin.path() / "xdelta3",
+                     std::string("#!/bin/sh\n") + "echo \"$@\" >> '" + log.string() + "'\n" +
+                         "if [ \"$1\" = -e ]; then " + fake.encode + "; else " + fake.decode +
+                         "; fi\n");
+    fs::permissions(bin.path() / "xdelta3", fs::perms::owner_all);
+    test::PathScope path(bin.path().string() + ":/usr/bin:/bin");
+
+    const PatchRun run = make_patch(disc);
+    EXPECT_EQ(run.result, fake.result);
+    EXPECT_EQ(run.output, std::string(kMaking) + fake.messages);
+    EXPECT_FALSE(fs::exists(disc.patch_file()));
+    EXPECT_FALSE(fs::exists(disc.proof_file()));
+    EXPECT_TRUE(disc.tracks_unchanged());
+
+    // Run without a shell between: every argument arrives as one word, exactly.
+    const std::vector<std::uint8_t> logged = test::read_file(log);
+    const std::string encode =
+        "-e -9 -f -s ../english-cd/talvoren02.iso.original ../english-cd/talvoren02.iso "
+        "../english-cd/talvoren02.xdelta\n";
+    const std::string decode =
+        "-d -f -s ../english-cd/talvoren02.iso.original ../english-cd/talvoren02.xdelta "
+        "../english-cd/talvoren02.xdelta-proof.iso\n";
+    EXPECT_EQ(std::string(logged.begin(), logged.end()),
+              std::string(fake.name) == "EncoderFails" ? encode : encode + decode);
+}
+
+INSTANTIATE_TEST_SUITE_P(FakesPosix, DistributionPatchPosix, ::testing::ValuesIn(aFakeXdeltas),
+                         [](const ::testing::TestParamInfo<FakeXdelta>& param) {
+                             return std::string(param.param.name);
+                         });
+
+}  // namespace
+}  // namespace talv

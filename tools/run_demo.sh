@@ -1,18 +1,27 @@
 #!/usr/bin/env bash
 # Builds a stand-in working folder and runs the kit there, as a translator would.
 set -euo pipefail
-standin=$1 patch=$2 mix=$3 root=$4
+standin=$1 edition=$2 mix=$3 root=$4
 
 # A fresh stand-in over the last demo's folder: --force rewrites every file the stand-in holds.
-"$standin" --force "$root"
+"$standin" --force "$root" >/dev/null
 cd "$root/work"
+echo "The demo's working folder: $PWD"
+echo "(its original track ../english-cd/talvoren02.iso.original is an invented stand-in)"
 
 echo
-echo "=== talv-patch (in $PWD) ==="
-"$patch"
+echo "=== talv-edition: the English edition from the original, in one checked run ==="
+"$edition"
+
 echo
-echo "=== talv-mix (in $PWD) ==="
-"$mix"
+echo "=== talv-edition -check: every input checked, nothing written ==="
+"$edition" -check
+
 echo
-echo "=== talv-mix -test -vg (dry run: statistics and graphs, nothing written) ==="
-"$mix" -test -vg
+echo "=== talv-mix -test -vi: a dry run with each video's statistics (the first video shown) ==="
+# The remix prints the same block for each of the 16 videos; the area lines close the run.
+"$mix" -test -vi | awk '
+    /^Processing Video File/ { videos++ }
+    videos == 2 && !noted { print "... (the other 15 videos print the same block)\n"; noted = 1 }
+    /^Original  video data/ { summary = 1 }
+    videos < 2 || summary { print }'

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -185,5 +186,30 @@ inline std::string compare_partial_run(const std::filesystem::path& got, const C
     }
     return "";
 }
+
+// A fixture over one stand-in per test suite, built by the suite's first test (a failure then
+// fails that test instead of quietly skipping them all) and restored before every test; no
+// test may change the original track.
+template <class Suite>
+class StandinTest : public ::testing::Test {
+protected:
+    static void TearDownTestSuite() { suite.reset(); }
+    void SetUp() override {
+        try {
+            if (suite == nullptr) suite = std::make_unique<StandinSuite>();
+            suite->restore_hackable();
+        } catch (const std::exception& error) {
+            suite.reset();
+            FAIL() << "stand-in suite: " << error.what();
+        }
+    }
+    void TearDown() override {
+        if (suite == nullptr) return;
+        EXPECT_EQ(file_hash(suite->paths.original), suite->original_hash)
+            << "the original track changed";
+    }
+
+    static inline std::unique_ptr<StandinSuite> suite;
+};
 
 }  // namespace talv::test

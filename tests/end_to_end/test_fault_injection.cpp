@@ -30,25 +30,8 @@ constexpr char kPatchBanner[] = "Talvoren English Patch v1.0.0 Aug  7 2015\n\n";
 constexpr char kMixBanner[] = "Talvoren Video ReMix v1.0.0 Aug  5 2015\n\n";
 constexpr std::uint64_t kRemixedTrack = 0x16800000;
 
-class FaultInjection : public ::testing::Test {
+class FaultInjection : public test::StandinTest<FaultInjection> {
 protected:
-    static void TearDownTestSuite() { suite.reset(); }
-    // The suite is built by its first test; a failure then fails that test instead of quietly
-    // skipping them all.
-    void SetUp() override {
-        try {
-            if (suite == nullptr) suite = std::make_unique<test::StandinSuite>();
-            suite->restore_hackable();
-        } catch (const std::exception& error) {
-            suite.reset();
-            FAIL() << "stand-in suite: " << error.what();
-        }
-    }
-    void TearDown() override {
-        if (suite == nullptr) return;
-        EXPECT_EQ(test::file_hash(suite->paths.original), suite->original_hash)
-            << "the original track changed";
-    }
 
     const CleanRun& clean(Program program) const {
         return program == Program::Patch ? suite->patch : suite->mix;
@@ -76,11 +59,7 @@ protected:
 
     // Every case of the table below for one program.
     void run_view_faults(Program program);
-
-    static std::unique_ptr<test::StandinSuite> suite;
 };
-
-std::unique_ptr<test::StandinSuite> FaultInjection::suite;
 
 // Index (in the clean run's hackable views) of the view that maps call number `nth` of all
 // map_view calls, counting an original view of the same window before it.

@@ -132,19 +132,8 @@ const Case kCases[] = {
 };
 // clang-format on
 
-class HostileInputsPosix : public ::testing::Test {
+class HostileInputsPosix : public test::StandinTest<HostileInputsPosix> {
 protected:
-    static void TearDownTestSuite() { suite.reset(); }
-    void SetUp() override {
-        try {
-            if (suite == nullptr) suite = std::make_unique<test::StandinSuite>();
-            suite->restore_hackable();
-        } catch (const std::exception& error) {
-            suite.reset();
-            FAIL() << "stand-in suite: " << error.what();
-        }
-    }
-
     fs::path work(const std::string& relative) const { return suite->paths.work / relative; }
 
     void plant(const Case& c) const {
@@ -203,11 +192,7 @@ protected:
             output.assign(bytes.begin(), bytes.end());
         }
     }
-
-    static std::unique_ptr<test::StandinSuite> suite;
 };
-
-std::unique_ptr<test::StandinSuite> HostileInputsPosix::suite;
 
 TEST_F(HostileInputsPosix, EachCaseFailsWithItsMessageAndHarmsNoTrack) {
     for (const Case& c : kCases) {

@@ -24,23 +24,8 @@ using test::Program;
 
 constexpr char kMixBanner[] = "Talvoren Video ReMix v1.0.0 Aug  5 2015\n\n";
 
-class TrackSafety : public ::testing::Test {
+class TrackSafety : public test::StandinTest<TrackSafety> {
 protected:
-    static void TearDownTestSuite() { suite.reset(); }
-    void SetUp() override {
-        try {
-            if (suite == nullptr) suite = std::make_unique<test::StandinSuite>();
-            suite->restore_hackable();
-        } catch (const std::exception& error) {
-            suite.reset();
-            FAIL() << "stand-in suite: " << error.what();
-        }
-    }
-    void TearDown() override {
-        if (suite == nullptr) return;
-        EXPECT_EQ(test::file_hash(suite->paths.original), suite->original_hash)
-            << "the original track changed";
-    }
     // Runs talv-mix in-process with every platform call recorded; nothing may stay open.
     test::RunResult run_mix(std::vector<std::string> args, test::RecordingPlatform& recorder) {
         PlatformOverride use(recorder);
@@ -55,11 +40,7 @@ protected:
         }
         return false;
     }
-
-    static std::unique_ptr<test::StandinSuite> suite;
 };
-
-std::unique_ptr<test::StandinSuite> TrackSafety::suite;
 
 // The stand-in original is 0x15C46000 = 365191168 bytes long.
 TEST_F(TrackSafety, AHackableTrackShorterThanTheOriginalIsRefusedBeforeItCanGrow) {

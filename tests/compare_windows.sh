@@ -47,7 +47,8 @@ make_tracks() {
             truncate -s 512K "$tracks/talvoren02.iso"
             ;;
         # The stand-in working folder with its inputs: a default run of each program.
-        standin) "$linux_build/tools/talv-standin" "$1" >/dev/null ;;
+        # --force: the folders made above are already there.
+        standin) "$linux_build/tools/talv-standin" --force "$1" >/dev/null ;;
         *) echo "unknown track setup $setup" >&2; exit 2 ;;
     esac
 }

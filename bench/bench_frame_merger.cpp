@@ -14,10 +14,12 @@ namespace {
 
 using talv::standin::Bytes;
 
-// 240 frames are about 5 MB, more than the caches, as the game's 3-35 MB videos are; 16 frames
-// stay in the cache, where the merger's own work shows.
-constexpr int kFramesInMemory = 240;
+// 16 frames (about 0.3 MB) stay in the nearer caches, where the merger's own work shows; 240
+// frames (about 5 MB) still fit a large last-level cache; 4000 frames (about 80 MB) fit none,
+// as the game's 3-35 MB videos and their MIX files together do not: that is the real run's rate.
 constexpr int kFramesInCache = 16;
+constexpr int kFramesInLastLevel = 240;
+constexpr int kFramesInMemory = 4000;
 
 // Frames of 12 to 30 KB: 13 rows of 0.8 to 2 KB and 2 KB of sound, like the game's videos.
 struct Inputs {
@@ -48,14 +50,23 @@ Inputs make_inputs(int frames) {
     return made;
 }
 
+// Built on first use, so a filtered run builds only the sizes it measures.
 const Inputs& inputs(int frames) {
+    if (frames == kFramesInCache) {
+        static const Inputs in_cache = make_inputs(kFramesInCache);
+        return in_cache;
+    }
+    if (frames == kFramesInLastLevel) {
+        static const Inputs in_last_level = make_inputs(kFramesInLastLevel);
+        return in_last_level;
+    }
     static const Inputs in_memory = make_inputs(kFramesInMemory);
-    static const Inputs in_cache = make_inputs(kFramesInCache);
-    return frames == kFramesInCache ? in_cache : in_memory;
+    return in_memory;
 }
 
+// Room for the largest rebuilt stream in its lower half and a copy source in its upper half.
 std::vector<std::uint8_t>& work() {
-    static std::vector<std::uint8_t> buffer(64 << 20);
+    static std::vector<std::uint8_t> buffer(std::size_t{192} << 20);
     return buffer;
 }
 
@@ -90,7 +101,7 @@ void BM_MergeVideoFrames(benchmark::State& state) {
 }
 BENCHMARK(BM_MergeVideoFrames)
     ->ArgNames({"mode", "frames"})
-    ->ArgsProduct({{0, 1, 2}, {kFramesInCache, kFramesInMemory}})
+    ->ArgsProduct({{0, 1, 2}, {kFramesInCache, kFramesInLastLevel, kFramesInMemory}})
     ->Unit(benchmark::kMicrosecond);
 
 // As many bytes as the merge in that mode writes, copied from the track video.
@@ -112,7 +123,7 @@ void BM_MemcpySameBytes(benchmark::State& state) {
 }
 BENCHMARK(BM_MemcpySameBytes)
     ->ArgNames({"mode", "frames"})
-    ->ArgsProduct({{0, 1, 2}, {kFramesInCache, kFramesInMemory}})
+    ->ArgsProduct({{0, 1, 2}, {kFramesInCache, kFramesInLastLevel, kFramesInMemory}})
     ->Unit(benchmark::kMicrosecond);
 
 // The hot spot alone: one merged row 0 from rows of realistic sizes (cache-resident).

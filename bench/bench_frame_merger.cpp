@@ -2,10 +2,15 @@
 // plain memcpy of as many bytes in the same run.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "common/output.h"
+#include "common/platform.h"
 #include "mix/driver/mix_options.h"
 #include "mix/frames/frame_merger.h"
 #include "tools/standin/video_builder.h"
@@ -103,6 +108,82 @@ BENCHMARK(BM_MergeVideoFrames)
     ->ArgNames({"mode", "frames"})
     ->ArgsProduct({{0, 1, 2}, {kFramesInCache, kFramesInLastLevel, kFramesInMemory}})
     ->Unit(benchmark::kMicrosecond);
+
+// The inputs as the real run meets them: files in the page cache, mapped afresh for every
+// merge, so each page of a view is mapped at its first touch.
+class MappedInput {
+public:
+    MappedInput(const Bytes& bytes, const char* name)
+        : m_path(std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/" + name) {
+        std::ofstream(m_path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        m_size = bytes.size();
+        talv::Platform& os = talv::platform();
+        m_ok = m_size != 0 && os.open_file(m_path.c_str(), talv::Access::Read, m_file) == 0 &&
+               os.create_mapping(m_file, talv::Access::Read, 0, m_mapping) == 0;
+    }
+    ~MappedInput() {
+        talv::Platform& os = talv::platform();
+        if (m_mapping != talv::kNoHandle) (void)os.close_handle(m_mapping);  // best effort
+        if (m_file != talv::kNoHandle) (void)os.close_handle(m_file);
+        std::remove(m_path.c_str());
+    }
+    MappedInput(const MappedInput&) = delete;
+    MappedInput& operator=(const MappedInput&) = delete;
+
+    // A fresh view of the whole file; empty when it cannot be mapped.
+    std::span<const std::uint8_t> map() {
+        std::uint8_t* view = nullptr;
+        if (!m_ok || talv::platform().map_view(m_mapping, talv::Access::Read, 0, m_size, view) != 0) {
+            return {};
+        }
+        return {view, m_size};
+    }
+    static void unmap(std::span<const std::uint8_t> view) {
+        if (!view.empty()) (void)talv::platform().unmap_view(const_cast<std::uint8_t*>(view.data()));
+    }
+
+private:
+    std::string m_path;
+    std::size_t m_size = 0;
+    talv::Handle m_file = talv::kNoHandle;
+    talv::Handle m_mapping = talv::kNoHandle;
+    bool m_ok = false;
+};
+
+void BM_MergeMappedVideo(benchmark::State& state) {
+    const int mode = static_cast<int>(state.range(0));
+    const Inputs& in = inputs(kFramesInMemory);
+    talv::g_bMergeSubsOnly = mode == 1;
+    talv::g_bMergeSecondMix = mode == 2;
+    MappedInput video(in.video, "talv-bench-video.bin");
+    MappedInput mix1(mode == 1 ? in.mix_subs : in.mix_whole, "talv-bench-mix1.bin");
+    MappedInput mix2(in.mix_subs2, "talv-bench-mix2.bin");
+    std::uint8_t* start = work().data();
+    std::size_t length = 0;
+    for (auto _ : state) {
+        const auto video_view = video.map();
+        const auto mix1_view = mix1.map();
+        const auto mix2_view = mode == 2 ? mix2.map() : std::span<const std::uint8_t>();
+        std::uint8_t* end = nullptr;
+        const std::int32_t result =
+            talv::merge_video_frames(start, start + work().size() / 2, &end, video_view,
+                                     mix1_view, mix2_view, kFramesInMemory);
+        MappedInput::unmap(video_view);
+        MappedInput::unmap(mix1_view);
+        MappedInput::unmap(mix2_view);
+        if (result != kFramesInMemory) {
+            state.SkipWithError("merge failed");
+            return;
+        }
+        length = static_cast<std::size_t>(end - start);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * length));
+}
+BENCHMARK(BM_MergeMappedVideo)->ArgName("mode")->Arg(0)->Arg(1)->Arg(2)->Unit(
+    benchmark::kMicrosecond);
 
 // As many bytes as the merge in that mode writes, copied from the track video.
 void BM_MemcpySameBytes(benchmark::State& state) {

@@ -14,6 +14,12 @@ namespace talv {
 // printf to standard output, or to the active capture.
 void out_printf(const char* format, ...) TALV_PRINTF(1, 2);
 
+// A program's whole run: its entry, then standard output flushed and checked. Output that
+// could not be written (a full device, a closed or broken pipe) is said on standard error,
+// the only place left, and turns a successful exit into the Windows code of the failure; a
+// run that failed on its own keeps its code.
+[[nodiscard]] int run_program(int (*entry)(int, const char* const*), int argc, char** argv);
+
 // Redirects out_printf into a string while it lives (captures nest; the innermost wins).
 class OutputCapture {
 public:

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "win_error.h"
 
@@ -22,9 +23,26 @@ public:
     // dwAllocationGranularity: view offsets must be multiples of it.
     virtual std::uint32_t allocation_granularity() = 0;
 
-    // Opens an existing file with no sharing: while it is open, every other open of it fails
-    // with kErrorSharingViolation, in this process or another.
+    // Opens an existing regular file with no sharing: while it is open, every other open or
+    // creation of it, by any name or link, fails with kErrorSharingViolation, in this process
+    // or another. Anything but a regular file (a folder, FIFO, device, socket) is refused
+    // with kErrorAccessDenied, without blocking.
     virtual WinError open_file(const char* path, Access access, Handle& file) = 0;
+
+    // Creates a file, or empties an existing one, for writing with no sharing. A held file is
+    // refused before a byte of it is cut.
+    [[nodiscard]] virtual WinError create_file(const char* path, Handle& file) = 0;
+
+    // Reads up to bytes.size() bytes from the file's position; read is 0 at its end.
+    [[nodiscard]] virtual WinError read_file(Handle file, std::span<std::uint8_t> bytes,
+                                             std::size_t& read) = 0;
+
+    // Writes every byte at the file's position, or fails (kErrorDiskFull when out of space).
+    [[nodiscard]] virtual WinError write_file(Handle file,
+                                              std::span<const std::uint8_t> bytes) = 0;
+
+    // Removes a file that is not open.
+    [[nodiscard]] virtual WinError delete_file(const char* path) = 0;
 
     virtual WinError get_file_size(Handle file, std::uint64_t& size) = 0;
 
@@ -53,6 +71,14 @@ Platform& system_platform();
 // The backend in use: the system one unless a PlatformOverride is alive.
 Platform& platform();
 
+// Called first by each program: a reader that went away makes writes to standard output fail
+// instead of ending the process with a signal, and a standard descriptor that was closed is
+// held on nothing writable, so no file the program opens takes its number.
+void prepare_standard_streams();
+
+// The Windows code of the C library write or flush of standard output that has just failed.
+[[nodiscard]] WinError standard_output_error();
+
 // Routes platform() to another backend while it lives (for fault injection in tests).
 class PlatformOverride {
 public:
@@ -73,6 +99,16 @@ public:
     WinError open_file(const char* path, Access access, Handle& file) override {
         return m_inner.open_file(path, access, file);
     }
+    WinError create_file(const char* path, Handle& file) override {
+        return m_inner.create_file(path, file);
+    }
+    WinError read_file(Handle file, std::span<std::uint8_t> bytes, std::size_t& read) override {
+        return m_inner.read_file(file, bytes, read);
+    }
+    WinError write_file(Handle file, std::span<const std::uint8_t> bytes) override {
+        return m_inner.write_file(file, bytes);
+    }
+    WinError delete_file(const char* path) override { return m_inner.delete_file(path); }
     WinError get_file_size(Handle file, std::uint64_t& size) override {
         return m_inner.get_file_size(file, size);
     }

@@ -1,19 +1,26 @@
 // POSIX backend. It behaves as the Win32 one does under Wine: share mode 0 is an exclusive
-// non-blocking lock held while the file is open (and while a mapping of it is), a read-write
-// mapping with a larger maximum size grows the file, a view past the mapping's end fails up
-// front, and errors come back as the Windows codes kernel32 gives for the same cases
+// non-blocking lock held while the file is open (and while a mapping of it is), and within
+// this process the held files are known by device and inode, so a second open through any
+// name or link fails as it does on Windows; only regular files open; a read-write mapping
+// with a larger maximum size grows the file, a view past the mapping's end fails up front,
+// and errors come back as the Windows codes kernel32 gives for the same cases
 // (tests/common/test_platform.cpp holds both builds to one table).
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform.h"
+#include "platform_posix_testing.h"
 
 namespace talv {
 
@@ -45,6 +52,8 @@ constexpr ErrnoCode aErrnoCodes[] = {
     {EINVAL,       kErrorInvalidParameter},
     {ENAMETOOLONG, kErrorFilenameExcedRange},
     {ELOOP,        kErrorPathNotFound},
+    {EPIPE,        kErrorNoData},
+    {ENXIO,        kErrorAccessDenied},  // a FIFO with no reader, opened for writing
 };
 // clang-format on
 
@@ -69,16 +78,35 @@ WinError open_error(const char* path, int error) {
                                                                        : kErrorPathNotFound;
 }
 
+bool g_bFallocateUnsupported = false;
+
+// Anything but a regular file is refused with the code Windows gives for a folder, one code
+// for every such type (a FIFO, a device, a socket), so no open ever waits on a writer.
+constexpr WinError kErrorNotRegularFile = kErrorAccessDenied;
+
+struct FileId {
+    dev_t device;
+    ino_t inode;
+    bool operator==(const FileId&) const = default;
+};
+
 struct FileEntry {
     int fd;
     Access access;
+    FileId id;
 };
 
 struct MappingEntry {
     int fd;  // a duplicate: like a section object, the mapping keeps the file (and its lock)
     Access access;
     std::uint64_t size;
+    FileId id;
 };
+
+WinError close_with(int fd, WinError code) {
+    ::close(fd);
+    return code;
+}
 
 class PosixPlatform final : public Platform {
 public:
@@ -90,20 +118,57 @@ public:
     WinError open_file(const char* path, Access access, Handle& file) override {
         file = kNoHandle;
         const int flags = (access == Access::Read ? O_RDONLY : O_RDWR) | O_CLOEXEC;
-        const int fd = ::open(path, flags);
-        if (fd < 0) return open_error(path, errno);
-        struct stat info;
-        if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-            ::close(fd);
-            return kErrorAccessDenied;
-        }
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            const int error = errno;
-            ::close(fd);
-            return error == EWOULDBLOCK ? kErrorSharingViolation : code_of(error);
-        }
+        int fd = -1;
+        if (WinError code = open_regular(path, flags, fd)) return code;
+        FileId id{};
+        if (WinError code = take_ownership(fd, id)) return close_with(fd, code);
         file = next_handle();
-        m_files[file] = {fd, access};
+        m_files[file] = {fd, access, id};
+        return kErrorSuccess;
+    }
+
+    // Like CreateFileA with CREATE_ALWAYS: nothing is cut until the file is known to be ours.
+    WinError create_file(const char* path, Handle& file) override {
+        file = kNoHandle;
+        int fd = -1;
+        if (WinError code = open_regular(path, O_WRONLY | O_CREAT | O_CLOEXEC, fd)) return code;
+        FileId id{};
+        if (WinError code = take_ownership(fd, id)) return close_with(fd, code);
+        if (::ftruncate(fd, 0) != 0) return close_with(fd, code_of(errno));
+        file = next_handle();
+        m_files[file] = {fd, Access::ReadWrite, id};
+        return kErrorSuccess;
+    }
+
+    WinError read_file(Handle file, std::span<std::uint8_t> bytes, std::size_t& read) override {
+        read = 0;
+        const auto it = m_files.find(file);
+        if (it == m_files.end()) return kErrorInvalidHandle;
+        for (;;) {
+            const ssize_t count = ::read(it->second.fd, bytes.data(), bytes.size());
+            if (count >= 0) {
+                read = static_cast<std::size_t>(count);
+                return kErrorSuccess;
+            }
+            if (errno != EINTR) return code_of(errno);
+        }
+    }
+
+    WinError write_file(Handle file, std::span<const std::uint8_t> bytes) override {
+        const auto it = m_files.find(file);
+        if (it == m_files.end()) return kErrorInvalidHandle;
+        if (it->second.access != Access::ReadWrite) return kErrorAccessDenied;
+        return write_all(it->second.fd, bytes, -1);
+    }
+
+    // DeleteFileA refuses a file that is open without sharing, by any of its hard links; a
+    // symbolic link is removed itself, whatever it points to.
+    WinError delete_file(const char* path) override {
+        struct stat info;
+        if (::lstat(path, &info) == 0 && is_held({info.st_dev, info.st_ino})) {
+            return kErrorSharingViolation;
+        }
+        if (::unlink(path) != 0) return open_error(path, errno);
         return kErrorSuccess;
     }
 
@@ -130,10 +195,18 @@ public:
             if (size == 0) return kErrorFileInvalid;  // an empty file cannot be mapped whole
         } else if (max_size > size) {
             if (access != Access::ReadWrite) return kErrorNotEnoughMemory;
-            // Allocate the new bytes now, so a full disk fails here, not as a fault later.
-            if (WinError code = allocate(it->second.fd, size, max_size - size)) return code;
-            if (::ftruncate(it->second.fd, static_cast<off_t>(max_size)) != 0) {
-                return code_of(errno);
+            // Allocate the new bytes now, so a full disk fails here, not as a fault later; a
+            // failure leaves the file its old size, as CreateFileMappingA does.
+            WinError code = allocate(it->second.fd, size, max_size - size);
+            if (code == kErrorSuccess &&
+                ::ftruncate(it->second.fd, static_cast<off_t>(max_size)) != 0) {
+                code = code_of(errno);
+            }
+            if (code != kErrorSuccess) {
+                // Best effort: the disk's code is the one to report either way.
+                const bool restored = ::ftruncate(it->second.fd, static_cast<off_t>(size)) == 0;
+                (void)restored;
+                return code;
             }
             size = max_size;
         } else {
@@ -142,7 +215,7 @@ public:
         const int fd = ::fcntl(it->second.fd, F_DUPFD_CLOEXEC, 0);
         if (fd < 0) return code_of(errno);
         mapping = next_handle();
-        m_mappings[mapping] = {fd, access, size};
+        m_mappings[mapping] = {fd, access, size, it->second.id};
         return kErrorSuccess;
     }
 
@@ -205,18 +278,122 @@ public:
     }
 
 private:
+    // Opens without waiting (a FIFO or a device would block here) and only a regular file.
+    static WinError open_regular(const char* path, int flags, int& fd) {
+        struct stat info;
+        if (::stat(path, &info) == 0 && !S_ISREG(info.st_mode)) return kErrorNotRegularFile;
+        fd = ::open(path, flags | O_NONBLOCK, 0666);
+        if (fd < 0) return open_error(path, errno);
+        if (::fstat(fd, &info) != 0) return close_with(fd, code_of(errno));
+        if (!S_ISREG(info.st_mode)) return close_with(fd, kErrorNotRegularFile);
+        const int status = ::fcntl(fd, F_GETFL);
+        if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+            return close_with(fd, code_of(errno));
+        }
+        return kErrorSuccess;
+    }
+
+    // Share mode 0: refused if this process holds the file already (the lock alone would not
+    // tell, as a second flock of one process succeeds), or if another process holds its lock.
+    WinError take_ownership(int fd, FileId& id) const {
+        struct stat info;
+        if (::fstat(fd, &info) != 0) return code_of(errno);
+        id = {info.st_dev, info.st_ino};
+        if (is_held(id)) return kErrorSharingViolation;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            return errno == EWOULDBLOCK ? kErrorSharingViolation : code_of(errno);
+        }
+        return kErrorSuccess;
+    }
+
+    bool is_held(const FileId& id) const {
+        return std::any_of(m_files.begin(), m_files.end(),
+                           [&](const auto& entry) { return entry.second.id == id; }) ||
+               std::any_of(m_mappings.begin(), m_mappings.end(),
+                           [&](const auto& entry) { return entry.second.id == id; });
+    }
+
+    // offset -1 writes at the file's position, any other at that offset.
+    static WinError write_all(int fd, std::span<const std::uint8_t> bytes, off_t offset) {
+        while (!bytes.empty()) {
+            const ssize_t count = offset < 0 ? ::write(fd, bytes.data(), bytes.size())
+                                             : ::pwrite(fd, bytes.data(), bytes.size(), offset);
+            if (count < 0) {
+                if (errno == EINTR) continue;
+                return code_of(errno);
+            }
+            if (count == 0) return kErrorDiskFull;
+            bytes = bytes.subspan(static_cast<std::size_t>(count));
+            if (offset >= 0) offset += count;
+        }
+        return kErrorSuccess;
+    }
+
+    // Gives the range disk blocks now, so a full disk fails here, not as a fault at a store
+    // into a view later.
     static WinError allocate(int fd, std::uint64_t offset, std::uint64_t length) {
-#if defined(__linux__)
         if (length == 0) return kErrorSuccess;
-        if (::fallocate(fd, 0, static_cast<off_t>(offset), static_cast<off_t>(length)) != 0) {
-            if (errno == EOPNOTSUPP || errno == ENOSYS) return kErrorSuccess;
+#if defined(__linux__)
+        if (!g_bFallocateUnsupported &&
+            ::fallocate(fd, 0, static_cast<off_t>(offset), static_cast<off_t>(length)) == 0) {
+            return kErrorSuccess;
+        }
+        if (!g_bFallocateUnsupported && errno != EOPNOTSUPP && errno != ENOSYS) {
             return code_of(errno);
         }
-#else
-        (void)fd;
-        (void)offset;
-        (void)length;
 #endif
+        return allocate_by_writing(fd, offset, length);
+    }
+
+    // Without fallocate: every sector of the range that reads as zeros (a hole, or bytes past
+    // the end) is written with zeros. That allocates holes and leaves written bytes as they
+    // are (the page cache is the one the views share, so dirty pages of a view read back as
+    // they are). 512 bytes is below every file system's block size.
+    static WinError allocate_by_writing(int fd, std::uint64_t offset, std::uint64_t length) {
+        constexpr std::size_t kBlock = 0x10000;
+        constexpr std::size_t kSector = 512;
+        std::vector<std::uint8_t> block(kBlock);
+        const std::vector<std::uint8_t> zeros(kBlock);
+        const std::uint64_t end = offset + length;
+        while (offset < end) {
+            const std::size_t count = static_cast<std::size_t>(
+                std::min<std::uint64_t>(kBlock - offset % kBlock, end - offset));
+            // Read until the end of the file; past it, the bytes are zeros.
+            std::size_t got = 0;
+            while (got < count) {
+                const ssize_t part = ::pread(fd, block.data() + got, count - got,
+                                             static_cast<off_t>(offset + got));
+                if (part < 0 && errno == EINTR) continue;
+                if (part < 0) return code_of(errno);
+                if (part == 0) break;
+                got += static_cast<std::size_t>(part);
+            }
+            std::fill(block.begin() + static_cast<std::ptrdiff_t>(got),
+                      block.begin() + static_cast<std::ptrdiff_t>(count), 0);
+            // Runs of zero sectors (at sector boundaries of the file), each written in one call.
+            std::size_t run = 0;
+            for (std::size_t at = 0;;) {
+                const bool done = at >= count;
+                const std::size_t next = done ? count
+                                              : std::min<std::size_t>(
+                                                    count, at + kSector - (offset + at) % kSector);
+                const auto first = block.begin() + static_cast<std::ptrdiff_t>(at);
+                const auto last = block.begin() + static_cast<std::ptrdiff_t>(next);
+                if (!done && std::all_of(first, last, [](std::uint8_t b) { return b == 0; })) {
+                    at = next;
+                    continue;
+                }
+                if (at > run) {
+                    if (WinError code = write_all(fd, std::span(zeros).first(at - run),
+                                                  static_cast<off_t>(offset + run))) {
+                        return code;
+                    }
+                }
+                if (done) break;
+                run = at = next;
+            }
+            offset += count;
+        }
         return kErrorSuccess;
     }
 
@@ -230,9 +407,29 @@ private:
 
 }  // namespace
 
+void set_fallocate_unsupported(bool unsupported) { g_bFallocateUnsupported = unsupported; }
+
 Platform& system_platform() {
+    // An oversize write must fail with EFBIG (a full disk), not end the run with SIGXFSZ.
+    static const bool bIgnoreFileSizeSignal = [] {
+        (void)::signal(SIGXFSZ, SIG_IGN);
+        return true;
+    }();
+    (void)bIgnoreFileSizeSignal;
     static PosixPlatform backend;
     return backend;
 }
+
+void prepare_standard_streams() {
+    ::signal(SIGPIPE, SIG_IGN);
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest free number is fd itself; read-only, so writes to it still fail (EBADF).
+        const int held = ::open("/dev/null", O_RDONLY);
+        if (held >= 0 && held != fd) ::close(held);
+    }
+}
+
+WinError standard_output_error() { return errno != 0 ? code_of(errno) : kErrorWriteFault; }
 
 }  // namespace talv

@@ -18,6 +18,11 @@ void close_if_open(Handle& handle) {
 }  // namespace
 
 WinError open_track_pair(std::uint64_t hackable_max_size, TrackPair& pair) {
+    if (WinError code = open_track_files(pair)) return code;
+    return map_hackable_track(hackable_max_size, pair);
+}
+
+WinError open_track_files(TrackPair& pair) {
     Platform& os = platform();
     pair = TrackPair{};
     pair.granularity = os.allocation_granularity();
@@ -42,8 +47,12 @@ WinError open_track_pair(std::uint64_t hackable_max_size, TrackPair& pair) {
         close_track_pair(pair);
         return code;
     }
-    if (WinError code = os.create_mapping(pair.hackable_file, Access::ReadWrite,
-                                          hackable_max_size, pair.hackable_mapping)) {
+    return kErrorSuccess;
+}
+
+WinError map_hackable_track(std::uint64_t hackable_max_size, TrackPair& pair) {
+    if (WinError code = platform().create_mapping(pair.hackable_file, Access::ReadWrite,
+                                                  hackable_max_size, pair.hackable_mapping)) {
         out_printf("Windows error %d!\nAborting!", static_cast<int>(code));
         pair.hackable_mapping = kNoHandle;
         close_track_pair(pair);

@@ -70,6 +70,12 @@ struct MappedWindow {
 // prints the message for it, closes what it opened and returns the code.
 WinError open_track_pair(std::uint64_t hackable_max_size, TrackPair& pair);
 
+// open_track_pair in two halves, for a program that looks at the files before the hackable
+// mapping is created (creating it may grow the file): the original with its mapping and the
+// hackable file, then the hackable mapping. Each prints and closes as open_track_pair does.
+[[nodiscard]] WinError open_track_files(TrackPair& pair);
+[[nodiscard]] WinError map_hackable_track(std::uint64_t hackable_max_size, TrackPair& pair);
+
 // Maps length bytes of both tracks from R aligned down. Prints nothing.
 WinError map_window(const TrackPair& pair, std::uint32_t region_start, std::size_t length,
                     MappedWindow& window);

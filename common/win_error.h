@@ -24,6 +24,7 @@ inline constexpr WinError kErrorNotSupported = 50;
 inline constexpr WinError kErrorInvalidParameter = 87;
 inline constexpr WinError kErrorDiskFull = 112;
 inline constexpr WinError kErrorFilenameExcedRange = 206;
+inline constexpr WinError kErrorNoData = 232;  // a write to a pipe whose reader has gone
 inline constexpr WinError kErrorInvalidAddress = 487;
 inline constexpr WinError kErrorFileInvalid = 1006;
 inline constexpr WinError kErrorMappedAlignment = 1132;

@@ -1,3 +1,4 @@
+#include "common/output.h"
 #include "mix/driver/command_line.h"
 
-int main(int argc, char** argv) { return talv::mix_main(argc, argv); }
+int main(int argc, char** argv) { return talv::run_program(talv::mix_main, argc, argv); }

@@ -28,6 +28,7 @@ cases=(
     "no-original    hackable-only"
     "no-hackable    original-only"
     "short-hackable short-hackable"
+    "short-dry-run  short-hackable -test"
 )
 
 # The tracks a case starts from, in <folder>/english-cd: small sparse files of zeros.

@@ -14,5 +14,5 @@ echo
 echo "=== talv-mix (in $PWD) ==="
 "$mix"
 echo
-echo "=== talv-mix -test -vg (statistics and graphs, nothing written) ==="
+echo "=== talv-mix -test -vg (dry run: statistics and graphs, nothing written) ==="
 "$mix" -test -vg

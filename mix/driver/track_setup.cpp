@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "common/output.h"
 #include "common/track_pair.h"
 #include "mix_options.h"
 #include "overlay_table.h"
@@ -10,27 +11,63 @@
 
 namespace talv {
 
+namespace {
+
+// A hackable track shorter than the original is an interrupted copy: growing it with zeros
+// would finish a broken track, so it is refused while nothing has been mapped. 0 or a result.
+std::int32_t check_hackable_size(const TrackPair& pair) {
+    Platform& os = platform();
+    std::uint64_t original = 0;
+    std::uint64_t hackable = 0;
+    WinError code = os.get_file_size(pair.original_file, original);
+    if (code == kErrorSuccess) code = os.get_file_size(pair.hackable_file, hackable);
+    if (code != kErrorSuccess) {
+        out_printf("Windows error %d!\nAborting!", static_cast<int>(code));
+        return static_cast<std::int32_t>(code);
+    }
+    if (hackable < original) {
+        out_printf("Hackable ISO track \"%s\" is shorter than the original (%u of %u bytes)!\n"
+                   "Aborting!",
+                   kHackableTrackPath, static_cast<unsigned>(hackable),
+                   static_cast<unsigned>(original));
+        return -1;
+    }
+    return 0;
+}
+
+}  // namespace
+
 std::int32_t remix_track_pair() {
     TrackPair pair;
-    // The read-write mapping's maximum size grows a shorter hackable track to its final size.
-    if (WinError code = open_track_pair(kRemixedTrackSize, pair)) {
+    if (WinError code = open_track_files(pair)) return static_cast<std::int32_t>(code);
+    if (const std::int32_t refused = check_hackable_size(pair)) {
+        close_track_pair(pair);
+        return refused;
+    }
+    // The read-write mapping's maximum size grows a shorter hackable track to its final size;
+    // a dry run (-test) maps it as it is and changes no byte of it.
+    const bool writing = g_bWriteVideos != 0;
+    if (WinError code = map_hackable_track(writing ? kRemixedTrackSize : 0, pair)) {
         return static_cast<std::int32_t>(code);
     }
     g_nAllocationGranularity = pair.granularity;
 
-    // Cleared on every run, so no stale video survives where nothing is placed now.
-    constexpr std::uint32_t kNewAreaSize = kNewVideoAreaEnd - kNewVideoAreaStart;
-    SingleView clearing;
-    if (WinError code = map_single_view(pair, pair.hackable_mapping, Access::ReadWrite,
-                                        kNewVideoAreaStart, kNewAreaSize, clearing)) {
-        close_track_pair(pair);
-        return static_cast<std::int32_t>(code);
+    if (writing) {
+        // Cleared on every writing run, so no stale video survives where nothing is placed now.
+        constexpr std::uint32_t kNewAreaSize = kNewVideoAreaEnd - kNewVideoAreaStart;
+        SingleView clearing;
+        if (WinError code = map_single_view(pair, pair.hackable_mapping, Access::ReadWrite,
+                                            kNewVideoAreaStart, kNewAreaSize, clearing)) {
+            close_track_pair(pair);
+            return static_cast<std::int32_t>(code);
+        }
+        std::memset(clearing.region(), 0, kNewAreaSize);
+        unmap_single_view(clearing, true);
     }
-    std::memset(clearing.region(), 0, kNewAreaSize);
-    unmap_single_view(clearing, true);
 
     std::int32_t result = remix_videos(pair.original_mapping, pair.hackable_mapping);
-    if (result == 0) {
+    // The overlays may only point at videos that were written.
+    if (result == 0 && writing) {
         result = static_cast<std::int32_t>(update_overlay_video_locations(pair.hackable_mapping));
     }
     close_track_pair(pair);

@@ -1,5 +1,6 @@
-// talv-mix's track setup: the pair opened with the hackable track grown, the new video area
-// cleared, the remix and the overlay update run.
+// talv-mix's track setup: the pair opened (a hackable track shorter than the original
+// refused), the hackable track grown, the new video area cleared, the remix and the overlay
+// update run. A dry run (-test) opens and checks the pair the same way and writes nothing.
 #pragma once
 
 #include <cstdint>

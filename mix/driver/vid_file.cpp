@@ -1,9 +1,9 @@
 #include "vid_file.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "common/output.h"
+#include "common/platform.h"
 
 namespace talv {
 
@@ -23,15 +23,19 @@ void count_up_name() {
 }  // namespace
 
 bool write_vid_file(std::span<const std::uint8_t> stream) {
-    std::FILE* file = std::fopen(g_szVidFileName, "wb");
-    if (file == nullptr) {
+    Platform& os = platform();
+    Handle file = kNoHandle;
+    if (os.create_file(g_szVidFileName, file) != kErrorSuccess) {
         out_printf("Unable to create file \"%s\" for writing!\nAborting!", g_szVidFileName);
         return false;
     }
-    const bool written = std::fwrite(stream.data(), 1, stream.size(), file) == stream.size();
+    const bool written = os.write_file(file, stream) == kErrorSuccess;
     // A close can be where a full disk shows up, so it counts as part of the write.
-    const bool closed = std::fclose(file) == 0;
+    const bool closed = os.close_handle(file) == kErrorSuccess;
     if (!written || !closed) {
+        // A half-written video must not pass for a whole one; if even this fails, the
+        // message below still says the file is not to be trusted.
+        (void)os.delete_file(g_szVidFileName);
         out_printf("Unable to write file \"%s\"!\nAborting!", g_szVidFileName);
         return false;
     }

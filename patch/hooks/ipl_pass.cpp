@@ -1,10 +1,10 @@
 #include "ipl_pass.h"
 
 #include <cstring>
-#include <fstream>
 #include <vector>
 
 #include "common/output.h"
+#include "common/whole_file.h"
 #include "patch/driver/options.h"
 #include "patch/driver/pass_steps.h"
 #include "patch/text/credits.h"
@@ -19,25 +19,6 @@ static_assert(kIplSlideShowRoom == kIplSlideShowSize);
 static_assert(kIplPatchAt + kIplPatchCapacity <= kIplAreaSize);
 static_assert(sizeof(g_aCreditsLineOffsets) == kIplCreditsTableSize);
 
-enum class PatchFile { Loaded, NotOpened, ShortRead };
-
-// Reads the patch file whole. A file over the capacity is not read at all: it is refused later,
-// after the tables are in place, and its bytes are never needed.
-PatchFile read_patch_file(std::vector<std::uint8_t>& bytes, bool& too_large) {
-    std::ifstream file(kIplPatchPath, std::ios::binary);
-    if (!file) return PatchFile::NotOpened;
-    file.seekg(0, std::ios::end);
-    const std::streamoff end = file.tellg();
-    if (!file || end < 0) return PatchFile::ShortRead;
-    too_large = static_cast<std::uint64_t>(end) > kIplPatchCapacity;
-    if (too_large) return PatchFile::Loaded;
-    bytes.resize(static_cast<std::size_t>(end));
-    file.seekg(0, std::ios::beg);
-    file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (static_cast<std::size_t>(file.gcount()) != bytes.size()) return PatchFile::ShortRead;
-    return PatchFile::Loaded;
-}
-
 void put_le32(std::uint8_t* p, std::uint32_t value) {
     p[0] = static_cast<std::uint8_t>(value);
     p[1] = static_cast<std::uint8_t>(value >> 8);
@@ -48,15 +29,20 @@ void put_le32(std::uint8_t* p, std::uint32_t value) {
 }  // namespace
 
 bool install_ipl_patch(std::uint8_t* ipl_area) {
+    // A file over the capacity is not read at all: it is refused later, after the tables are
+    // in place, and its bytes are never needed.
     std::vector<std::uint8_t> patch;
     bool too_large = false;
-    switch (read_patch_file(patch, too_large)) {
-    case PatchFile::NotOpened:
+    switch (load_whole_file(kIplPatchPath, kIplPatchCapacity, patch)) {
+    case WholeFileStatus::NotOpened:
         out_printf("Unable to load patch \"%s\"!\nAborting!\n", kIplPatchPath);
         return false;
-    case PatchFile::ShortRead:
+    case WholeFileStatus::Unreadable:
         return false;
-    case PatchFile::Loaded:
+    case WholeFileStatus::TooLarge:
+        too_large = true;
+        break;
+    case WholeFileStatus::Loaded:
         break;
     }
 

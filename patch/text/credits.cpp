@@ -31,7 +31,7 @@ bool read_credits_text(std::span<std::uint8_t> block) {
         return false;
     }
     ScriptBuffer buffer;
-    if (!load_script_file(kCreditsFile, kWeaponFileMessages, buffer)) return false;
+    if (!load_script_file(kCreditsFile, kCreditsFileMessages, buffer)) return false;
 
     std::uint8_t* const start = block.data();
     start[0] = 0;

@@ -1,9 +1,9 @@
 #include "script_tokenizer.h"
 
-#include <cstdio>
-#include <filesystem>
+#include <cstdint>
 
 #include "common/output.h"
+#include "common/whole_file.h"
 #include "text_buffer.h"
 
 namespace talv {
@@ -19,11 +19,18 @@ namespace {
 
 constexpr std::uint8_t kByteOrderMark[3] = {0xEF, 0xBB, 0xBF};
 
-// Closes the file on every path out of load_script_file.
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+const char* g_pTokenTooLong = nullptr;  // the loaded file's message for a line too long
+
+// A token's length fits g_nTokenLength, or the token is refused: never cut to 32 bits.
+bool set_token(const std::uint8_t* text, const std::uint8_t* end) {
+    if (end - text > INT32_MAX) {
+        out_printf(g_pTokenTooLong, g_nScriptLine, g_pScriptName);
+        return false;
+    }
+    g_pTokenText = text;
+    g_nTokenLength = static_cast<std::int32_t>(end - text);
+    return true;
+}
 
 void clear_tokenizer_state() {
     g_pScriptCursor = nullptr;
@@ -59,29 +66,24 @@ void ScriptBuffer::reset() {
 
 bool load_script_file(const char* path, const ScriptFileMessages& messages, ScriptBuffer& buffer) {
     buffer.reset();
-    FileHandle file(std::fopen(path, "rb"));
-    if (!file) {
+    WholeFile file;
+    switch (file.open(path, SIZE_MAX)) {
+    case WholeFileStatus::Loaded:
+        break;
+    case WholeFileStatus::NotOpened:
         out_printf(messages.cannot_open, path);
         return false;
-    }
-    // A folder can open like a file and report a size of 2^63 - 1; never allocate for it.
-    std::error_code not_regular;
-    long size = -1;
-    if (std::filesystem::is_regular_file(path, not_regular) &&
-        std::fseek(file.get(), 0, SEEK_END) == 0) {
-        size = std::ftell(file.get());
-    }
-    if (size < 0 || std::fseek(file.get(), 0, SEEK_SET) != 0) {
+    case WholeFileStatus::Unreadable:
+    case WholeFileStatus::TooLarge:
         out_printf(messages.cannot_read, path);
         return false;
     }
-    const std::size_t count = static_cast<std::size_t>(size);
+    const std::size_t count = static_cast<std::size_t>(file.size());
     std::unique_ptr<std::uint8_t[]> bytes = allocate_text_buffer(count, false);
-    if (!bytes || std::fread(bytes.get(), 1, count, file.get()) != count) {
+    if (!bytes || file.read({bytes.get(), count}) != WholeFileStatus::Loaded) {
         out_printf(messages.cannot_read, path);
         return false;
     }
-    file.reset();
 
     buffer.m_bytes = std::move(bytes);
     buffer.m_size = count;
@@ -94,6 +96,7 @@ bool load_script_file(const char* path, const ScriptFileMessages& messages, Scri
         return false;
     }
     g_pScriptName = path;
+    g_pTokenTooLong = messages.too_long;
     g_pScriptEnd = start + count;
     g_pScriptCursor = start + 3;
     g_nScriptLine = 1;
@@ -123,10 +126,9 @@ int get_token() {
             continue;  // the line break, if any, is consumed above
         }
         if (is_digit(byte)) {
-            g_pTokenText = g_pScriptCursor;
+            const std::uint8_t* text = g_pScriptCursor;
             while (g_pScriptCursor < g_pScriptEnd && is_digit(*g_pScriptCursor)) ++g_pScriptCursor;
-            g_nTokenLength = static_cast<std::int32_t>(g_pScriptCursor - g_pTokenText);
-            return TOKEN_NUMBER;
+            return set_token(text, g_pScriptCursor) ? TOKEN_NUMBER : TOKEN_ERROR;
         }
         if (byte == '{') {
             const std::uint8_t* text = g_pScriptCursor + 1;
@@ -137,8 +139,7 @@ int get_token() {
                            g_nScriptLine, g_pScriptName);
                 return TOKEN_ERROR;
             }
-            g_pTokenText = text;
-            g_nTokenLength = static_cast<std::int32_t>(scan - text);
+            if (!set_token(text, scan)) return TOKEN_ERROR;
             g_pScriptCursor = scan + 1;
             return TOKEN_STRING;
         }

@@ -20,28 +20,40 @@ extern const std::uint8_t* g_pScriptEnd;
 extern const std::uint8_t* g_pTokenText;   // null when the token has no text
 extern std::int32_t g_nTokenLength;
 
-// Each compiler's three loading messages; every one takes the path as its only "%s".
+// Each compiler's loading messages, which take the path as their only "%s", and its message
+// for a line too long, which takes the line ("%d") and the path ("%s"): the tokenizer prints
+// it for a token of 2^31 bytes or more, whose length g_nTokenLength cannot hold.
 struct ScriptFileMessages {
     const char* cannot_open;
     const char* cannot_read;  // also when no buffer can be had
     const char* not_utf8;
+    const char* too_long;
 };
 
 inline constexpr ScriptFileMessages kDialogueFileMessages = {
     "Unavble to open script file \"%s\"!\nAborting!\n",
     "Unavble to read script file \"%s\"!\nAborting!\n",
     "Script file \"%s\" does not appear to be saved in UTF-8 format!\nAborting!\n",
+    "Message string too long (max 32) at line line %d in file \"%s\"!\nAborting!\n",
 };
-// The credits compiler uses these too.
 inline constexpr ScriptFileMessages kWeaponFileMessages = {
     "Unable to open weapon string file \"%s\"!\nAborting!\n",
     "Unable to read weapon string file \"%s\"!\nAborting!\n",
     "Script file \"%s\" does not appear to be saved in UTF-8 format!\nAborting!\n",
+    "Weapon description too long (18 char max) at line %d in file \"%s\"!\nAborting!\n",
+};
+// The credits compiler loads with the weapon list's messages; only its line limit differs.
+inline constexpr ScriptFileMessages kCreditsFileMessages = {
+    kWeaponFileMessages.cannot_open,
+    kWeaponFileMessages.cannot_read,
+    kWeaponFileMessages.not_utf8,
+    "Credits text line too long (40 char max) at line %d in file \"%s\"!\nAborting!\n",
 };
 inline constexpr ScriptFileMessages kSlideShowFileMessages = {
     "Unavble to open SlideShow file \"%s\"!\nAborting!\n",
     "Unavble to read SlideShow file \"%s\"!\nAborting!\n",
     "SlideShow file \"%s\" does not appear to be saved in UTF-8 format!\nAborting!\n",
+    "Message string too long (max 32) at line line %d in file \"%s\"!\nAborting!\n",
 };
 
 // The whole file, owned by the compiler that loaded it. Freeing it (destruction, reset, or

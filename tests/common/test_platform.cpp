@@ -3,17 +3,28 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "common/platform.h"
 #include "tests/support/test_support.h"
 
 #if !defined(_WIN32)
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "common/platform_posix_testing.h"
 #endif
 
 namespace talv {
@@ -207,6 +218,69 @@ TEST_F(PlatformBackend, AReadWriteMappingGrowsTheFileToItsMaximumSize) {
     EXPECT_EQ(test::read_file_range(path, 0x4FFFF, 1), std::vector<std::uint8_t>{0xA5});
 }
 
+// The files a program writes (.vid files) and reads whole (scripts, pictures, the IPL patch).
+TEST_F(PlatformBackend, FilesAreCreatedWrittenReadAndDeleted) {
+    const std::string path = path_of("made.bin");
+    test::write_file(path, std::vector<std::uint8_t>(0x3000, 0x77));
+    Handle file = kNoHandle;
+    ASSERT_EQ(os.create_file(path.c_str(), file), kErrorSuccess);
+    EXPECT_EQ(fs::file_size(path), 0u);  // an existing file is emptied
+    const std::vector<std::uint8_t> bytes = {1, 2, 3, 4, 5};
+    EXPECT_EQ(os.write_file(file, bytes), kErrorSuccess);
+    EXPECT_EQ(os.write_file(file, std::span(bytes).first(2)), kErrorSuccess);
+    EXPECT_EQ(os.close_handle(file), kErrorSuccess);
+
+    file = open(path, Access::Read);
+    std::vector<std::uint8_t> got(16);
+    std::size_t count = 99;
+    EXPECT_EQ(os.read_file(file, got, count), kErrorSuccess);
+    got.resize(count);
+    EXPECT_EQ(got, (std::vector<std::uint8_t>{1, 2, 3, 4, 5, 1, 2}));
+    EXPECT_EQ(os.read_file(file, std::span(got).first(1), count), kErrorSuccess);
+    EXPECT_EQ(count, 0u);  // the end
+    EXPECT_EQ(os.write_file(file, bytes), kErrorAccessDenied);  // opened for reading
+    EXPECT_EQ(os.close_handle(file), kErrorSuccess);
+
+    EXPECT_EQ(os.delete_file(path.c_str()), kErrorSuccess);
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_EQ(os.delete_file(path.c_str()), kErrorFileNotFound);
+}
+
+TEST_F(PlatformBackend, CreatingFailsWithTheWindowsCodes) {
+    fs::create_directories(folder.path() / "dir");
+    struct Case { std::string path; WinError code; };
+    const Case cases[] = {
+        {path_of("nofolder/new.bin"), kErrorPathNotFound},
+        {path_of("dir"),              kErrorAccessDenied},
+    };
+    for (const Case& c : cases) {
+        Handle file = 123;
+        EXPECT_EQ(os.create_file(c.path.c_str(), file), c.code) << c.path;
+        EXPECT_EQ(file, kNoHandle);
+    }
+    EXPECT_TRUE(fs::is_directory(path_of("dir")));
+}
+
+// Share mode 0 covers creating and deleting too: a held file keeps every byte.
+TEST_F(PlatformBackend, AHeldFileIsNeitherCreatedOverNorDeleted) {
+    const std::string path = path_of("held.bin");
+    test::write_file(path, std::vector<std::uint8_t>(0x2000, 0x5A));
+    for (Access access : {Access::Read, Access::ReadWrite}) {
+        Handle held = open(path, access);
+        Handle file = 123;
+        EXPECT_EQ(os.create_file(path.c_str(), file), kErrorSharingViolation);
+        EXPECT_EQ(file, kNoHandle);
+        EXPECT_EQ(os.delete_file(path.c_str()), kErrorSharingViolation);
+        EXPECT_EQ(os.close_handle(held), kErrorSuccess);
+    }
+    EXPECT_EQ(test::read_file(path), std::vector<std::uint8_t>(0x2000, 0x5A));
+    Handle created = kNoHandle;
+    ASSERT_EQ(os.create_file(path.c_str(), created), kErrorSuccess);
+    Handle second = 123;
+    EXPECT_EQ(os.open_file(path.c_str(), Access::Read, second), kErrorSharingViolation);
+    EXPECT_EQ(os.close_handle(created), kErrorSuccess);
+}
+
 #if !defined(_WIN32)
 
 // Runs body in a child process and returns its exit status (the child exits with body's code).
@@ -242,7 +316,6 @@ TEST_F(PlatformPosix, AnotherProcessCannotOpenAHeldFile) {
 TEST_F(PlatformPosix, GrowingPastTheDiskFailsAsDiskFull) {
     const std::string path = make_file("full.bin", 0x10000);
     EXPECT_EQ(in_child([&] {
-                  ::signal(SIGXFSZ, SIG_IGN);
                   const rlimit limit{0x20000, 0x20000};
                   ::setrlimit(RLIMIT_FSIZE, &limit);
                   Handle file = kNoHandle;
@@ -253,6 +326,253 @@ TEST_F(PlatformPosix, GrowingPastTheDiskFailsAsDiskFull) {
               }),
               static_cast<int>(kErrorDiskFull));
     EXPECT_EQ(fs::file_size(path), 0x10000u);
+}
+
+
+// Within one process a second flock of a file succeeds, so the backend must know the files it
+// holds itself: by device and inode, whatever name or link reaches them.
+TEST_F(PlatformPosix, AHeldFileIsHeldThroughEveryNameAndLink) {
+    const std::string path = path_of("track.bin");
+    test::write_file(path, std::vector<std::uint8_t>(0x3000, 0x5A));
+    fs::create_symlink(path, path_of("symlink.bin"));
+    fs::create_hard_link(path, path_of("hardlink.bin"));
+    fs::create_directories(folder.path() / "sub");
+    const std::string names[] = {path, path_of("symlink.bin"), path_of("hardlink.bin"),
+                                 path_of("sub/../track.bin")};
+    // Held by an open file, then only by a mapping of it (a section keeps its file).
+    for (bool by_mapping : {false, true}) {
+        Handle held = open(path, Access::ReadWrite);
+        Handle mapping = kNoHandle;
+        if (by_mapping) {
+            mapping = map(held, Access::ReadWrite, 0);
+            EXPECT_EQ(os.close_handle(held), kErrorSuccess);
+        }
+        for (const std::string& name : names) {
+            SCOPED_TRACE(name + (by_mapping ? " (mapping)" : " (file)"));
+            for (Access access : {Access::Read, Access::ReadWrite}) {
+                Handle file = 123;
+                EXPECT_EQ(os.open_file(name.c_str(), access, file), kErrorSharingViolation);
+                EXPECT_EQ(file, kNoHandle);
+            }
+            Handle file = 123;
+            EXPECT_EQ(os.create_file(name.c_str(), file), kErrorSharingViolation);
+            EXPECT_EQ(file, kNoHandle);
+            if (name != names[1]) {  // deleting a symlink removes the link alone
+                EXPECT_EQ(os.delete_file(name.c_str()), kErrorSharingViolation);
+            }
+        }
+        EXPECT_EQ(os.close_handle(by_mapping ? mapping : held), kErrorSuccess);
+    }
+    EXPECT_EQ(test::read_file(path), std::vector<std::uint8_t>(0x3000, 0x5A));
+    Handle again = open(path_of("hardlink.bin"), Access::Read);  // free once released
+    EXPECT_EQ(os.close_handle(again), kErrorSuccess);
+    EXPECT_EQ(os.delete_file(names[1].c_str()), kErrorSuccess);
+    EXPECT_TRUE(fs::exists(path));
+}
+
+// A FIFO, a device, a socket or a folder, reached directly or through a link, is refused at
+// once with one code (a FIFO must not block the open, a device must not be read as a file).
+TEST_F(PlatformPosix, OnlyRegularFilesOpen) {
+    ASSERT_EQ(::mkfifo(path_of("fifo").c_str(), 0600), 0);
+    fs::create_symlink(path_of("fifo"), path_of("fifo-link"));
+    fs::create_symlink("/dev/zero", path_of("zero-link"));
+    fs::create_symlink("/dev/urandom", path_of("urandom-link"));
+    fs::create_directories(folder.path() / "dir");
+    fs::create_directory_symlink(path_of("dir"), path_of("dir-link"));
+    const int server = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(server, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socket_path = path_of("sock");
+    ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket_path.c_str());
+    ASSERT_EQ(::bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const std::string paths[] = {path_of("fifo"), path_of("fifo-link"), "/dev/zero",
+                                 path_of("zero-link"), path_of("urandom-link"), "/dev/null",
+                                 socket_path, path_of("dir"), path_of("dir-link")};
+    ::alarm(20);  // a blocked open ends the test program instead of hanging the suite
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        for (Access access : {Access::Read, Access::ReadWrite}) {
+            Handle file = 123;
+            EXPECT_EQ(os.open_file(path.c_str(), access, file), kErrorAccessDenied);
+            EXPECT_EQ(file, kNoHandle);
+        }
+        Handle file = 123;
+        EXPECT_EQ(os.create_file(path.c_str(), file), kErrorAccessDenied);
+        EXPECT_EQ(file, kNoHandle);
+    }
+    ::alarm(0);
+    ::close(server);
+    EXPECT_TRUE(fs::is_fifo(path_of("fifo")));
+}
+
+TEST_F(PlatformPosix, TheFileSizeSignalIsIgnored) {
+    (void)system_platform();
+    struct sigaction action {};
+    ASSERT_EQ(::sigaction(SIGXFSZ, nullptr, &action), 0);
+    EXPECT_EQ(action.sa_handler, SIG_IGN);
+}
+
+// A write past the file size limit fails with a code the run can report, never a signal.
+TEST_F(PlatformPosix, AWritePastTheFileSizeLimitFailsAsDiskFull) {
+    const std::string path = path_of("written.bin");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const rlimit limit{0x10000, 0x10000};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        Handle file = kNoHandle;
+        if (system_platform().create_file(path.c_str(), file)) ::_exit(1);
+        ::_exit(static_cast<int>(
+            system_platform().write_file(file, std::vector<std::uint8_t>(0x18000, 0xEE))));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(kErrorDiskFull));
+    EXPECT_EQ(fs::file_size(path), 0x10000u);  // what fitted was written
+}
+
+// Acts as a file system without fallocate while it lives.
+class NoFallocate {
+public:
+    NoFallocate() { set_fallocate_unsupported(true); }
+    ~NoFallocate() { set_fallocate_unsupported(false); }
+    NoFallocate(const NoFallocate&) = delete;
+    NoFallocate& operator=(const NoFallocate&) = delete;
+};
+
+std::uint64_t allocated_bytes(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_blocks) * 512 : 0;
+}
+
+// Without fallocate the space is still reserved at the call: holes and new bytes get blocks,
+// bytes already there keep their values.
+TEST_F(PlatformPosix, WithoutFallocateTheReservationWritesTheBlocks) {
+    NoFallocate no_fallocate;
+    const std::string path = path_of("sparse.bin");
+    test::write_file(path, std::vector<std::uint8_t>{});
+    fs::resize_file(path, 0x100000);  // one hole
+    {
+        std::vector<std::uint8_t> marks(0x10, 0x5A);
+        Handle file = kNoHandle;
+        ASSERT_EQ(os.create_file(path_of("marks.bin").c_str(), file), kErrorSuccess);
+        EXPECT_EQ(os.write_file(file, marks), kErrorSuccess);
+        EXPECT_EQ(os.close_handle(file), kErrorSuccess);
+        const int fd = ::open(path.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(::pwrite(fd, marks.data(), marks.size(), 0x48000), 0x10);
+        ::close(fd);
+    }
+    ASSERT_LT(allocated_bytes(path), 0x100000u) << "the file system does not keep holes";
+    Handle file = open(path, Access::ReadWrite);
+    Handle mapping = map(file, Access::ReadWrite, 0x180000);  // grows by 0x80000
+    EXPECT_GE(allocated_bytes(path), 0x180000u - 0x100000u);
+    std::uint8_t* view = nullptr;
+    ASSERT_EQ(os.map_view(mapping, Access::ReadWrite, 0, 0x180000, view), kErrorSuccess);
+    EXPECT_GE(allocated_bytes(path), 0x180000u);
+    EXPECT_EQ(view[0x47FFF], 0x00);
+    EXPECT_EQ(view[0x48000], 0x5A);
+    EXPECT_EQ(view[0x4800F], 0x5A);
+    EXPECT_EQ(view[0x48010], 0x00);
+    EXPECT_EQ(os.unmap_view(view), kErrorSuccess);
+    EXPECT_EQ(os.close_handle(mapping), kErrorSuccess);
+    EXPECT_EQ(os.close_handle(file), kErrorSuccess);
+    EXPECT_EQ(fs::file_size(path), 0x180000u);
+}
+
+TEST_F(PlatformPosix, WithoutFallocateGrowingPastTheDiskFailsAsDiskFull) {
+    const std::string path = make_file("full.bin", 0x10000);
+    EXPECT_EQ(in_child([&] {
+                  NoFallocate no_fallocate;
+                  const rlimit limit{0x20000, 0x20000};
+                  ::setrlimit(RLIMIT_FSIZE, &limit);
+                  Handle file = kNoHandle;
+                  Handle mapping = kNoHandle;
+                  if (system_platform().open_file(path.c_str(), Access::ReadWrite, file)) return 0u;
+                  return system_platform().create_mapping(file, Access::ReadWrite, 0x100000,
+                                                          mapping);
+              }),
+              static_cast<int>(kErrorDiskFull));
+    EXPECT_EQ(fs::file_size(path), 0x10000u);  // the part that fitted is given back
+}
+
+// Runs a shell command; true when it exited 0.
+bool shell(const std::string& command) { return std::system(command.c_str()) == 0; }
+
+// A real nearly full ext3 volume on a loop device (ext3 has no fallocate): growing past its
+// free space and mapping a hole it cannot fill both fail with 112, at the call.
+TEST_F(PlatformPosix, ANearlyFullExt3VolumeFailsAtTheCall) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root for a loop device and a mount";
+    if (!shell("command -v mkfs.ext3 >/dev/null && command -v losetup >/dev/null")) {
+        GTEST_SKIP() << "needs mkfs.ext3 and losetup";
+    }
+    const std::string image = path_of("ext3.img");
+    const std::string mount_point = path_of("mnt");
+    fs::create_directories(mount_point);
+    test::write_file(image, std::vector<std::uint8_t>{});
+    fs::resize_file(image, 16 << 20);
+    ASSERT_TRUE(shell("mkfs.ext3 -q -F -m 0 '" + image + "' >/dev/null 2>&1"));
+    std::string device;
+    if (std::FILE* pipe = ::popen(("losetup -f --show '" + image + "' 2>/dev/null").c_str(), "r")) {
+        char line[256] = {};
+        if (std::fgets(line, sizeof line, pipe) != nullptr) device = line;
+        ::pclose(pipe);
+    }
+    while (!device.empty() && (device.back() == '\n' || device.back() == ' ')) device.pop_back();
+    if (device.empty()) GTEST_SKIP() << "no loop device could be set up";
+    struct Volume {  // released on every way out of the test
+        std::string device, mount_point;
+        bool mounted = false;
+        ~Volume() {
+            if (mounted) shell("umount '" + mount_point + "'");
+            shell("losetup -d '" + device + "'");
+        }
+    } volume{device, mount_point};
+    if (!shell("mount -t ext3 '" + device + "' '" + mount_point + "' 2>/dev/null")) {
+        GTEST_SKIP() << "the ext3 volume could not be mounted";
+    }
+    volume.mounted = true;
+
+    const std::string track = mount_point + "/track.bin";
+    test::write_file(track, std::vector<std::uint8_t>(0x100000, 0x5A));
+    const std::string sparse = mount_point + "/sparse.bin";
+    test::write_file(sparse, std::vector<std::uint8_t>{});
+    fs::resize_file(sparse, 0x600000);
+    // Fill all but about 2 MB.
+    struct statvfs info {};
+    ASSERT_EQ(::statvfs(mount_point.c_str(), &info), 0);
+    const std::uint64_t free_bytes = static_cast<std::uint64_t>(info.f_bfree) * info.f_frsize;
+    ASSERT_GT(free_bytes, 0x300000u);
+    test::write_file(mount_point + "/fill.bin",
+                     std::vector<std::uint8_t>(static_cast<std::size_t>(free_bytes - 0x200000)));
+
+    Handle file = open(track, Access::ReadWrite);
+    Handle mapping = 123;
+    EXPECT_EQ(os.create_mapping(file, Access::ReadWrite, 0x600000, mapping), kErrorDiskFull);
+    EXPECT_EQ(mapping, kNoHandle);
+    std::uint64_t size = 0;
+    EXPECT_EQ(os.get_file_size(file, size), kErrorSuccess);
+    EXPECT_EQ(size, 0x100000u);
+    mapping = map(file, Access::ReadWrite, 0x140000);  // what fits still grows
+    std::uint8_t* view = nullptr;
+    ASSERT_EQ(os.map_view(mapping, Access::ReadWrite, 0, 0x140000, view), kErrorSuccess);
+    view[0x13FFFF] = 0xA5;
+    EXPECT_EQ(os.flush_view(view), kErrorSuccess);
+    EXPECT_EQ(os.unmap_view(view), kErrorSuccess);
+    EXPECT_EQ(os.close_handle(mapping), kErrorSuccess);
+    EXPECT_EQ(os.close_handle(file), kErrorSuccess);
+    EXPECT_EQ(test::read_file_range(track, 0xFFFFF, 1), std::vector<std::uint8_t>{0x5A});
+    EXPECT_EQ(test::read_file_range(track, 0x13FFFF, 1), std::vector<std::uint8_t>{0xA5});
+
+    file = open(sparse, Access::ReadWrite);
+    mapping = map(file, Access::ReadWrite, 0);
+    view = nullptr;
+    EXPECT_EQ(os.map_view(mapping, Access::ReadWrite, 0, 0x600000, view), kErrorDiskFull);
+    EXPECT_EQ(view, nullptr);
+    EXPECT_EQ(os.close_handle(mapping), kErrorSuccess);
+    EXPECT_EQ(os.close_handle(file), kErrorSuccess);
 }
 
 #endif

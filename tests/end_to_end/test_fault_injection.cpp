@@ -220,20 +220,31 @@ TEST_F(FaultInjection, AHackableTrackEndingInsideAWindowStopsThere) {
     expect_partial(suite->patch, 3 + 21);
 }
 
-// talv-mix grows a shorter hackable track; a complete run gives the clean run's bytes.
-TEST_F(FaultInjection, AShortHackableTrackIsGrownByTheRemix) {
-    std::filesystem::resize_file(suite->paths.hackable, 0x15000000);
-    test::RecordingPlatform recorder;
-    const test::RunResult result = run_faulted(Program::Mix, recorder);
-    ASSERT_EQ(result.exit_code, 0) << result.output;
-    EXPECT_EQ(std::filesystem::file_size(suite->paths.hackable), kRemixedTrack);
-    // Past the cut the track reads 0 where the pristine copy had bytes, so compare what the
-    // remix wrote: each of its views holds the clean run's bytes.
-    for (const test::ByteRange& view : suite->mix.views) {
-        const std::size_t count = static_cast<std::size_t>(view.end - view.begin);
-        EXPECT_TRUE(test::read_file_range(suite->paths.hackable, view.begin, count) ==
-                    test::read_file_range(suite->mix.track, view.begin, count))
-            << std::hex << "view at 0x" << view.begin;
+// A .vid file that is another name of a track is refused before a byte of the track is cut,
+// as Windows refuses to open a held file by any name.
+TEST_F(FaultInjection, AVidFileThatIsAHardLinkOfATrackIsNotCreatedOverIt) {
+    struct Case {
+        const char* vid;
+        bool of_original;
+    };
+    const Case cases[] = {{"talv01.vid", true}, {"talv02.vid", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.vid);
+        suite->restore_hackable();
+        const std::filesystem::path link = suite->paths.work / c.vid;
+        std::filesystem::create_hard_link(
+            c.of_original ? suite->paths.original : suite->paths.hackable, link);
+        const test::RunResult result = suite->run(Program::Mix, {"-wvid"});
+        EXPECT_EQ(result.exit_code, -1);
+        const std::string tail =
+            std::string("Unable to create file \"") + c.vid + "\" for writing!\nAborting!";
+        ASSERT_GE(result.output.size(), tail.size()) << result.output;
+        EXPECT_EQ(result.output.substr(result.output.size() - tail.size()), tail);
+        EXPECT_EQ(std::filesystem::file_size(suite->paths.hackable), kRemixedTrack);
+        std::filesystem::remove(link);
+        for (const auto& entry : std::filesystem::directory_iterator(suite->paths.work)) {
+            if (entry.path().extension() == ".vid") std::filesystem::remove(entry.path());
+        }
     }
 }
 
@@ -247,7 +258,6 @@ TEST_F(FaultInjectionPosix, ADiskTooSmallForTheRemixedTrackStopsAtTheMapping) {
     const std::filesystem::path output = suite->paths.root / "child-output.txt";
     const pid_t child = ::fork();
     if (child == 0) {
-        ::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{kRemixedTrack - 0x100000, kRemixedTrack - 0x100000};
         ::setrlimit(RLIMIT_FSIZE, &limit);
         const test::RunResult result = suite->run(Program::Mix);
@@ -256,7 +266,7 @@ TEST_F(FaultInjectionPosix, ADiskTooSmallForTheRemixedTrackStopsAtTheMapping) {
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);  // never SIGXFSZ
     EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(kErrorDiskFull));
     const auto text = test::read_file(output);
     EXPECT_EQ(std::string(text.begin(), text.end()),

@@ -119,21 +119,6 @@ TEST_F(MixEndToEnd, EveryModeRemixesFromItsOwnFiles) {
     }
 }
 
-TEST_F(MixEndToEnd, TestRunWritesNoVideoButStillUpdatesTheOverlays) {
-    const auto result = run({"-test"});
-    ASSERT_EQ(result.exit_code, 0) << result.output;
-    EXPECT_EQ(count_of(result.output, "Output: "), 16u);
-    EXPECT_EQ(std::filesystem::file_size(paths.hackable), kRemixedTrack);
-    // The old area still holds the original videos; the new area is cleared.
-    for (int i = 0; i < kVideoCount; ++i) {
-        const std::uint32_t at = aVideoLocations[i].iso_address;
-        EXPECT_EQ(hackable_at(at, 4096), original_at(at, 4096)) << "row " << i;
-    }
-    EXPECT_EQ(hackable_at(0x15C46000, 4096), std::vector<std::uint8_t>(4096, 0));
-    EXPECT_EQ(hackable_at(0x12394, 192), last_block);
-    expect_original_untouched();
-}
-
 TEST_F(MixEndToEnd, VidFilesHoldTheRebuiltStreams) {
     const auto result = run({"-wvid"});
     ASSERT_EQ(result.exit_code, 0) << result.output;

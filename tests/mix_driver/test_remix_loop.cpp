@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -129,34 +130,50 @@ TEST_F(RemixLoop, FullTablePlacesRowElevenInTheNewAreaAndTheRestBackToBack) {
               Bytes(padded(1871 * kRemixedFrame) - 1871 * kRemixedFrame, 0));
 }
 
-TEST_F(RemixLoop, TestModeWritesNoVideoButClearsTheNewAreaAndUpdatesOverlays) {
-    folder().write_tracks();
-    // A longer hackable track with stale bytes in the new area.
+// Counts the views mapped for writing.
+class CountingWriteViews : public DelegatingPlatform {
+public:
+    WinError map_view(Handle mapping, Access access, std::uint64_t offset, std::size_t length,
+                      std::uint8_t*& view) override {
+        if (access == Access::ReadWrite) ++write_views;
+        return DelegatingPlatform::map_view(mapping, access, offset, length, view);
+    }
+    int write_views = 0;
+};
+
+TEST_F(RemixLoop, TestModeIsADryRunThatPrintsEverythingButTheOverlayUpdates) {
+    test::RunResult full{};
+    {
+        test::VideoTableGuard again;  // the dry run starts from the table as it was
+        full = run({});
+    }
+    ASSERT_EQ(full.exit_code, 0) << full.output;
+    const std::size_t tail = full.output.size() - std::string(kOverlayLines).size();
+    ASSERT_EQ(full.output.substr(tail), kOverlayLines);
+
+    // A longer hackable track than the remix needs, not yet remixed, with stale bytes in the
+    // new area: a dry run leaves every byte and the size.
     test::write_track(folder().hackable(), folder().planted, 0x16000000);
     {
         std::fstream file(folder().hackable(), std::ios::binary | std::ios::in | std::ios::out);
         file.seekp(0x15C46000 + 5000);
         file.write("stale", 5);
     }
-    const Bytes before_row11 = hackable_at(0x15C46000, 64);
-    std::string out;
+    const std::uint64_t before = test::file_hash(folder().hackable());
+    CountingWriteViews counter;
+    test::RunResult result{};
     {
+        PlatformOverride use(counter);
         test::ScopedCurrentDir cwd(folder().work());
-        const auto result = test::run_main(mix_main, {"talv-mix", "-test"});
-        EXPECT_EQ(result.exit_code, 0);
-        out = result.output;
+        result = test::run_main(mix_main, {"talv-mix", "-test"});
     }
-    EXPECT_NE(out.find(output_line(568, padded(568 * kRemixedFrame), 0x15C46000)),
-              std::string::npos);
-    EXPECT_NE(out.find(kOverlayLines), std::string::npos);
-    EXPECT_EQ(std::filesystem::file_size(folder().hackable()), 0x16800000u);
-    EXPECT_EQ(hackable_at(0x15C46000 + 5000, 5), Bytes(5, 0));
-    // Old area: the original videos are still there, untouched.
-    EXPECT_EQ(hackable_at(0x129000, 4), (Bytes{0x1E, 0x01, 0x04, 0x00}));
-    // The overlay block describes the new places: row 11's sector is 180298.
-    const Bytes entry11 = hackable_at(0x12394 + 12 * 11, 4);
-    EXPECT_EQ(entry11, (Bytes{0x4A, 0xC0, 0x02, 0x00}));
-    (void)before_row11;
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.output, full.output.substr(0, tail));
+    EXPECT_EQ(counter.write_views, 0);
+    EXPECT_EQ(std::filesystem::file_size(folder().hackable()), 0x16000000u);
+    EXPECT_EQ(test::file_hash(folder().hackable()), before);
+    // The table still records the places a writing run would use.
+    EXPECT_EQ(aVideoLocations[11].iso_address, 0x15C46000u);
 }
 
 TEST_F(RemixLoop, OverrunByOneByteNeedsOneMoreMegabyte) {
@@ -360,10 +377,24 @@ TEST_F(RemixLoop, FailedMixMappingOrViewStopsWithItsCode) {
     }
 }
 
+// The track setup sizes the original and the hackable track before any MIX file.
+TEST_F(RemixLoop, TrackSizeThatCannotBeReadStopsBeforeTheHackableTrackGrows) {
+    single_row(2);
+    for (int nth : {1, 2}) {
+        reset_mix_globals();
+        FailingNth faulty(0, 0, nth);
+        PlatformOverride use(faulty);
+        const auto result = run({});
+        EXPECT_EQ(result.exit_code, 30) << nth;
+        EXPECT_EQ(result.output, std::string(kBanner) + "Windows error 30!\nAborting!") << nth;
+        EXPECT_EQ(std::filesystem::file_size(folder().hackable()), test::kFixtureTrackSize) << nth;
+    }
+}
+
 TEST_F(RemixLoop, MixFileSizeThatCannotBeReadStopsWithItsCode) {
     single_row(2);
     {
-        FailingNth faulty(0, 0, 1);
+        FailingNth faulty(0, 0, 3);  // size calls 1 and 2 are the tracks'
         PlatformOverride use(faulty);
         const auto result = run({});
         EXPECT_EQ(result.exit_code, 30);
@@ -372,7 +403,7 @@ TEST_F(RemixLoop, MixFileSizeThatCannotBeReadStopsWithItsCode) {
                                      "Unable to find size of video file!\nAborting!");
     }
     reset_mix_globals();
-    FailingNth faulty(0, 0, 2);
+    FailingNth faulty(0, 0, 4);
     PlatformOverride use(faulty);
     const auto result = run({"-m2"});
     EXPECT_EQ(result.exit_code, 30);
@@ -444,15 +475,38 @@ TEST_F(RemixLoop, VidFileThatCannotBeCreatedStopsTheRun) {
                                  "Unable to create file \"talv01.vid\" for writing!\nAborting!");
 }
 
+// A write that fails part way (the disk filled up): the half-written file is removed.
+TEST_F(RemixLoop, VidFileThatCannotBeWrittenIsRemovedAndStopsTheRun) {
+    struct FullDisk : DelegatingPlatform {
+        WinError write_file(Handle file, std::span<const std::uint8_t> bytes) override {
+            if (WinError code = m_inner.write_file(file, bytes.first(bytes.size() / 2))) {
+                return code;
+            }
+            return kErrorDiskFull;
+        }
+    };
+    single_row(2);
+    FullDisk full;
+    PlatformOverride use(full);
+    const auto result = run({"-wvid"});
+    EXPECT_EQ(result.exit_code, -1);
+    EXPECT_EQ(result.output, std::string(kBanner) +
+                                 "Processing Video File \"subtitles/subs01.mix\".\n"
+                                 "Unable to write file \"talv01.vid\"!\nAborting!");
+    EXPECT_FALSE(std::filesystem::exists(folder().work() / "talv01.vid"));
+}
+
 #if defined(__linux__)
-TEST_F(RemixLoop, VidFileThatCannotBeWrittenStopsTheRun) {
+// A device is not a file the remix may create: refused before any write.
+TEST_F(RemixLoop, VidFileLinkedToADeviceIsNotCreated) {
     single_row(2);
     std::filesystem::create_symlink("/dev/full", folder().work() / "talv01.vid");
     const auto result = run({"-wvid"});
     EXPECT_EQ(result.exit_code, -1);
     EXPECT_EQ(result.output, std::string(kBanner) +
                                  "Processing Video File \"subtitles/subs01.mix\".\n"
-                                 "Unable to write file \"talv01.vid\"!\nAborting!");
+                                 "Unable to create file \"talv01.vid\" for writing!\nAborting!");
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
 }
 #endif
 

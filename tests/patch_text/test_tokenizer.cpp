@@ -1,3 +1,5 @@
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -262,6 +264,37 @@ TEST_F(Tokenizer, EachCompilerReportsItsLoadingFailures) {
     }
     EXPECT_EQ(g_nTextStringGroups, 0);
 }
+
+#if !defined(_WIN32)
+// A token of 2^31 bytes or more does not fit g_nTokenLength: each file refuses it with its
+// message for a line too long instead of keeping its length modulo 2^32. The line is a hole
+// in a sparse file, so it costs memory while loaded but no disk.
+class TokenizerPosix : public Tokenizer {};
+
+TEST_F(TokenizerPosix, ATokenOf2GiBIsRefusedWithTheFilesLineMessage) {
+    const std::filesystem::path path = m_dir.path() / kPath;
+    write(kPath, "\xEF\xBB\xBF;\n {");
+    std::filesystem::resize_file(path, 7 + (1ull << 31));
+    std::ofstream(path, std::ios::binary | std::ios::app) << "12345678}";
+    struct Case {
+        const ScriptFileMessages* messages;
+        const char* output;
+    };
+    const Case cases[] = {
+        // (the dialogue script's, which the slide shows share, is in the end-to-end suite)
+        {&kWeaponFileMessages,
+         "Weapon description too long (18 char max) at line 2 in file \"text/tokens.txt\"!\nAborting!\n"},
+        {&kCreditsFileMessages,
+         "Credits text line too long (40 char max) at line 2 in file \"text/tokens.txt\"!\nAborting!\n"},
+    };
+    for (const Case& c : cases) {
+        ScriptBuffer buffer;
+        ASSERT_TRUE(load_script_file(kPath, *c.messages, buffer)) << take_output();
+        EXPECT_EQ(get_token(), TOKEN_ERROR);
+        EXPECT_EQ(take_output(), c.output);
+    }
+}
+#endif
 
 }  // namespace
 }  // namespace talv::test

@@ -1,15 +1,16 @@
 #include "remix_loop.h"
 
-#include <cstring>
 #include <memory>
 #include <new>
 #include <span>
 
 #include "common/output.h"
+#include "common/platform.h"
 #include "common/track_pair.h"
 #include "mapped_file.h"
 #include "mix/frames/frame_merger.h"
 #include "mix_options.h"
+#include "page_writes.h"
 #include "vid_file.h"
 #include "video_stats.h"
 #include "video_table.h"
@@ -186,7 +187,8 @@ bool remix_row(VideoRecord& row, std::int32_t row_number, Handle original_mappin
             result = as_result(code);
             return false;
         }
-        std::memcpy(held.hackable.region(), work.data(), padded);
+        // A re-run with unchanged inputs then dirties no page of the video.
+        (void)copy_changed_pages({held.hackable.region(), padded}, work.first(padded));
         if (WinError code = unmap_single_view(held.hackable, true)) {
             result = as_result(code);
             return false;
@@ -205,12 +207,26 @@ bool remix_row(VideoRecord& row, std::int32_t row_number, Handle original_mappin
 
 }  // namespace
 
+namespace {
+
+// Huge pages need a huge-page-aligned start to cover the whole buffer.
+constexpr std::align_val_t kWorkBufferAlignment{std::size_t{2} << 20};
+
+struct WorkBufferDelete {
+    void operator()(std::uint8_t* work) const { ::operator delete[](work, kWorkBufferAlignment); }
+};
+
+}  // namespace
+
 std::int32_t remix_videos(Handle original_mapping, Handle hackable_mapping) {
-    const std::unique_ptr<std::uint8_t[]> work(new (std::nothrow) std::uint8_t[kWorkBufferSize]);
+    // One buffer for every row: each of its pages is touched (and zeroed by the system) once.
+    const std::unique_ptr<std::uint8_t[], WorkBufferDelete> work(
+        new (kWorkBufferAlignment, std::nothrow) std::uint8_t[kWorkBufferSize]);
     if (!work) {
         out_printf("Cannot allocate memory for merging video data.\nAborting!\n");
         return -1;
     }
+    advise_huge_pages({work.get(), kWorkBufferSize});
     std::int32_t result = -1;
     std::uint32_t total = 0;
     std::int32_t row_number = 0;

@@ -1,7 +1,6 @@
 #include "mix/frames/frame_merger.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
 #include "common/output.h"
@@ -21,31 +20,6 @@ MergeMode merge_mode() {
     return MergeMode::kMixOnly;
 }
 
-// A page of a file view is mapped at its first touch, and a prefetch of a page that is not
-// mapped yet is dropped. Touching one byte per kTouchStep (the kernel maps 64 KiB around each
-// fault) kTouchAhead ahead of the walk takes the faults off its path and lets the prefetches
-// work.
-std::size_t touch_ahead_bytes() {
-    static const std::size_t bytes = [] {
-        const char* value = std::getenv("TALV_TOUCH_AHEAD");
-        return value != nullptr ? std::strtoull(value, nullptr, 0) : std::size_t{64} << 10;
-    }();
-    return bytes;
-}
-constexpr std::size_t kTouchStep = std::size_t{4} << 10;
-
-struct TouchAhead {
-    std::size_t touched = 0;  // every page before this offset has been touched
-
-    void reach(std::span<const std::uint8_t> data, std::size_t at) {
-        if (touch_ahead_bytes() == 0) return;
-        const std::size_t goal = std::min(data.size(), at + touch_ahead_bytes());
-        for (; touched < goal; touched += kTouchStep) {
-            (void)*static_cast<const volatile std::uint8_t*>(data.data() + touched);
-        }
-    }
-};
-
 // One MIX file as the merger reads it, frame after frame.
 struct MixReader {
     std::span<const std::uint8_t> file;
@@ -53,7 +27,6 @@ struct MixReader {
     int chunks = 0;     // C
     std::size_t next = 0;
     ChunkPointers rows{};
-    TouchAhead touch;
 };
 
 // Each chunk's place follows from the length of the one before, so a walk over cold data waits
@@ -107,7 +80,6 @@ bool read_mix_frame(MixReader& mix, std::int32_t index) {
                    index, mix.which);
         return false;
     }
-    mix.touch.reach(mix.file, mix.next);
     const std::uint8_t* picture = mix.file.data() + mix.next;
     const std::uint8_t* end = walk_jpeg_chunks(picture, mix.chunks, picture + sections.size[0],
                                                mix.file.data() + size, mix.rows);
@@ -125,9 +97,8 @@ struct TrackFrame {
     std::uint16_t sound_size = 0;
 };
 
-bool read_track_frame(std::span<const std::uint8_t> video, std::size_t& at, TouchAhead& touch,
-                      TrackFrame& frame, bool rows_copied) {
-    touch.reach(video, at);
+bool read_track_frame(std::span<const std::uint8_t> video, std::size_t& at, TrackFrame& frame,
+                      bool rows_copied) {
     const std::size_t left = at <= video.size() ? video.size() - at : 0;
     if (left < kFrameHeaderSize) {
         out_printf("\nISO video frame at 0x%08x runs past the end of the video's window!\n",
@@ -178,8 +149,8 @@ std::int32_t merge_video_frames(std::uint8_t* work_start, std::uint8_t* work_end
 
     // Rows each mode takes of its files: -m0 13 of the 1st, -m2 11 of the 1st and 2 of the
     // 2nd, -m1 2 of the subs-only 1st.
-    MixReader first{mix1, "1st", 0, 0, {}, {}};
-    MixReader second{mix2, "2nd", 0, 0, {}, {}};
+    MixReader first{mix1, "1st"};
+    MixReader second{mix2, "2nd"};
     const int first_needed = mode == MergeMode::kMixOnly    ? kRowsPerFrame
                              : mode == MergeMode::kSecondMix ? 11
                                                              : 2;
@@ -190,12 +161,11 @@ std::int32_t merge_video_frames(std::uint8_t* work_start, std::uint8_t* work_end
 
     std::size_t track_at = 0;
     TrackFrame track;
-    TouchAhead track_touch;
     std::uint8_t* out = work_start;
     for (std::int32_t i = 0; i < frames; ++i) {
         if (!read_mix_frame(first, i)) return -1;
         if (mode == MergeMode::kSecondMix && !read_mix_frame(second, i)) return -1;
-        if (!read_track_frame(video, track_at, track_touch, track, mode == MergeMode::kSubsOnly)) return -1;
+        if (!read_track_frame(video, track_at, track, mode == MergeMode::kSubsOnly)) return -1;
 
         if (static_cast<std::size_t>(work_end - out) < kFrameHeaderSize) {
             out_printf("No buffer space for merged picture data!\nAborting!\n");

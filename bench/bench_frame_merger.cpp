@@ -11,7 +11,6 @@
 
 #include "common/output.h"
 #include "common/platform.h"
-#include "mix/driver/mix_options.h"
 #include "mix/frames/frame_merger.h"
 #include "tools/standin/video_builder.h"
 
@@ -78,16 +77,16 @@ std::vector<std::uint8_t>& work() {
 // Merges once in `mode`; returns the stream's length (0 on failure).
 std::size_t merge_once(int mode, int frames) {
     const Inputs& in = inputs(frames);
-    talv::g_bMergeSubsOnly = mode == 1;
-    talv::g_bMergeSecondMix = mode == 2;
+    const talv::MergeMode merge_mode = mode == 1   ? talv::MergeMode::kSubsOnly
+                                       : mode == 2 ? talv::MergeMode::kSecondMix
+                                                   : talv::MergeMode::kMixOnly;
     const Bytes& mix1 = mode == 1 ? in.mix_subs : in.mix_whole;
     const Bytes empty;
     const Bytes& mix2 = mode == 2 ? in.mix_subs2 : empty;
-    std::uint8_t* start = work().data();
-    std::uint8_t* end = nullptr;
-    const std::int32_t result = talv::merge_video_frames(start, start + work().size(), &end,
-                                                         in.video, mix1, mix2, frames);
-    return result == frames ? static_cast<std::size_t>(end - start) : 0;
+    const talv::MergedVideo merged =
+        talv::merge_video_frames(work(), {in.video, mix1, mix2, frames, merge_mode});
+    return merged.frames == frames ? static_cast<std::size_t>(merged.stream_end - work().data())
+                                   : 0;
 }
 
 void BM_MergeVideoFrames(benchmark::State& state) {
@@ -155,8 +154,9 @@ private:
 void BM_MergeMappedVideo(benchmark::State& state) {
     const int mode = static_cast<int>(state.range(0));
     const Inputs& in = inputs(kFramesInMemory);
-    talv::g_bMergeSubsOnly = mode == 1;
-    talv::g_bMergeSecondMix = mode == 2;
+    const talv::MergeMode merge_mode = mode == 1   ? talv::MergeMode::kSubsOnly
+                                       : mode == 2 ? talv::MergeMode::kSecondMix
+                                                   : talv::MergeMode::kMixOnly;
     MappedInput video(in.video, "talv-bench-video.bin");
     MappedInput mix1(mode == 1 ? in.mix_subs : in.mix_whole, "talv-bench-mix1.bin");
     MappedInput mix2(in.mix_subs2, "talv-bench-mix2.bin");
@@ -166,18 +166,17 @@ void BM_MergeMappedVideo(benchmark::State& state) {
         const auto video_view = video.map();
         const auto mix1_view = mix1.map();
         const auto mix2_view = mode == 2 ? mix2.map() : std::span<const std::uint8_t>();
-        std::uint8_t* end = nullptr;
-        const std::int32_t result =
-            talv::merge_video_frames(start, start + work().size() / 2, &end, video_view,
-                                     mix1_view, mix2_view, kFramesInMemory);
+        const talv::MergedVideo merged = talv::merge_video_frames(
+            std::span<std::uint8_t>(work()).first(work().size() / 2),
+            {video_view, mix1_view, mix2_view, kFramesInMemory, merge_mode});
         MappedInput::unmap(video_view);
         MappedInput::unmap(mix1_view);
         MappedInput::unmap(mix2_view);
-        if (result != kFramesInMemory) {
+        if (merged.frames != kFramesInMemory) {
             state.SkipWithError("merge failed");
             return;
         }
-        length = static_cast<std::size_t>(end - start);
+        length = static_cast<std::size_t>(merged.stream_end - start);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * length));

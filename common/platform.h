@@ -21,13 +21,13 @@ public:
     virtual ~Platform() = default;
 
     // dwAllocationGranularity: view offsets must be multiples of it.
-    virtual std::uint32_t allocation_granularity() = 0;
+    [[nodiscard]] virtual std::uint32_t allocation_granularity() = 0;
 
     // Opens an existing regular file with no sharing: while it is open, every other open or
     // creation of it, by any name or link, fails with kErrorSharingViolation, in this process
     // or another. Anything but a regular file (a folder, FIFO, device, socket) is refused
     // with kErrorAccessDenied, without blocking.
-    virtual WinError open_file(const char* path, Access access, Handle& file) = 0;
+    [[nodiscard]] virtual WinError open_file(const char* path, Access access, Handle& file) = 0;
 
     // Creates a file, or empties an existing one, for writing with no sharing. A held file is
     // refused before a byte of it is cut.
@@ -44,25 +44,25 @@ public:
     // Removes a file that is not open.
     [[nodiscard]] virtual WinError delete_file(const char* path) = 0;
 
-    virtual WinError get_file_size(Handle file, std::uint64_t& size) = 0;
+    [[nodiscard]] virtual WinError get_file_size(Handle file, std::uint64_t& size) = 0;
 
     // A mapping of the whole file. max_size 0 means the file's current size; a larger
     // max_size grows a read-write file to that size (never shrinks it).
-    virtual WinError create_mapping(Handle file, Access access, std::uint64_t max_size,
-                                    Handle& mapping) = 0;
+    [[nodiscard]] virtual WinError create_mapping(Handle file, Access access,
+                                                  std::uint64_t max_size, Handle& mapping) = 0;
 
     // A view of length bytes from offset (a multiple of the granularity). A view that would
     // reach past the mapping's size fails here rather than fault later.
-    virtual WinError map_view(Handle mapping, Access access, std::uint64_t offset,
-                              std::size_t length, std::uint8_t*& view) = 0;
+    [[nodiscard]] virtual WinError map_view(Handle mapping, Access access, std::uint64_t offset,
+                                            std::size_t length, std::uint8_t*& view) = 0;
 
     // Writes the whole view's dirty bytes to the file.
-    virtual WinError flush_view(std::uint8_t* view) = 0;
+    [[nodiscard]] virtual WinError flush_view(std::uint8_t* view) = 0;
 
-    virtual WinError unmap_view(std::uint8_t* view) = 0;
+    [[nodiscard]] virtual WinError unmap_view(std::uint8_t* view) = 0;
 
     // Closes a file or a mapping handle.
-    virtual WinError close_handle(Handle handle) = 0;
+    [[nodiscard]] virtual WinError close_handle(Handle handle) = 0;
 };
 
 // The backend of this build.
@@ -100,34 +100,46 @@ private:
 class DelegatingPlatform : public Platform {
 public:
     explicit DelegatingPlatform(Platform& inner = system_platform()) : m_inner(inner) {}
-    std::uint32_t allocation_granularity() override { return m_inner.allocation_granularity(); }
-    WinError open_file(const char* path, Access access, Handle& file) override {
+    [[nodiscard]] std::uint32_t allocation_granularity() override {
+        return m_inner.allocation_granularity();
+    }
+    [[nodiscard]] WinError open_file(const char* path, Access access, Handle& file) override {
         return m_inner.open_file(path, access, file);
     }
-    WinError create_file(const char* path, Handle& file) override {
+    [[nodiscard]] WinError create_file(const char* path, Handle& file) override {
         return m_inner.create_file(path, file);
     }
-    WinError read_file(Handle file, std::span<std::uint8_t> bytes, std::size_t& read) override {
+    [[nodiscard]] WinError read_file(Handle file, std::span<std::uint8_t> bytes,
+                                     std::size_t& read) override {
         return m_inner.read_file(file, bytes, read);
     }
-    WinError write_file(Handle file, std::span<const std::uint8_t> bytes) override {
+    [[nodiscard]] WinError write_file(Handle file,
+                                      std::span<const std::uint8_t> bytes) override {
         return m_inner.write_file(file, bytes);
     }
-    WinError delete_file(const char* path) override { return m_inner.delete_file(path); }
-    WinError get_file_size(Handle file, std::uint64_t& size) override {
+    [[nodiscard]] WinError delete_file(const char* path) override {
+        return m_inner.delete_file(path);
+    }
+    [[nodiscard]] WinError get_file_size(Handle file, std::uint64_t& size) override {
         return m_inner.get_file_size(file, size);
     }
-    WinError create_mapping(Handle file, Access access, std::uint64_t max_size,
-                            Handle& mapping) override {
+    [[nodiscard]] WinError create_mapping(Handle file, Access access, std::uint64_t max_size,
+                                          Handle& mapping) override {
         return m_inner.create_mapping(file, access, max_size, mapping);
     }
-    WinError map_view(Handle mapping, Access access, std::uint64_t offset, std::size_t length,
-                      std::uint8_t*& view) override {
+    [[nodiscard]] WinError map_view(Handle mapping, Access access, std::uint64_t offset,
+                                    std::size_t length, std::uint8_t*& view) override {
         return m_inner.map_view(mapping, access, offset, length, view);
     }
-    WinError flush_view(std::uint8_t* view) override { return m_inner.flush_view(view); }
-    WinError unmap_view(std::uint8_t* view) override { return m_inner.unmap_view(view); }
-    WinError close_handle(Handle handle) override { return m_inner.close_handle(handle); }
+    [[nodiscard]] WinError flush_view(std::uint8_t* view) override {
+        return m_inner.flush_view(view);
+    }
+    [[nodiscard]] WinError unmap_view(std::uint8_t* view) override {
+        return m_inner.unmap_view(view);
+    }
+    [[nodiscard]] WinError close_handle(Handle handle) override {
+        return m_inner.close_handle(handle);
+    }
 
 protected:
     Platform& m_inner;

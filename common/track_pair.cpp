@@ -1,6 +1,7 @@
 #include "track_pair.h"
 
 #include <cstring>
+#include <utility>
 
 #include "output.h"
 
@@ -10,84 +11,173 @@ namespace {
 
 void close_if_open(Handle& handle) {
     if (handle != kNoHandle) {
-        platform().close_handle(handle);
+        // Nothing is left to do for a handle that will not close; the run's result stands.
+        (void)platform().close_handle(handle);
         handle = kNoHandle;
     }
 }
 
 }  // namespace
 
-WinError open_track_pair(std::uint64_t hackable_max_size, TrackPair& pair) {
-    if (WinError code = open_track_files(pair)) return code;
-    return map_hackable_track(hackable_max_size, pair);
+TrackPair::TrackPair(TrackPair&& other) noexcept
+    : m_original_file(std::exchange(other.m_original_file, kNoHandle)),
+      m_original_mapping(std::exchange(other.m_original_mapping, kNoHandle)),
+      m_hackable_file(std::exchange(other.m_hackable_file, kNoHandle)),
+      m_hackable_mapping(std::exchange(other.m_hackable_mapping, kNoHandle)),
+      m_granularity(other.m_granularity) {}
+
+TrackPair& TrackPair::operator=(TrackPair&& other) noexcept {
+    if (this != &other) {
+        close();
+        m_original_file = std::exchange(other.m_original_file, kNoHandle);
+        m_original_mapping = std::exchange(other.m_original_mapping, kNoHandle);
+        m_hackable_file = std::exchange(other.m_hackable_file, kNoHandle);
+        m_hackable_mapping = std::exchange(other.m_hackable_mapping, kNoHandle);
+        m_granularity = other.m_granularity;
+    }
+    return *this;
 }
 
-WinError open_track_files(TrackPair& pair) {
-    Platform& os = platform();
-    pair = TrackPair{};
-    pair.granularity = os.allocation_granularity();
+WinError TrackPair::open(std::uint64_t hackable_max_size) {
+    if (WinError code = open_files()) return code;
+    return map_hackable(hackable_max_size);
+}
 
-    if (WinError code = os.open_file(kOriginalTrackPath, Access::Read, pair.original_file)) {
+WinError TrackPair::open_files() {
+    Platform& os = platform();
+    close();
+    m_granularity = os.allocation_granularity();
+
+    if (WinError code = os.open_file(kOriginalTrackPath, Access::Read, m_original_file)) {
         out_printf("Unable to open original ISO track \"%s\" for reading!\nAborting!",
                    kOriginalTrackPath);
-        pair.original_file = kNoHandle;
+        m_original_file = kNoHandle;
         return code;
     }
-    if (WinError code = os.create_mapping(pair.original_file, Access::Read, 0,
-                                          pair.original_mapping)) {
+    if (WinError code = os.create_mapping(m_original_file, Access::Read, 0, m_original_mapping)) {
         out_printf("Windows error %d!\nAborting!", static_cast<int>(code));
-        pair.original_mapping = kNoHandle;
-        close_track_pair(pair);
+        m_original_mapping = kNoHandle;
+        close();
         return code;
     }
-    if (WinError code = os.open_file(kHackableTrackPath, Access::ReadWrite, pair.hackable_file)) {
+    if (WinError code = os.open_file(kHackableTrackPath, Access::ReadWrite, m_hackable_file)) {
         out_printf("Unable to open hackable ISO track \"%s\" for writing!\nAborting!",
                    kHackableTrackPath);
-        pair.hackable_file = kNoHandle;
-        close_track_pair(pair);
+        m_hackable_file = kNoHandle;
+        close();
         return code;
     }
     return kErrorSuccess;
 }
 
-WinError map_hackable_track(std::uint64_t hackable_max_size, TrackPair& pair) {
-    if (WinError code = platform().create_mapping(pair.hackable_file, Access::ReadWrite,
-                                                  hackable_max_size, pair.hackable_mapping)) {
+WinError TrackPair::map_hackable(std::uint64_t hackable_max_size) {
+    if (WinError code = platform().create_mapping(m_hackable_file, Access::ReadWrite,
+                                                  hackable_max_size, m_hackable_mapping)) {
         out_printf("Windows error %d!\nAborting!", static_cast<int>(code));
-        pair.hackable_mapping = kNoHandle;
-        close_track_pair(pair);
+        m_hackable_mapping = kNoHandle;
+        close();
         return code;
     }
     return kErrorSuccess;
 }
 
-WinError map_window(const TrackPair& pair, std::uint32_t region_start, std::size_t length,
-                    MappedWindow& window) {
+void TrackPair::close() {
+    close_if_open(m_hackable_mapping);
+    close_if_open(m_original_mapping);
+    close_if_open(m_hackable_file);
+    close_if_open(m_original_file);
+}
+
+TrackView::TrackView(TrackView&& other) noexcept
+    : m_read_only(std::exchange(other.m_read_only, nullptr)),
+      m_writable(std::exchange(other.m_writable, nullptr)),
+      m_region_start(other.m_region_start),
+      m_aligned_start(other.m_aligned_start),
+      m_misalignment(other.m_misalignment),
+      m_length(other.m_length) {}
+
+TrackView& TrackView::operator=(TrackView&& other) noexcept {
+    if (this != &other) {
+        (void)finish(true);  // as the destructor would
+        m_read_only = std::exchange(other.m_read_only, nullptr);
+        m_writable = std::exchange(other.m_writable, nullptr);
+        m_region_start = other.m_region_start;
+        m_aligned_start = other.m_aligned_start;
+        m_misalignment = other.m_misalignment;
+        m_length = other.m_length;
+    }
+    return *this;
+}
+
+void TrackView::place(std::uint32_t region_start, std::uint32_t granularity,
+                      std::size_t length) {
+    m_region_start = region_start;
+    m_misalignment = region_start % granularity;
+    m_aligned_start = region_start - m_misalignment;
+    m_length = length;
+}
+
+WinError TrackView::map_window(const TrackPair& pair, std::uint32_t region_start,
+                               std::size_t length) {
     Platform& os = platform();
-    window = MappedWindow{};
-    const std::uint32_t m = region_start % pair.granularity;
-    const std::uint32_t a = region_start - m;
-
+    (void)finish(true);
+    const std::uint32_t a = region_start - region_start % pair.granularity();
     std::uint8_t* original = nullptr;
-    if (WinError code = os.map_view(pair.original_mapping, Access::Read, a, length, original)) {
+    if (WinError code = os.map_view(pair.original_mapping(), Access::Read, a, length, original)) {
         return code;
     }
+    m_read_only = original;
     std::uint8_t* hackable = nullptr;
-    if (WinError code = os.map_view(pair.hackable_mapping, Access::ReadWrite, a, length,
+    if (WinError code = os.map_view(pair.hackable_mapping(), Access::ReadWrite, a, length,
                                     hackable)) {
-        os.unmap_view(original);
+        // The refused view's code is the one to report.
+        (void)finish(false);
         return code;
     }
-    window.original_view = original;
-    window.hackable_view = hackable;
-    window.region_start = region_start;
-    window.aligned_start = a;
-    window.misalignment = m;
-    window.length = length;
+    m_writable = hackable;
+    place(region_start, pair.granularity(), length);
     return kErrorSuccess;
 }
 
-bool copy_original_range(const MappedWindow& window, std::uint32_t section_offset,
+WinError TrackView::map_single(Handle mapping, Access access, std::uint32_t granularity,
+                               std::uint32_t region_start, std::size_t count) {
+    (void)finish(true);
+    const std::uint32_t m = region_start % granularity;
+    std::uint8_t* view = nullptr;
+    if (WinError code = platform().map_view(mapping, access, region_start - m, m + count, view)) {
+        return code;
+    }
+    (access == Access::Read ? m_read_only : m_writable) = view;
+    place(region_start, granularity, m + count);
+    return kErrorSuccess;
+}
+
+WinError TrackView::finish(bool flush) {
+    Platform& os = platform();
+    WinError first = kErrorSuccess;
+    if (m_writable != nullptr) {
+        if (flush) first = os.flush_view(m_writable);
+        if (first == kErrorSuccess) first = os.unmap_view(m_writable);
+        if (first != kErrorSuccess) {
+            // A view left mapped keeps the track held, and what was written must still reach
+            // it: flush and unmap once more; the first failure is the one reported.
+            if (flush) (void)os.flush_view(m_writable);
+            (void)os.unmap_view(m_writable);
+        }
+        m_writable = nullptr;
+    }
+    if (m_read_only != nullptr) {
+        const WinError unmapped = os.unmap_view(m_read_only);
+        if (unmapped != kErrorSuccess) (void)os.unmap_view(m_read_only);  // once more, as above
+        if (first == kErrorSuccess) first = unmapped;
+        m_read_only = nullptr;
+    }
+    m_region_start = m_aligned_start = m_misalignment = 0;
+    m_length = 0;
+    return first;
+}
+
+bool copy_original_range(const TrackView& window, std::uint32_t section_offset,
                          std::size_t count) {
     return copy_original_range(window.section(), section_offset, count);
 }
@@ -96,78 +186,6 @@ bool copy_original_range(const WindowPtrs& window, std::uint32_t index, std::siz
     if (!window.contains(index, count)) return false;
     std::memmove(window.hack(index), window.orig(index), count);
     return true;
-}
-
-WinError unmap_window(TrackPair& pair, MappedWindow& window) {
-    Platform& os = platform();
-    if (WinError code = os.flush_view(window.hackable_view)) {
-        release_after_failure(pair, window);
-        return code;
-    }
-    if (WinError code = os.unmap_view(window.hackable_view)) {
-        // The view stays mapped after a failed unmap; the clean-up tries once more.
-        release_after_failure(pair, window);
-        return code;
-    }
-    window.hackable_view = nullptr;
-    if (WinError code = os.unmap_view(window.original_view)) {
-        os.unmap_view(window.original_view);
-        window.original_view = nullptr;
-        close_track_pair(pair);
-        return code;
-    }
-    window.original_view = nullptr;
-    return kErrorSuccess;
-}
-
-void release_after_failure(TrackPair& pair, MappedWindow& window) {
-    Platform& os = platform();
-    if (window.hackable_view != nullptr) {
-        os.flush_view(window.hackable_view);
-        os.unmap_view(window.hackable_view);
-        window.hackable_view = nullptr;
-    }
-    if (window.original_view != nullptr) {
-        os.unmap_view(window.original_view);
-        window.original_view = nullptr;
-    }
-    close_track_pair(pair);
-}
-
-void close_track_pair(TrackPair& pair) {
-    close_if_open(pair.hackable_mapping);
-    close_if_open(pair.original_mapping);
-    close_if_open(pair.hackable_file);
-    close_if_open(pair.original_file);
-}
-
-WinError map_single_view(const TrackPair& pair, Handle mapping, Access access,
-                         std::uint32_t region_start, std::size_t count, SingleView& view) {
-    view = SingleView{};
-    const std::uint32_t m = region_start % pair.granularity;
-    std::uint8_t* base = nullptr;
-    if (WinError code = platform().map_view(mapping, access, region_start - m, m + count, base)) {
-        return code;
-    }
-    view.view = base;
-    view.aligned_start = region_start - m;
-    view.misalignment = m;
-    view.length = m + count;
-    return kErrorSuccess;
-}
-
-WinError unmap_single_view(SingleView& view, bool flush) {
-    if (view.view == nullptr) return kErrorSuccess;
-    Platform& os = platform();
-    WinError first = kErrorSuccess;
-    if (flush) first = os.flush_view(view.view);
-    const WinError unmapped = os.unmap_view(view.view);
-    // A failed unmap leaves the view mapped, and with it the track held: try once more, as
-    // a window's original view is, so the pair can still be closed for good.
-    if (unmapped != kErrorSuccess) os.unmap_view(view.view);
-    if (first == kErrorSuccess) first = unmapped;
-    view = SingleView{};
-    return first;
 }
 
 }  // namespace talv

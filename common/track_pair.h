@@ -1,4 +1,4 @@
-// The original and hackable ISO tracks, opened once, and the windows mapped over both.
+// The original and hackable ISO tracks, opened once, and the views mapped over them.
 #pragma once
 
 #include <cstddef>
@@ -13,12 +13,41 @@ namespace talv {
 inline constexpr char kOriginalTrackPath[] = "../english-cd/talvoren02.iso.original";
 inline constexpr char kHackableTrackPath[] = "../english-cd/talvoren02.iso";
 
-struct TrackPair {
-    Handle original_file = kNoHandle;
-    Handle original_mapping = kNoHandle;
-    Handle hackable_file = kNoHandle;
-    Handle hackable_mapping = kNoHandle;
-    std::uint32_t granularity = 0;
+// Both tracks, each file with its mapping. Move-only; closes what it holds when it goes.
+class TrackPair {
+public:
+    TrackPair() = default;
+    ~TrackPair() { close(); }
+    TrackPair(TrackPair&& other) noexcept;
+    TrackPair& operator=(TrackPair&& other) noexcept;
+    TrackPair(const TrackPair&) = delete;
+    TrackPair& operator=(const TrackPair&) = delete;
+
+    // Opens the original read-only and the hackable read-write, each with its mapping. On
+    // failure prints the message for it, closes what it opened and returns the code.
+    [[nodiscard]] WinError open(std::uint64_t hackable_max_size);
+
+    // open() in two halves, for a program that looks at the files before the hackable mapping
+    // is created (creating it may grow the file): the original with its mapping and the
+    // hackable file, then the hackable mapping. Each prints and closes as open() does.
+    [[nodiscard]] WinError open_files();
+    [[nodiscard]] WinError map_hackable(std::uint64_t hackable_max_size);
+
+    // Closes the open handles: hackable mapping, original mapping, hackable file, original file.
+    void close();
+
+    std::uint32_t granularity() const { return m_granularity; }
+    Handle original_file() const { return m_original_file; }
+    Handle original_mapping() const { return m_original_mapping; }
+    Handle hackable_file() const { return m_hackable_file; }
+    Handle hackable_mapping() const { return m_hackable_mapping; }
+
+private:
+    Handle m_original_file = kNoHandle;
+    Handle m_original_mapping = kNoHandle;
+    Handle m_hackable_file = kNoHandle;
+    Handle m_hackable_mapping = kNoHandle;
+    std::uint32_t m_granularity = 0;
 };
 
 // The two pointers a step works with, indexed the way its pass says: by RAM address (RAM form)
@@ -37,86 +66,83 @@ struct WindowPtrs {
     }
     const std::uint8_t* orig(std::uint32_t index) const { return orig_view + (index - first); }
     std::uint8_t* hack(std::uint32_t index) const { return hack_view + (index - first); }
-    std::span<const std::uint8_t> orig_span(std::uint32_t index, std::size_t count) const {
-        return {orig(index), count};
-    }
     std::span<std::uint8_t> hack_span(std::uint32_t index, std::size_t count) const {
         return {hack(index), count};
     }
 };
 
-// The same byte range of both tracks, from region start R aligned down to the granularity.
-struct MappedWindow {
-    std::uint8_t* original_view = nullptr;
-    std::uint8_t* hackable_view = nullptr;
-    std::uint32_t region_start = 0;   // R
-    std::uint32_t aligned_start = 0;  // A = R - m
-    std::uint32_t misalignment = 0;   // m = R mod G
-    std::size_t length = 0;           // bytes mapped from A
+// One byte range of the tracks from region start R aligned down to the granularity: either the
+// window (the same range of both tracks) or a single view of one mapping. Move-only. finish()
+// releases it and says how that went; the destructor does the same for a view still held, so
+// an early return cannot leave it mapped.
+class TrackView {
+public:
+    TrackView() = default;
+    // Flushes too: what a failed step wrote stays written.
+    ~TrackView() { (void)finish(true); }
+    TrackView(TrackView&& other) noexcept;
+    TrackView& operator=(TrackView&& other) noexcept;
+    TrackView(const TrackView&) = delete;
+    TrackView& operator=(const TrackView&) = delete;
+
+    // Maps length bytes of both tracks from R aligned down (original first). Prints nothing;
+    // on failure nothing stays mapped.
+    [[nodiscard]] WinError map_window(const TrackPair& pair, std::uint32_t region_start,
+                                      std::size_t length);
+
+    // Maps misalignment + count bytes of one mapping from R aligned down, so count bytes from R
+    // are inside the view.
+    [[nodiscard]] WinError map_single(Handle mapping, Access access, std::uint32_t granularity,
+                                      std::uint32_t region_start, std::size_t count);
+
+    // Flushes the writable view (when asked), unmaps it, unmaps the read-only view. Where a
+    // flush or unmap of the writable view fails it is flushed and unmapped once more, and a
+    // failed unmap of the read-only view is tried once more, so nothing keeps a track held.
+    // Returns the first failing code; the view is empty afterwards.
+    [[nodiscard]] WinError finish(bool flush);
 
     // pointer + k is ISO offset R + k
     WindowPtrs section() const {
-        return {original_view, hackable_view, -static_cast<std::int64_t>(misalignment), length};
+        return {m_read_only, m_writable, -static_cast<std::int64_t>(m_misalignment), m_length};
     }
     // pointer + a is ISO offset R + a - 0x10000
     WindowPtrs ram() const {
-        return {original_view, hackable_view,
-                static_cast<std::int64_t>(kRamBase) - static_cast<std::int64_t>(misalignment),
-                length};
+        return {m_read_only, m_writable,
+                static_cast<std::int64_t>(kRamBase) - static_cast<std::int64_t>(m_misalignment),
+                m_length};
     }
+
+    // A single view's bytes from R.
+    std::uint8_t* region() const { return base() + m_misalignment; }
+    std::size_t region_length() const { return m_length - m_misalignment; }
+
+    const std::uint8_t* original_view() const { return m_read_only; }
+    std::uint8_t* hackable_view() const { return m_writable; }
+    std::uint32_t region_start() const { return m_region_start; }    // R
+    std::uint32_t aligned_start() const { return m_aligned_start; }  // A = R - m
+    std::uint32_t misalignment() const { return m_misalignment; }    // m = R mod granularity
+    std::size_t length() const { return m_length; }                 // bytes mapped from A
+
+private:
+    std::uint8_t* base() const { return m_writable != nullptr ? m_writable : m_read_only; }
+    void place(std::uint32_t region_start, std::uint32_t granularity, std::size_t length);
+
+    // A read-only view is never flushed; the window's original view sits here.
+    std::uint8_t* m_read_only = nullptr;
+    std::uint8_t* m_writable = nullptr;
+    std::uint32_t m_region_start = 0;
+    std::uint32_t m_aligned_start = 0;
+    std::uint32_t m_misalignment = 0;
+    std::size_t m_length = 0;
 };
-
-// Opens the original read-only and the hackable read-write, each with its mapping. On failure
-// prints the message for it, closes what it opened and returns the code.
-WinError open_track_pair(std::uint64_t hackable_max_size, TrackPair& pair);
-
-// open_track_pair in two halves, for a program that looks at the files before the hackable
-// mapping is created (creating it may grow the file): the original with its mapping and the
-// hackable file, then the hackable mapping. Each prints and closes as open_track_pair does.
-[[nodiscard]] WinError open_track_files(TrackPair& pair);
-[[nodiscard]] WinError map_hackable_track(std::uint64_t hackable_max_size, TrackPair& pair);
-
-// Maps length bytes of both tracks from R aligned down. Prints nothing.
-WinError map_window(const TrackPair& pair, std::uint32_t region_start, std::size_t length,
-                    MappedWindow& window);
 
 // Copies count bytes from the original view to the hackable view at section offset k (ISO
 // offset R + k). False, with nothing copied, when the range is not inside the window.
-bool copy_original_range(const MappedWindow& window, std::uint32_t section_offset,
-                         std::size_t count);
+[[nodiscard]] bool copy_original_range(const TrackView& window, std::uint32_t section_offset,
+                                       std::size_t count);
 
 // The same over the pointers a step receives, at an index of their form.
-bool copy_original_range(const WindowPtrs& window, std::uint32_t index, std::size_t count);
-
-// Flushes the hackable view, then unmaps it and the original view. On a failure the clean-up
-// runs (what it can flush is flushed, the pair is closed) and the first code is returned.
-WinError unmap_window(TrackPair& pair, MappedWindow& window);
-
-// After a failure while a window is mapped: flush and unmap the hackable view (so what was
-// written stays written), unmap the original view, close the pair.
-void release_after_failure(TrackPair& pair, MappedWindow& window);
-
-// Closes the open handles: hackable mapping, original mapping, hackable file, original file.
-void close_track_pair(TrackPair& pair);
-
-// A view of one track only (the remixer's windows). region points at ISO offset R.
-struct SingleView {
-    std::uint8_t* view = nullptr;
-    std::uint32_t aligned_start = 0;
-    std::uint32_t misalignment = 0;
-    std::size_t length = 0;  // bytes mapped from the aligned start
-
-    std::uint8_t* region() const { return view + misalignment; }
-    std::size_t region_length() const { return length - misalignment; }
-};
-
-// Maps misalignment + count bytes of one mapping from R aligned down, so count bytes from R
-// are inside the view.
-WinError map_single_view(const TrackPair& pair, Handle mapping, Access access,
-                         std::uint32_t region_start, std::size_t count, SingleView& view);
-
-// Flushes (when asked) and unmaps; a failed unmap is tried once more. Returns the first
-// failing code.
-WinError unmap_single_view(SingleView& view, bool flush);
+[[nodiscard]] bool copy_original_range(const WindowPtrs& window, std::uint32_t index,
+                                       std::size_t count);
 
 }  // namespace talv

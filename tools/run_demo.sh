@@ -3,8 +3,8 @@
 set -euo pipefail
 standin=$1 patch=$2 mix=$3 root=$4
 
-rm -rf "$root"
-"$standin" "$root"
+# A fresh stand-in over the last demo's folder: --force rewrites every file the stand-in holds.
+"$standin" --force "$root"
 cd "$root/work"
 
 echo

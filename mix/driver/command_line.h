@@ -3,6 +3,6 @@
 namespace talv {
 
 // talv-mix's entry: banner, options, the remix. Returns the exit code.
-int mix_main(int argc, const char* const* argv);
+[[nodiscard]] int mix_main(int argc, const char* const* argv);
 
 }  // namespace talv

@@ -2,48 +2,38 @@
 
 namespace talv {
 
-MappedFile::Step MappedFile::open(const char* path, WinError& code) {
+MappedFile::Opened MappedFile::open(const char* path) {
     Platform& os = platform();
-    close();
-    code = kErrorSuccess;
-    if ((code = os.open_file(path, Access::Read, m_file)) != kErrorSuccess) {
+    (void)close();  // a file left from before is not this one's business
+    if (WinError code = os.open_file(path, Access::Read, m_file)) {
         m_file = kNoHandle;
-        return Step::Open;
+        return {Step::Open, code};
     }
     std::uint64_t size = 0;
-    if ((code = os.get_file_size(m_file, size)) != kErrorSuccess) return Step::Size;
-    if (size == 0 || size >= 0x100000000ull) return Step::BadSize;
-    if ((code = os.create_mapping(m_file, Access::Read, 0, m_mapping)) != kErrorSuccess) {
+    if (WinError code = os.get_file_size(m_file, size)) return {Step::Size, code};
+    if (size == 0 || size >= 0x100000000ull) return {Step::BadSize, kErrorSuccess};
+    if (WinError code = os.create_mapping(m_file, Access::Read, 0, m_mapping)) {
         m_mapping = kNoHandle;
-        return Step::Mapping;
+        return {Step::Mapping, code};
     }
-    if ((code = os.map_view(m_mapping, Access::Read, 0, static_cast<std::size_t>(size), m_view)) !=
-        kErrorSuccess) {
-        m_view = nullptr;
-        return Step::View;
+    // From offset 0, which every granularity divides.
+    if (WinError code = m_view.map_single(m_mapping, Access::Read, 1, 0,
+                                          static_cast<std::size_t>(size))) {
+        return {Step::View, code};
     }
-    m_size = static_cast<std::size_t>(size);
-    return Step::None;
+    return {};
 }
 
 WinError MappedFile::close() {
     Platform& os = platform();
-    WinError first = kErrorSuccess;
+    WinError first = m_view.finish(false);
     auto keep = [&first](WinError code) {
         if (first == kErrorSuccess) first = code;
     };
-    if (m_view != nullptr) {
-        // A view left mapped would keep the file open; try once more, as the tracks' are.
-        const WinError unmapped = os.unmap_view(m_view);
-        if (unmapped != kErrorSuccess) os.unmap_view(m_view);
-        keep(unmapped);
-    }
     if (m_mapping != kNoHandle) keep(os.close_handle(m_mapping));
     if (m_file != kNoHandle) keep(os.close_handle(m_file));
-    m_view = nullptr;
     m_mapping = kNoHandle;
     m_file = kNoHandle;
-    m_size = 0;
     return first;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "common/byte_order.h"
 #include "common/output.h"
 #include "common/track_pair.h"
 #include "mix_options.h"
@@ -24,14 +25,6 @@ const OverlayRecord aOverlayLocations[kOverlayCount + 1] = {
 };
 // clang-format on
 
-namespace {
-
-void put_le32(std::uint8_t* at, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-}  // namespace
-
 OverlayBlock build_overlay_video_block() {
     OverlayBlock block{};
     for (int i = 0; i < kVideoCount; ++i) {
@@ -46,18 +39,16 @@ OverlayBlock build_overlay_video_block() {
 
 WinError update_overlay_video_locations(Handle hackable_mapping) {
     const OverlayBlock block = build_overlay_video_block();
-    TrackPair granularity_only;
-    granularity_only.granularity = g_nAllocationGranularity;
     for (const OverlayRecord* overlay = aOverlayLocations; overlay->region_start != 0; ++overlay) {
         out_printf("Updating video locations for program overlay \"%s\".\n", overlay->name);
         const std::uint32_t target = overlay->region_start + overlay->table_ram - kRamBase;
-        SingleView window;
-        if (WinError code = map_single_view(granularity_only, hackable_mapping, Access::ReadWrite,
-                                            target, block.size(), window)) {
+        TrackView window;
+        if (WinError code = window.map_single(hackable_mapping, Access::ReadWrite,
+                                              g_nAllocationGranularity, target, block.size())) {
             return code;
         }
         std::memcpy(window.region(), block.data(), block.size());
-        if (WinError code = unmap_single_view(window, true)) return code;
+        if (WinError code = window.finish(true)) return code;
     }
     return kErrorSuccess;
 }

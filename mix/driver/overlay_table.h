@@ -22,9 +22,9 @@ inline constexpr std::size_t kOverlayBlockSize = 16 * 12;
 using OverlayBlock = std::array<std::uint8_t, kOverlayBlockSize>;
 
 // The block as the video table now stands.
-OverlayBlock build_overlay_video_block();
+[[nodiscard]] OverlayBlock build_overlay_video_block();
 
 // Writes the block into every overlay of the list. 0 or the first failed call's code.
-WinError update_overlay_video_locations(Handle hackable_mapping);
+[[nodiscard]] WinError update_overlay_video_locations(Handle hackable_mapping);
 
 }  // namespace talv

@@ -22,23 +22,19 @@ namespace {
 constexpr std::uint32_t kOldVideoAreaSize = kOldVideoAreaEnd - kOldVideoAreaStart;
 constexpr std::uint32_t kMegabyte = 0x100000;
 
+// A row's result, as the run's exit value will be: done, a check failed (its message printed),
+// or the Windows code of a failed call.
+constexpr std::int32_t kRowDone = 0;
+constexpr std::int32_t kRowFailed = -1;
+
 std::int32_t as_result(WinError code) { return static_cast<std::int32_t>(code); }
 
-// A single view by the window rule, with the granularity the track setup kept.
-WinError map_track_view(Handle mapping, Access access, std::uint32_t start, std::size_t count,
-                        SingleView& view) {
-    TrackPair granularity_only;
-    granularity_only.granularity = g_nAllocationGranularity;
-    return map_single_view(granularity_only, mapping, access, start, count, view);
-}
-
-// The 1st MIX file's messages speak of "the video file"; the 2nd's name the file.
-bool open_mix_file(MappedFile& file, const char* name, bool first, std::int32_t& result) {
-    out_printf("Processing Video File \"%s\".\n", name);
-    WinError code = kErrorSuccess;
-    switch (file.open(name, code)) {
+// The messages for each failed step of opening a MIX file: the 1st file's speak of "the video
+// file", the 2nd's name the file.
+std::int32_t report_open_failure(MappedFile::Opened opened, const char* name, bool first) {
+    switch (opened.failed) {
         case MappedFile::Step::None:
-            return true;
+            return kRowDone;
         case MappedFile::Step::Open:
             if (first) {
                 out_printf("Unable to open video file for reading!\nAborting!");
@@ -59,16 +55,19 @@ bool open_mix_file(MappedFile& file, const char* name, bool first, std::int32_t&
             } else {
                 out_printf("File \"%s\" has a bad file size!\nAborting!", name);
             }
-            result = -1;
-            return false;
+            return kRowFailed;
         case MappedFile::Step::Mapping:
-            out_printf("Windows error %d!\nAborting!", as_result(code));
+            out_printf("Windows error %d!\nAborting!", as_result(opened.code));
             break;
         case MappedFile::Step::View:
             break;  // like every failed view: the Windows code, no message
     }
-    result = as_result(code);
-    return false;
+    return as_result(opened.code);
+}
+
+std::int32_t open_mix_file(MappedFile& file, const char* name, bool first) {
+    out_printf("Processing Video File \"%s\".\n", name);
+    return report_open_failure(file.open(name), name, first);
 }
 
 }  // namespace
@@ -93,76 +92,18 @@ void print_remix_summary(std::uint32_t total) {
 
 namespace {
 
-// What one row holds open; released in this order after a stop.
-struct RowHoldings {
-    MappedFile first_mix;
-    MappedFile second_mix;
-    SingleView hackable;
-    SingleView original;
-
-    void release() {
-        first_mix.close();
-        second_mix.close();
-        unmap_single_view(hackable, true);
-        unmap_single_view(original, false);
-    }
+// What every row of one run works with.
+struct RemixRun {
+    Handle original_mapping;
+    Handle hackable_mapping;
+    std::span<std::uint8_t> work;
+    MergeMode mode;
+    std::uint32_t total = 0;  // the padded lengths of the rows done so far
 };
 
-// One row, steps 1 to 15. Returns false to stop, with result set.
-bool remix_row(VideoRecord& row, std::int32_t row_number, Handle original_mapping,
-               Handle hackable_mapping, std::span<std::uint8_t> work, std::uint32_t& total,
-               RowHoldings& held, std::int32_t& result) {
-    const bool second_mix = g_bMergeSubsOnly == 0 && g_bMergeSecondMix != 0;
-    const char* first_name = g_bMergeSubsOnly != 0 ? row.subs_mix_file : row.mix_file;
-    if (!open_mix_file(held.first_mix, first_name, true, result)) return false;
-    if (second_mix && !open_mix_file(held.second_mix, row.subs_mix_file, false, result)) {
-        return false;
-    }
-
-    // At least 64 MB of the video in view, whatever its misalignment.
-    const std::uint32_t misalignment = row.iso_address % g_nAllocationGranularity;
-    if (WinError code = map_track_view(original_mapping, Access::Read, row.iso_address,
-                                       g_nAllocationGranularity + kWorkBufferSize - misalignment,
-                                       held.original)) {
-        result = as_result(code);
-        return false;
-    }
-    const std::span<const std::uint8_t> video(held.original.region(),
-                                              held.original.region_length());
-    if (video[4] != 0xFF || video[5] != 0xFF) {
-        out_printf("Looks like the data in the Talvoren ISO for section %d isn't really a video!\n",
-                   static_cast<int>(row_number));
-        result = -1;
-        return false;
-    }
-
-    std::uint8_t* stream_end = nullptr;
-    const std::int32_t frames =
-        merge_video_frames(work.data(), work.data() + work.size(), &stream_end, video,
-                           held.first_mix.bytes(),
-                           second_mix ? held.second_mix.bytes() : std::span<const std::uint8_t>(),
-                           static_cast<std::int32_t>(row.frames));
-    if (frames <= 0) {
-        result = -1;
-        return false;
-    }
-    const std::uint32_t length = static_cast<std::uint32_t>(stream_end - work.data());
-    row.frames = static_cast<std::uint32_t>(frames);
-    row.size = length;
-
-    if (g_bWriteVidFiles != 0 && !write_vid_file(work.first(length))) {
-        result = -1;
-        return false;
-    }
-
-    std::uint8_t* const padded_end = pad_video_stream(work.data(), work.data() + work.size(), stream_end);
-    if (padded_end == nullptr) {
-        result = -1;
-        return false;
-    }
-    const std::uint32_t padded = static_cast<std::uint32_t>(padded_end - work.data());
-    total += padded;
-
+// Takes the next padded place of the row's area for it. False, with the message printed, when
+// the area is full.
+bool place_in_area(VideoRecord& row, std::uint32_t padded) {
     VideoArea& area = row.new_area != 0 ? g_NewVideoArea : g_OldVideoArea;
     row.iso_address = area.next;
     const std::uint64_t next = static_cast<std::uint64_t>(area.next) + padded;
@@ -170,9 +111,39 @@ bool remix_row(VideoRecord& row, std::int32_t row_number, Handle original_mappin
     if (next > area.end) {
         out_printf("Not enough space on the ISO for the video, need another %d MB!",
                    static_cast<int>((next - area.end + kMegabyte - 1) / kMegabyte));
-        result = -1;
         return false;
     }
+    return true;
+}
+
+// Writes the padded stream at the row's new place through a write view of its own.
+WinError write_video(Handle hackable_mapping, std::uint32_t iso_address,
+                     std::span<const std::uint8_t> padded) {
+    TrackView hackable;
+    if (WinError code = hackable.map_single(hackable_mapping, Access::ReadWrite,
+                                            g_nAllocationGranularity, iso_address,
+                                            padded.size())) {
+        return code;
+    }
+    // A re-run with unchanged inputs then dirties no page of the video.
+    (void)copy_changed_pages({hackable.region(), padded.size()}, padded);
+    return hackable.finish(true);
+}
+
+// Records the rebuilt stream in the row, then pads, places, reports and writes it.
+std::int32_t store_video(RemixRun& run, VideoRecord& row, const MergedVideo& merged) {
+    const std::uint32_t length = static_cast<std::uint32_t>(merged.stream_end - run.work.data());
+    row.frames = static_cast<std::uint32_t>(merged.frames);
+    row.size = length;
+
+    if (g_bWriteVidFiles != 0 && !write_vid_file(run.work.first(length))) return kRowFailed;
+
+    std::uint8_t* const padded_end =
+        pad_video_stream(run.work.data(), run.work.data() + run.work.size(), merged.stream_end);
+    if (padded_end == nullptr) return kRowFailed;
+    const std::uint32_t padded = static_cast<std::uint32_t>(padded_end - run.work.data());
+    run.total += padded;
+    if (!place_in_area(row, padded)) return kRowFailed;
 
     out_printf("Output: %4d frames, %8d bytes (%5d sectors), at ISO addr 0x%08x.\n\n",
                static_cast<int>(row.frames), static_cast<int>(padded),
@@ -181,28 +152,52 @@ bool remix_row(VideoRecord& row, std::int32_t row_number, Handle original_mappin
     if (g_bShowVideoStats != 0) show_video_stats();
     if (g_bShowVideoGraph != 0) show_video_graph();
 
-    if (g_bWriteVideos != 0) {
-        if (WinError code = map_track_view(hackable_mapping, Access::ReadWrite, row.iso_address,
-                                           padded, held.hackable)) {
-            result = as_result(code);
-            return false;
-        }
-        // A re-run with unchanged inputs then dirties no page of the video.
-        (void)copy_changed_pages({held.hackable.region(), padded}, work.first(padded));
-        if (WinError code = unmap_single_view(held.hackable, true)) {
-            result = as_result(code);
-            return false;
+    if (g_bWriteVideos == 0) return kRowDone;
+    return as_result(write_video(run.hackable_mapping, row.iso_address, run.work.first(padded)));
+}
+
+// Rebuilds one video from its MIX files and its original, then stores it. kRowDone, or the
+// result that stops the run.
+std::int32_t remix_row(RemixRun& run, VideoRecord& row, std::int32_t row_number) {
+    // Released from the last up after a stop: the MIX files, then the video's window.
+    TrackView original;
+    MappedFile second_mix;
+    MappedFile first_mix;
+
+    const bool use_second = run.mode == MergeMode::kSecondMix;
+    const char* first_name = run.mode == MergeMode::kSubsOnly ? row.subs_mix_file : row.mix_file;
+    if (std::int32_t result = open_mix_file(first_mix, first_name, true)) return result;
+    if (use_second) {
+        if (std::int32_t result = open_mix_file(second_mix, row.subs_mix_file, false)) {
+            return result;
         }
     }
 
-    WinError code = unmap_single_view(held.original, false);
-    if (code == kErrorSuccess) code = held.first_mix.close();
-    if (code == kErrorSuccess && second_mix) code = held.second_mix.close();
-    if (code != kErrorSuccess) {
-        result = as_result(code);
-        return false;
+    // At least 64 MB of the video in view, whatever its misalignment.
+    const std::uint32_t misalignment = row.iso_address % g_nAllocationGranularity;
+    if (WinError code = original.map_single(
+            run.original_mapping, Access::Read, g_nAllocationGranularity, row.iso_address,
+            g_nAllocationGranularity + kWorkBufferSize - misalignment)) {
+        return as_result(code);
     }
-    return true;
+    const std::span<const std::uint8_t> video(original.region(), original.region_length());
+    if (video[4] != 0xFF || video[5] != 0xFF) {
+        out_printf("Looks like the data in the Talvoren ISO for section %d isn't really a video!\n",
+                   static_cast<int>(row_number));
+        return kRowFailed;
+    }
+
+    const MergedVideo merged = merge_video_frames(
+        run.work, {video, first_mix.bytes(),
+                   use_second ? second_mix.bytes() : std::span<const std::uint8_t>(),
+                   static_cast<std::int32_t>(row.frames), run.mode});
+    if (merged.frames <= 0) return kRowFailed;
+    if (std::int32_t result = store_video(run, row, merged)) return result;
+
+    WinError code = original.finish(false);
+    if (code == kErrorSuccess) code = first_mix.close();
+    if (code == kErrorSuccess && use_second) code = second_mix.close();
+    return as_result(code);
 }
 
 }  // namespace
@@ -224,29 +219,18 @@ std::int32_t remix_videos(Handle original_mapping, Handle hackable_mapping) {
         new (kWorkBufferAlignment, std::nothrow) std::uint8_t[kWorkBufferSize]);
     if (!work) {
         out_printf("Cannot allocate memory for merging video data.\nAborting!\n");
-        return -1;
+        return kRowFailed;
     }
-    advise_huge_pages({work.get(), kWorkBufferSize});
-    std::int32_t result = -1;
-    std::uint32_t total = 0;
+    RemixRun run{original_mapping, hackable_mapping,
+                 std::span<std::uint8_t>(work.get(), kWorkBufferSize), selected_merge_mode()};
+    advise_huge_pages(run.work);
     std::int32_t row_number = 0;
-    RowHoldings held;
-
-    bool completed = true;
     for (VideoRecord* row = aVideoLocations; row->iso_address != 0; ++row) {
-        if (!remix_row(*row, row_number, original_mapping, hackable_mapping,
-                       std::span<std::uint8_t>(work.get(), kWorkBufferSize), total, held, result)) {
-            completed = false;
-            break;
-        }
+        if (std::int32_t result = remix_row(run, *row, row_number)) return result;
         ++row_number;
     }
-    if (completed) {
-        result = 0;
-        print_remix_summary(total);
-    }
-    held.release();
-    return result;
+    print_remix_summary(run.total);
+    return 0;
 }
 
 }  // namespace talv

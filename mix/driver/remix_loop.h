@@ -11,7 +11,8 @@ inline constexpr std::size_t kWorkBufferSize = 0x4000000;  // 64 MB
 
 // 0 on success, -1 when a check of the program failed (its message printed), or the Windows
 // error code of a failed call.
-std::int32_t remix_videos(Handle original_mapping, Handle hackable_mapping);
+[[nodiscard]] std::int32_t remix_videos(Handle original_mapping,
+                                        Handle hackable_mapping);
 
 // The closing lines: the space the rebuilt videos take (total: their padded lengths) and the
 // use of both video areas.

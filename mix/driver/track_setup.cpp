@@ -1,6 +1,5 @@
 #include "track_setup.h"
 
-
 #include "common/output.h"
 #include "common/track_pair.h"
 #include "mix_options.h"
@@ -19,8 +18,8 @@ std::int32_t check_hackable_size(const TrackPair& pair) {
     Platform& os = platform();
     std::uint64_t original = 0;
     std::uint64_t hackable = 0;
-    WinError code = os.get_file_size(pair.original_file, original);
-    if (code == kErrorSuccess) code = os.get_file_size(pair.hackable_file, hackable);
+    WinError code = os.get_file_size(pair.original_file(), original);
+    if (code == kErrorSuccess) code = os.get_file_size(pair.hackable_file(), hackable);
     if (code != kErrorSuccess) {
         out_printf("Windows error %d!\nAborting!", static_cast<int>(code));
         return static_cast<std::int32_t>(code);
@@ -39,40 +38,37 @@ std::int32_t check_hackable_size(const TrackPair& pair) {
 
 std::int32_t remix_track_pair() {
     TrackPair pair;
-    if (WinError code = open_track_files(pair)) return static_cast<std::int32_t>(code);
-    if (const std::int32_t refused = check_hackable_size(pair)) {
-        close_track_pair(pair);
-        return refused;
-    }
+    if (WinError code = pair.open_files()) return static_cast<std::int32_t>(code);
+    if (const std::int32_t refused = check_hackable_size(pair)) return refused;
     // The read-write mapping's maximum size grows a shorter hackable track to its final size;
     // a dry run (-test) maps it as it is and changes no byte of it.
     const bool writing = g_bWriteVideos != 0;
-    if (WinError code = map_hackable_track(writing ? kRemixedTrackSize : 0, pair)) {
+    if (WinError code = pair.map_hackable(writing ? kRemixedTrackSize : 0)) {
         return static_cast<std::int32_t>(code);
     }
-    g_nAllocationGranularity = pair.granularity;
+    g_nAllocationGranularity = pair.granularity();
 
     if (writing) {
         // Cleared on every writing run, so no stale video survives where nothing is placed now.
         constexpr std::uint32_t kNewAreaSize = kNewVideoAreaEnd - kNewVideoAreaStart;
-        SingleView clearing;
-        if (WinError code = map_single_view(pair, pair.hackable_mapping, Access::ReadWrite,
-                                            kNewVideoAreaStart, kNewAreaSize, clearing)) {
-            close_track_pair(pair);
+        TrackView clearing;
+        if (WinError code = clearing.map_single(pair.hackable_mapping(), Access::ReadWrite,
+                                                pair.granularity(), kNewVideoAreaStart,
+                                                kNewAreaSize)) {
             return static_cast<std::int32_t>(code);
         }
         // Pages that are 0 already stay clean: only a video placed there before is cleared.
         (void)clear_nonzero_pages({clearing.region(), kNewAreaSize});
-        unmap_single_view(clearing, true);
+        // Not checked: the exit value reports the remix and the overlay update that follow; a
+        // mapping that cannot take these zeroes fails them with its own code.
+        (void)clearing.finish(true);
     }
 
-    std::int32_t result = remix_videos(pair.original_mapping, pair.hackable_mapping);
+    const std::int32_t result = remix_videos(pair.original_mapping(), pair.hackable_mapping());
+    if (result != 0) return result;
     // The overlays may only point at videos that were written.
-    if (result == 0 && writing) {
-        result = static_cast<std::int32_t>(update_overlay_video_locations(pair.hackable_mapping));
-    }
-    close_track_pair(pair);
-    return result;
+    if (!writing) return 0;
+    return static_cast<std::int32_t>(update_overlay_video_locations(pair.hackable_mapping()));
 }
 
 }  // namespace talv

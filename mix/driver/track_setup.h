@@ -10,6 +10,6 @@ namespace talv {
 inline constexpr std::uint64_t kRemixedTrackSize = 0x16800000;  // 360 MB
 
 // 0 on success, a Windows error code, or -1.
-std::int32_t remix_track_pair();
+[[nodiscard]] std::int32_t remix_track_pair();
 
 }  // namespace talv

@@ -14,6 +14,6 @@ void reset_vid_file_name();
 
 // Creates (or truncates) g_szVidFileName and writes the stream to it unpadded, then counts the
 // name up. False, with the message printed, when the file cannot be created or written.
-bool write_vid_file(std::span<const std::uint8_t> stream);
+[[nodiscard]] bool write_vid_file(std::span<const std::uint8_t> stream);
 
 }  // namespace talv

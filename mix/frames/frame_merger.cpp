@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "common/output.h"
-#include "mix/driver/mix_options.h"
 #include "mix/frames/jpeg_chunks.h"
 #include "mix/frames/mix_sections.h"
 
@@ -12,19 +11,11 @@ namespace talv {
 
 namespace {
 
-enum class MergeMode { kSubsOnly, kSecondMix, kMixOnly };
-
-MergeMode merge_mode() {
-    if (g_bMergeSubsOnly) return MergeMode::kSubsOnly;
-    if (g_bMergeSecondMix) return MergeMode::kSecondMix;
-    return MergeMode::kMixOnly;
-}
-
 // One MIX file as the merger reads it, frame after frame.
 struct MixReader {
     std::span<const std::uint8_t> file;
     const char* which;  // "1st" or "2nd"
-    int chunks = 0;     // C
+    int chunks = 0;     // chunks per frame, from header byte 37
     std::size_t next = 0;
     ChunkPointers rows{};
 };
@@ -136,40 +127,38 @@ bool read_track_frame(std::span<const std::uint8_t> video, std::size_t& at, Trac
 
 }  // namespace
 
-std::int32_t merge_video_frames(std::uint8_t* work_start, std::uint8_t* work_end,
-                                std::uint8_t** stream_end, std::span<const std::uint8_t> video,
-                                std::span<const std::uint8_t> mix1,
-                                std::span<const std::uint8_t> mix2, std::int32_t frames) {
-    *stream_end = nullptr;
-    const MergeMode mode = merge_mode();
+MergedVideo merge_video_frames(std::span<std::uint8_t> work, const MergeSources& in) {
+    const MergeMode mode = in.mode;
+    const std::int32_t frames = in.frames;
+    std::uint8_t* const work_end = work.data() + work.size();
     if (frames <= 0) {
         out_printf("Video table gives %d frames for this video!\nAborting!\n", frames);
-        return -1;
+        return {};
     }
 
-    // Rows each mode takes of its files: -m0 13 of the 1st, -m2 11 of the 1st and 2 of the
-    // 2nd, -m1 2 of the subs-only 1st.
-    MixReader first{mix1, "1st"};
-    MixReader second{mix2, "2nd"};
-    const int first_needed = mode == MergeMode::kMixOnly    ? kRowsPerFrame
-                             : mode == MergeMode::kSecondMix ? 11
-                                                             : 2;
-    if (!open_mix(first, frames, first_needed)) return -1;
-    if (mode == MergeMode::kSecondMix && !open_mix(second, frames, 2)) return -1;
+    MixReader first{in.mix1, "1st"};
+    MixReader second{in.mix2, "2nd"};
+    const int first_needed = mode == MergeMode::kMixOnly    ? kMixOnlyRowsNeeded
+                             : mode == MergeMode::kSecondMix ? kSecondMixFirstRowsNeeded
+                                                             : kSubsOnlyRowsNeeded;
+    if (!open_mix(first, frames, first_needed)) return {};
+    if (mode == MergeMode::kSecondMix && !open_mix(second, frames, kSecondMixSubsRowsNeeded)) {
+        return {};
+    }
 
-    if (!allocate_frame_sizes(frames)) return -1;
+    if (!allocate_frame_sizes(frames)) return {};
 
     std::size_t track_at = 0;
     TrackFrame track;
-    std::uint8_t* out = work_start;
+    std::uint8_t* out = work.data();
     for (std::int32_t i = 0; i < frames; ++i) {
-        if (!read_mix_frame(first, i)) return -1;
-        if (mode == MergeMode::kSecondMix && !read_mix_frame(second, i)) return -1;
-        if (!read_track_frame(video, track_at, track, mode == MergeMode::kSubsOnly)) return -1;
+        if (!read_mix_frame(first, i)) return {};
+        if (mode == MergeMode::kSecondMix && !read_mix_frame(second, i)) return {};
+        if (!read_track_frame(in.video, track_at, track, mode == MergeMode::kSubsOnly)) return {};
 
         if (static_cast<std::size_t>(work_end - out) < kFrameHeaderSize) {
             out_printf("No buffer space for merged picture data!\nAborting!\n");
-            return -1;
+            return {};
         }
         std::uint8_t* picture = out + kFrameHeaderSize;
         std::uint8_t* rows_end = nullptr;
@@ -184,29 +173,28 @@ std::int32_t merge_video_frames(std::uint8_t* work_start, std::uint8_t* work_end
             rows_end = merge_mix_only_frame(picture, work_end, first.rows);
             break;
         }
-        if (rows_end == nullptr) return -1;
+        if (rows_end == nullptr) return {};
 
         const std::size_t picture_size = static_cast<std::size_t>(rows_end - picture);
         if (picture_size > kMaxPictureSize) {
             out_printf("Merged picture of frame %d takes %u bytes, more than a frame can hold!\n"
                        "Aborting!\n",
                        i, static_cast<unsigned>(picture_size));
-            return -1;
+            return {};
         }
         put_le16(out, static_cast<std::uint16_t>(picture_size));
         put_le16(out + 2, track.sound_size);
         if (track.sound_size > static_cast<std::size_t>(work_end - rows_end)) {
             out_printf("No buffer space for merged sound data!\nAborting!\n");
-            return -1;
+            return {};
         }
         std::memcpy(rows_end, track.sound, track.sound_size);
         g_pFrameSizes[static_cast<std::size_t>(i)] =
             static_cast<std::uint32_t>(kFrameHeaderSize + picture_size + track.sound_size);
         out = rows_end + track.sound_size;
     }
-    *stream_end = out;
     g_nFrameSizes = frames;
-    return frames;
+    return {out, frames};
 }
 
 }  // namespace talv

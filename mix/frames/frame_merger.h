@@ -1,5 +1,4 @@
-// Rebuilding one video frame by frame into the work buffer, in the mode the flags choose
-// (g_bMergeSubsOnly: -m1, else g_bMergeSecondMix: -m2, else -m0).
+// Rebuilding one video frame by frame into the work buffer, in one of the three modes.
 #pragma once
 
 #include <cstdint>
@@ -10,43 +9,66 @@
 
 namespace talv {
 
-// Rebuilds `frames` frames (F, from the video table) into [work_start, work_end).
-//   video: the video in the original track, to the end of its window
-//   mix1:  the whole 1st MIX file
-//   mix2:  the whole 2nd MIX file; empty unless mode -m2
-// Returns F with *stream_end set to the end of the rebuilt stream, or -1 with one message
-// printed (*stream_end is then nullptr). Leaves the frame sizes in g_pFrameSizes.
-std::int32_t merge_video_frames(std::uint8_t* work_start, std::uint8_t* work_end,
-                                std::uint8_t** stream_end, std::span<const std::uint8_t> video,
-                                std::span<const std::uint8_t> mix1,
-                                std::span<const std::uint8_t> mix2, std::int32_t frames);
+// -m1: the track's picture rows with the subs-only MIX file's subtitle rows; -m2: the 1st MIX
+// file's rows with the 2nd's subtitle rows; -m0: the 1st MIX file's rows alone.
+enum class MergeMode { kSubsOnly, kSecondMix, kMixOnly };
+
+// Picture rows each merge mode takes from its MIX files: byte 37 of the file must be at least
+// this (and at most kMaxChunksPerFrame).
+inline constexpr int kMixOnlyRowsNeeded = kRowsPerFrame;  // -m0: the whole picture of talvNN.mix
+inline constexpr int kSubsOnlyRowsNeeded = 2;             // -m1: the subtitle rows of subsNN.mix
+inline constexpr int kSecondMixFirstRowsNeeded = 11;      // -m2: rows 0 to 10 of talvNN.mix
+inline constexpr int kSecondMixSubsRowsNeeded = 2;        // -m2: the subtitle rows of subsNN.mix
+
+// What one video is rebuilt from.
+struct MergeSources {
+    std::span<const std::uint8_t> video;  // the video in the original track, to its window's end
+    std::span<const std::uint8_t> mix1;   // the whole 1st MIX file
+    std::span<const std::uint8_t> mix2;   // the whole 2nd MIX file; empty unless kSecondMix
+    std::int32_t frames;                  // the video table's frame count
+    MergeMode mode;
+};
+
+// The rebuilt stream runs from the work buffer's start to stream_end; after a failure (one
+// message printed) stream_end is nullptr and frames -1.
+struct MergedVideo {
+    std::uint8_t* stream_end = nullptr;
+    std::int32_t frames = -1;
+};
+
+// Rebuilds every frame into the work buffer; on success frames is the count asked for.
+// Leaves the frame sizes in g_pFrameSizes.
+[[nodiscard]] MergedVideo merge_video_frames(std::span<std::uint8_t> work,
+                                             const MergeSources& in);
 
 // The row routines take chunks already checked by walk_jpeg_chunks and write at `out`, never
 // past `out_end`. Each returns the position after what it wrote, or nullptr with one message.
 
 // One 0xFFFF chunk: the 1033 frame bits of `first` (track row 0), then every bit of `second`.
-std::uint8_t* merge_jpeg_row(const std::uint8_t* first, const std::uint8_t* second,
-                             std::uint8_t* out, std::uint8_t* out_end);
+[[nodiscard]] std::uint8_t* merge_jpeg_row(const std::uint8_t* first, const std::uint8_t* second,
+                                           std::uint8_t* out, std::uint8_t* out_end);
 
 // Mode -m1: track rows 0+1 merged, track rows 2 to 11, then the subs-only MIX rows 0 and 1.
-std::uint8_t* merge_subs_only_frame(std::uint8_t* out, std::uint8_t* out_end,
-                                    const ChunkPointers& track, const ChunkPointers& mix);
+[[nodiscard]] std::uint8_t* merge_subs_only_frame(std::uint8_t* out, std::uint8_t* out_end,
+                                                  const ChunkPointers& track,
+                                                  const ChunkPointers& mix);
 
 // Mode -m2: 1st MIX rows 0 to 10, then the 2nd MIX rows 0 and 1.
-std::uint8_t* merge_second_mix_frame(std::uint8_t* out, std::uint8_t* out_end,
-                                     const ChunkPointers& mix1, const ChunkPointers& mix2);
+[[nodiscard]] std::uint8_t* merge_second_mix_frame(std::uint8_t* out, std::uint8_t* out_end,
+                                                   const ChunkPointers& mix1,
+                                                   const ChunkPointers& mix2);
 
 // Mode -m0: the 1st MIX file's rows 0 to 12, unchanged.
-std::uint8_t* merge_mix_only_frame(std::uint8_t* out, std::uint8_t* out_end,
-                                   const ChunkPointers& mix);
+[[nodiscard]] std::uint8_t* merge_mix_only_frame(std::uint8_t* out, std::uint8_t* out_end,
+                                                 const ChunkPointers& mix);
 
 // The subtitle-row rule: length fields adding up to 140 (16-bit) give `b` twice, else a, b.
-std::uint8_t* copy_subtitle_rows(const std::uint8_t* a, const std::uint8_t* b,
-                                 std::uint8_t* out, std::uint8_t* out_end);
+[[nodiscard]] std::uint8_t* copy_subtitle_rows(const std::uint8_t* a, const std::uint8_t* b,
+                                               std::uint8_t* out, std::uint8_t* out_end);
 
 // Pads the stream [work_start, stream_end) with 0x00 to a whole number of sectors. Returns the
 // padded end, or nullptr with "No buffer space for padding the merged video!\nAborting!\n".
-std::uint8_t* pad_video_stream(std::uint8_t* work_start, std::uint8_t* work_end,
-                               std::uint8_t* stream_end);
+[[nodiscard]] std::uint8_t* pad_video_stream(std::uint8_t* work_start, std::uint8_t* work_end,
+                                             std::uint8_t* stream_end);
 
 }  // namespace talv

@@ -12,7 +12,7 @@ extern std::unique_ptr<std::uint32_t[]> g_pFrameSizes;  // bytes per rebuilt fra
 
 // Frees the previous array and allocates `count` zeroed entries. On failure prints
 // "Cannot allocate memory for the frame sizes.\nAborting!\n", leaves no array and returns false.
-bool allocate_frame_sizes(std::int32_t count);
+[[nodiscard]] bool allocate_frame_sizes(std::int32_t count);
 
 // Frees the array (count 0).
 void release_frame_sizes();

@@ -11,8 +11,9 @@ namespace talv {
 // `expected_end` is where the picture must end and `data_end` the end of the readable bytes
 // (both at or after `first`); no chunk is read past `data_end`. Returns the position after
 // the last chunk (== expected_end), or nullptr with one message printed.
-const std::uint8_t* walk_jpeg_chunks(const std::uint8_t* first, int count,
-                                     const std::uint8_t* expected_end,
-                                     const std::uint8_t* data_end, ChunkPointers& chunks);
+[[nodiscard]] const std::uint8_t* walk_jpeg_chunks(const std::uint8_t* first, int count,
+                                                   const std::uint8_t* expected_end,
+                                                   const std::uint8_t* data_end,
+                                                   ChunkPointers& chunks);
 
 }  // namespace talv

@@ -15,8 +15,8 @@ struct MixSectionList {
 
 // Reads the list of `mix`. `which` is "1st" or "2nd", for the message. Returns false, with
 // one message printed, when the list reaches the end of the file without a type-5 entry.
-bool read_mix_section_list(std::span<const std::uint8_t> mix, const char* which,
-                           MixSectionList& list);
+[[nodiscard]] bool read_mix_section_list(std::span<const std::uint8_t> mix, const char* which,
+                                         MixSectionList& list);
 
 // The three (size, type) entries of MIX frame `index`.
 struct MixFrameSections {
@@ -25,7 +25,7 @@ struct MixFrameSections {
 };
 
 // Reads frame `index`'s entries at 52 + 12 * index; false (no message) if they lie past the file.
-bool read_mix_frame_sections(std::span<const std::uint8_t> mix, std::int32_t index,
-                             MixFrameSections& sections);
+[[nodiscard]] bool read_mix_frame_sections(std::span<const std::uint8_t> mix, std::int32_t index,
+                                           MixFrameSections& sections);
 
 }  // namespace talv

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/byte_order.h"
 #include "common/track_units.h"
 
 namespace talv {
@@ -24,7 +25,8 @@ inline constexpr std::size_t kFrameHeaderSize = 4;
 inline constexpr int kRowsPerFrame = 13;
 inline constexpr std::size_t kMaxPictureSize = 0xFFFF;  // what P can describe
 
-// MIX file: byte 37 holds C, the section list starts at 52, frame data at the next sector.
+// MIX file: byte 37 holds the chunks per frame, the section list starts at 52, frame data at
+// the next sector.
 inline constexpr int kMaxChunksPerFrame = 16;
 inline constexpr std::size_t kMixChunkCountOffset = 37;
 inline constexpr std::size_t kMixSectionListOffset = 52;
@@ -37,21 +39,6 @@ inline constexpr std::uint16_t kSectionListEnd = 5;
 
 // One frame's chunk pointers, as the walk leaves them.
 using ChunkPointers = std::array<const std::uint8_t*, kMaxChunksPerFrame>;
-
-inline std::uint16_t get_be16(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>((p[0] << 8) | p[1]);
-}
-inline std::uint16_t get_le16(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-inline void put_be16(std::uint8_t* p, std::uint16_t value) {
-    p[0] = static_cast<std::uint8_t>(value >> 8);
-    p[1] = static_cast<std::uint8_t>(value);
-}
-inline void put_le16(std::uint8_t* p, std::uint16_t value) {
-    p[0] = static_cast<std::uint8_t>(value);
-    p[1] = static_cast<std::uint8_t>(value >> 8);
-}
 
 inline std::uint16_t chunk_type(const std::uint8_t* chunk) { return get_be16(chunk); }
 inline std::uint16_t chunk_length(const std::uint8_t* chunk) { return get_be16(chunk + 2); }

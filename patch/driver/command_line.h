@@ -3,6 +3,6 @@
 namespace talv {
 
 // talv-patch's entry: banner, options, the patch run, the summary. Returns the exit code.
-int patch_main(int argc, const char* const* argv);
+[[nodiscard]] int patch_main(int argc, const char* const* argv);
 
 }  // namespace talv

@@ -6,17 +6,17 @@
 namespace talv {
 
 // patch/hooks/graphics.cpp
-bool hack_cursor_and_font(const PatchRecord& record, const WindowPtrs& window);
-bool read_titlescreen_file(const PatchRecord& record, const WindowPtrs& window);
-bool read_zone_subtitles_file(const PatchRecord& record, const WindowPtrs& window);
+[[nodiscard]] bool hack_cursor_and_font(const PatchRecord& record, const WindowPtrs& window);
+[[nodiscard]] bool read_titlescreen_file(const PatchRecord& record, const WindowPtrs& window);
+[[nodiscard]] bool read_zone_subtitles_file(const PatchRecord& record, const WindowPtrs& window);
 
 // patch/text/weapon_strings.cpp
-bool read_weapon_str_anime(const PatchRecord& record, const WindowPtrs& window);
+[[nodiscard]] bool read_weapon_str_anime(const PatchRecord& record, const WindowPtrs& window);
 
 // patch/text/credits.cpp
-bool read_credits_str_file(const PatchRecord& record, const WindowPtrs& window);
+[[nodiscard]] bool read_credits_str_file(const PatchRecord& record, const WindowPtrs& window);
 
 // patch/text/slideshow.cpp
-bool read_intro_slideshow(const PatchRecord& record, const WindowPtrs& window);
+[[nodiscard]] bool read_intro_slideshow(const PatchRecord& record, const WindowPtrs& window);
 
 }  // namespace talv

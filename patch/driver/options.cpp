@@ -1,7 +1,5 @@
 #include "options.h"
 
-#include "patch/text/credits.h"
-
 namespace talv {
 
 std::uint8_t g_bHam = 0;
@@ -17,7 +15,7 @@ std::int32_t g_nTextStringGroups = 0;
 std::int32_t g_nGraphicsDataGroups = 0;
 std::int32_t g_nProcessorInstructions = 0;
 
-void reset_patch_globals() {
+void reset_patch_options() {
     g_bHam = 0;
     g_bHrm = 0;
     g_bDbc4 = 0;
@@ -29,7 +27,6 @@ void reset_patch_globals() {
     g_nTextStringGroups = 0;
     g_nGraphicsDataGroups = 0;
     g_nProcessorInstructions = 0;
-    reset_credits_globals();  // the credits table and its "Processing" flag start each run afresh
 }
 
 }  // namespace talv

@@ -19,7 +19,12 @@ extern std::int32_t g_nTextStringGroups;
 extern std::int32_t g_nGraphicsDataGroups;
 extern std::int32_t g_nProcessorInstructions;
 
-// Back to the defaults of a run without options, counters at 0 (each test starts here).
+// Back to the defaults of a run without options, counters at 0.
+void reset_patch_options();
+
+// Everything a fresh run starts from (each test starts here): the options and counters, and
+// the state other folders keep for a run (the credits table and its "Processing" flag).
+// Defined in run_state.cpp, which may see every folder.
 void reset_patch_globals();
 
 }  // namespace talv

@@ -10,25 +10,25 @@
 namespace talv {
 
 // pass 4
-std::uint32_t level_dialogue_key(int row);
-bool patch_level_dialogue(int row, std::uint32_t key, const WindowPtrs& section);
+[[nodiscard]] std::uint32_t level_dialogue_key(int row);
+[[nodiscard]] bool patch_level_dialogue(int row, std::uint32_t key, const WindowPtrs& section);
 
 // pass 5, four steps per row in this order
-std::uint32_t level_screen_key(int row);
-bool hack_hud_locations(int row, std::uint32_t key, const WindowPtrs& section);
-bool hack_weapon_screen(int row, std::uint32_t key, const WindowPtrs& section);
-bool hack_load_dead(int row, std::uint32_t key, const WindowPtrs& section);
-bool hack_repair_screen(int row, std::uint32_t key, const WindowPtrs& section);
+[[nodiscard]] std::uint32_t level_screen_key(int row);
+[[nodiscard]] bool hack_hud_locations(int row, std::uint32_t key, const WindowPtrs& section);
+[[nodiscard]] bool hack_weapon_screen(int row, std::uint32_t key, const WindowPtrs& section);
+[[nodiscard]] bool hack_load_dead(int row, std::uint32_t key, const WindowPtrs& section);
+[[nodiscard]] bool hack_repair_screen(int row, std::uint32_t key, const WindowPtrs& section);
 
 // pass 6 (RAM pointers)
-std::uint32_t video_fix_key(int row);
-bool hack_video_section(const WindowPtrs& ram, int row);
+[[nodiscard]] std::uint32_t video_fix_key(int row);
+[[nodiscard]] bool hack_video_section(const WindowPtrs& ram, int row);
 
 // pass 11
-std::uint32_t name_picture_key(int row);
-bool hack_kelmoravin_name(int row, std::uint32_t key, const WindowPtrs& section);
+[[nodiscard]] std::uint32_t name_picture_key(int row);
+[[nodiscard]] bool hack_kelmorvin_name(int row, std::uint32_t key, const WindowPtrs& section);
 
 // pass 14: restore the IPL area and install the IPL patch (section pointers at ISO 0x1000)
-bool patch_ipl_area(const WindowPtrs& section);
+[[nodiscard]] bool patch_ipl_area(const WindowPtrs& section);
 
 }  // namespace talv

@@ -1,6 +1,7 @@
 #include <cstring>
 
-#include "common/output.h"
+#include "common/byte_order.h"
+#include "handler_checks.h"
 #include "options.h"
 #include "patch_record.h"
 #include "v810.h"
@@ -14,22 +15,8 @@ namespace {
 bool check_and_reach(const char* name, const char* mismatch_name, const PatchRecord& record,
                      const WindowPtrs& window, std::size_t write_count) {
     const std::size_t span = write_count > 2 ? write_count : 2;
-    if (!window.contains(record.ram_offset, span)) {
-        out_printf("%s - The patch at 0x%08x lies outside its window!\nAborting!\n", name,
-                   record.ram_offset);
-        return false;
-    }
-    if (!check_bytes_match(record, window)) {
-        out_printf("%s - The patch at 0x%08x doesn't match!\nAborting!\n", mismatch_name,
-                   record.ram_offset);
-        return false;
-    }
-    return true;
-}
-
-void put_halfword(std::uint8_t* p, std::uint16_t half) {
-    p[0] = static_cast<std::uint8_t>(half);
-    p[1] = static_cast<std::uint8_t>(half >> 8);
+    return handler_reaches(name, record.ram_offset, window, 0, span) &&
+           handler_matches(mismatch_name, record, window);
 }
 
 }  // namespace
@@ -55,7 +42,7 @@ bool patch_2byte_literal(const PatchRecord& record, const WindowPtrs& window) {
     if (!check_and_reach("patch_2byte_literal", "patch_2byte_literal", record, window, 2)) {
         return false;
     }
-    put_halfword(window.hack(record.ram_offset), static_cast<std::uint16_t>(record.value));
+    put_le16(window.hack(record.ram_offset), static_cast<std::uint16_t>(record.value));
     ++g_nProcessorInstructions;
     return true;
 }
@@ -64,9 +51,7 @@ bool patch_4byte_literal(const PatchRecord& record, const WindowPtrs& window) {
     if (!check_and_reach("patch_4byte_literal", "patch_2byte_literal", record, window, 4)) {
         return false;
     }
-    std::uint8_t* p = window.hack(record.ram_offset);
-    put_halfword(p, static_cast<std::uint16_t>(record.value));
-    put_halfword(p + 2, static_cast<std::uint16_t>(record.value >> 16));
+    put_le32(window.hack(record.ram_offset), record.value);
     ++g_nProcessorInstructions;
     return true;
 }
@@ -76,7 +61,7 @@ bool patch_nop1_instruction(const PatchRecord& record, const WindowPtrs& window)
                          2)) {
         return false;
     }
-    put_halfword(window.hack(record.ram_offset), V810_NOP);
+    put_le16(window.hack(record.ram_offset), V810_NOP);
     ++g_nProcessorInstructions;
     return true;
 }
@@ -87,8 +72,8 @@ bool patch_nop2_instruction(const PatchRecord& record, const WindowPtrs& window)
         return false;
     }
     std::uint8_t* p = window.hack(record.ram_offset);
-    put_halfword(p, V810_NOP);
-    put_halfword(p + 2, V810_NOP);
+    put_le16(p, V810_NOP);
+    put_le16(p + 2, V810_NOP);
     ++g_nProcessorInstructions;  // one for the pair
     return true;
 }

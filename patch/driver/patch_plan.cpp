@@ -1,6 +1,7 @@
 #include "patch_plan.h"
 
 #include "handlers.h"
+#include "ipl_vectors.h"
 
 namespace talv {
 
@@ -83,7 +84,7 @@ constexpr std::uint32_t kLenD = sizeof aTextCodesD;
 }  // namespace
 
 // Columns: RAM address, the two check bytes the original holds there, then the value. Every
-// jump target is a new-function vector of the IPL patch.
+// jump target is a new-function vector of the IPL patch (ipl_vectors.h).
 
 // clang-format off
 
@@ -92,15 +93,15 @@ constexpr PatchRecord aFrontEndPatches[] = {
     patch_handler(0x217F8, 0x00, 0x00, hack_cursor_and_font),   //  1
     patch_lit2   (0x10658, 0x58, 0x00, 0x0001),                 //  2
     patch_lit2   (0x10684, 0x58, 0x00, 0x0001),                 //  3
-    patch_jal    (0x10A7E, 0x00, 0xAC, 0xB220),                 //  4
-    patch_jr     (0x1461C, 0x63, 0xA4, 0xB224),                 //  5
+    patch_jal    (0x10A7E, 0x00, 0xAC, kVectorFrontEnd10A7E),   //  4
+    patch_jr     (0x1461C, 0x63, 0xA4, kVectorFrontEnd1461C),   //  5
     patch_bytes  (0x192B6, 0x1C, 0x17, aTextCodesA, kLenA),     //  6
     patch_lit2   (0x10F16, 0x10, 0x00, 0x0016),                 //  7
     patch_lit2   (0x10FC0, 0x10, 0x00, 0x0016),                 //  8
     patch_lit2   (0x11020, 0x10, 0x00, 0x0016),                 //  9
     patch_lit2   (0x10664, 0x0A, 0x08, 0x080C),                 // 10
     patch_lit2   (0x1068E, 0x06, 0x08, 0x080C),                 // 11
-    patch_jal    (0x10A8C, 0x00, 0xAC, 0xB2A0),                 // 12
+    patch_jal    (0x10A8C, 0x00, 0xAC, kVectorFrontEnd10A8C),   // 12
     patch_lit2   (0x19238, 0xF0, 0xFF, 0x0000),                 // 13
     patch_handler(0x34559, 0x04, 0x88, read_titlescreen_file),  // 14
     patch_lit2   (0x19268, 0x00, 0x00, 0x000F),                 // 15
@@ -108,35 +109,35 @@ constexpr PatchRecord aFrontEndPatches[] = {
 };
 
 constexpr PatchRecord aFrontEndHooks[] = {
-    patch_jal    (0x10AB8, 0x00, 0xAC, 0xB274),                 //  1
-    patch_jal    (0x10AC8, 0x00, 0xAC, 0xB270),                 //  2
-    patch_jr     (0x1608E, 0x63, 0xA4, 0xB278),                 //  3
+    patch_jal    (0x10AB8, 0x00, 0xAC, kVectorFrontEnd10AB8),  //  1
+    patch_jal    (0x10AC8, 0x00, 0xAC, kVectorFrontEnd10AC8),  //  2
+    patch_jr     (0x1608E, 0x63, 0xA4, kVectorFrontEnd1608E),  //  3
     patch_end(),
 };
 
 constexpr PatchRecord aFrontEndStringPatches[] = {
-    patch_jal    (0x15988, 0x00, 0xAC, 0xB228),                 //  1
-    patch_jal    (0x15C1A, 0x00, 0xAC, 0xB228),                 //  2
-    patch_jr     (0x157FC, 0x74, 0x44, 0xB22C),                 //  3
-    patch_bytes  (0x16512, 0x08, 0x11, aTextCodesB, kLenB),     //  4
+    patch_jal    (0x15988, 0x00, 0xAC, kVectorFrontEnd15988),  //  1
+    patch_jal    (0x15C1A, 0x00, 0xAC, kVectorFrontEnd15988),  //  2
+    patch_jr     (0x157FC, 0x74, 0x44, kVectorFrontEnd157FC),  //  3
+    patch_bytes  (0x16512, 0x08, 0x11, aTextCodesB, kLenB),    //  4
     patch_end(),
 };
 
 // Records 11 and 15 both start at 0x14F94: the nop pair, then the literal over its first half.
 constexpr PatchRecord aFrontEndWeaponPatches[] = {
-    patch_jal    (0x153C2, 0x70, 0x0F, 0xB230),                 //  1
-    patch_jal    (0x153D6, 0x00, 0xAC, 0xB234),                 //  2
+    patch_jal    (0x153C2, 0x70, 0x0F, kVectorFrontEnd153C2),   //  1
+    patch_jal    (0x153D6, 0x00, 0xAC, kVectorFrontEnd153D6),   //  2
     patch_nop2   (0x153EE, 0x00, 0xAC),                         //  3
-    patch_jal    (0x15402, 0x00, 0xAC, 0xB238),                 //  4
+    patch_jal    (0x15402, 0x00, 0xAC, kVectorFrontEnd15402),   //  4
     patch_nop2   (0x1541A, 0x00, 0xAC),                         //  5
-    patch_jal    (0x14F16, 0x00, 0xAC, 0xB23C),                 //  6
+    patch_jal    (0x14F16, 0x00, 0xAC, kVectorFrontEnd14F16),   //  6
     patch_nop2   (0x14F30, 0x00, 0xAC),                         //  7
     patch_nop2   (0x14F4E, 0x00, 0xAC),                         //  8
     patch_nop2   (0x14F68, 0x00, 0xAC),                         //  9
-    patch_jal    (0x14F7C, 0x00, 0xAC, 0xB240),                 // 10
+    patch_jal    (0x14F7C, 0x00, 0xAC, kVectorFrontEnd14F7C),   // 10
     patch_nop2   (0x14F94, 0x00, 0xAC),                         // 11
-    patch_jal    (0x150C0, 0x2B, 0x0F, 0xB244),                 // 12
-    patch_jr     (0x16478, 0x63, 0xA4, 0xB248),                 // 13
+    patch_jal    (0x150C0, 0x2B, 0x0F, kVectorFrontEnd150C0),   // 12
+    patch_jr     (0x16478, 0x63, 0xA4, kVectorFrontEnd16478),   // 13
     patch_handler(0x54C7C, 0x92, 0xC7, read_weapon_str_anime),  // 14
     patch_lit2   (0x14F94, 0x00, 0xAC, 0x40DF),                 // 15
     patch_lit2   (0x1500C, 0xC1, 0x45, 0x00CE),                 // 16
@@ -148,28 +149,28 @@ constexpr PatchRecord aFrontEndWeaponPatches[] = {
 // Pass 2: second front end, region ISO 0x1393A000. Twins of the front end's third and fourth
 // lists, 0x14C0 lower (the weapon list itself 0x1F6C lower).
 constexpr PatchRecord aFrontEnd2StringPatches[] = {
-    patch_jal    (0x144C8, 0x00, 0xAC, 0xB228),                 //  1
-    patch_jal    (0x1475A, 0x00, 0xAC, 0xB228),                 //  2
-    patch_jr     (0x1433C, 0x74, 0x44, 0xB22C),                 //  3
-    patch_bytes  (0x15052, 0x08, 0x11, aTextCodesB, kLenB),     //  4
-    patch_handler(0x1F88C, 0x00, 0x00, hack_cursor_and_font),   //  5
+    patch_jal    (0x144C8, 0x00, 0xAC, kVectorFrontEnd15988),  //  1
+    patch_jal    (0x1475A, 0x00, 0xAC, kVectorFrontEnd15988),  //  2
+    patch_jr     (0x1433C, 0x74, 0x44, kVectorFrontEnd157FC),  //  3
+    patch_bytes  (0x15052, 0x08, 0x11, aTextCodesB, kLenB),    //  4
+    patch_handler(0x1F88C, 0x00, 0x00, hack_cursor_and_font),  //  5
     patch_end(),
 };
 
 constexpr PatchRecord aFrontEnd2WeaponPatches[] = {
-    patch_jal    (0x13F02, 0x70, 0x0F, 0xB230),                 //  1
-    patch_jal    (0x13F16, 0x00, 0xAC, 0xB234),                 //  2
+    patch_jal    (0x13F02, 0x70, 0x0F, kVectorFrontEnd153C2),   //  1
+    patch_jal    (0x13F16, 0x00, 0xAC, kVectorFrontEnd153D6),   //  2
     patch_nop2   (0x13F2E, 0x00, 0xAC),                         //  3
-    patch_jal    (0x13F42, 0x00, 0xAC, 0xB238),                 //  4
+    patch_jal    (0x13F42, 0x00, 0xAC, kVectorFrontEnd15402),   //  4
     patch_nop2   (0x13F5A, 0x00, 0xAC),                         //  5
-    patch_jal    (0x13A56, 0x00, 0xAC, 0xB23C),                 //  6
+    patch_jal    (0x13A56, 0x00, 0xAC, kVectorFrontEnd14F16),   //  6
     patch_nop2   (0x13A70, 0x00, 0xAC),                         //  7
     patch_nop2   (0x13A8E, 0x00, 0xAC),                         //  8
     patch_nop2   (0x13AA8, 0x00, 0xAC),                         //  9
-    patch_jal    (0x13ABC, 0x00, 0xAC, 0xB240),                 // 10
+    patch_jal    (0x13ABC, 0x00, 0xAC, kVectorFrontEnd14F7C),   // 10
     patch_nop2   (0x13AD4, 0x00, 0xAC),                         // 11
-    patch_jal    (0x13C00, 0x2B, 0x0F, 0xB244),                 // 12
-    patch_jr     (0x14FB8, 0x63, 0xA4, 0xB248),                 // 13
+    patch_jal    (0x13C00, 0x2B, 0x0F, kVectorFrontEnd150C0),   // 12
+    patch_jr     (0x14FB8, 0x63, 0xA4, kVectorFrontEnd16478),   // 13
     patch_handler(0x52D10, 0x92, 0xC7, read_weapon_str_anime),  // 14
     patch_lit2   (0x13AD4, 0x00, 0xAC, 0x40DF),                 // 15
     patch_lit2   (0x13B4C, 0xC1, 0x45, 0x00CE),                 // 16
@@ -180,38 +181,38 @@ constexpr PatchRecord aFrontEnd2WeaponPatches[] = {
 
 // Pass 3: region ISO 0x139EA000.
 constexpr PatchRecord aRegion139EAPatches[] = {
-    patch_handler(0x5589A, 0x00, 0x00, hack_cursor_and_font),   //  1
-    patch_lit2   (0x29C84, 0x58, 0x00, 0x0001),                 //  2
-    patch_bytes  (0x2A1D4, 0x42, 0x1F, aTextCodesC, kLenC),     //  3
-    patch_jal    (0x29DFC, 0x00, 0xAC, 0xB24C),                 //  4
-    patch_jr     (0x29B34, 0x63, 0xA4, 0xB250),                 //  5
-    patch_jr     (0x29B9C, 0x63, 0xA4, 0xB254),                 //  6
-    patch_lit2   (0x29C90, 0x08, 0x0B, 0x0B09),                 //  7
+    patch_handler(0x5589A, 0x00, 0x00, hack_cursor_and_font),     //  1
+    patch_lit2   (0x29C84, 0x58, 0x00, 0x0001),                   //  2
+    patch_bytes  (0x2A1D4, 0x42, 0x1F, aTextCodesC, kLenC),       //  3
+    patch_jal    (0x29DFC, 0x00, 0xAC, kVectorRegion139EA29DFC),  //  4
+    patch_jr     (0x29B34, 0x63, 0xA4, kVectorRegion139EA29B34),  //  5
+    patch_jr     (0x29B9C, 0x63, 0xA4, kVectorRegion139EA29B9C),  //  6
+    patch_lit2   (0x29C90, 0x08, 0x0B, 0x0B09),                   //  7
     patch_end(),
 };
 
 constexpr PatchRecord aRegion139EAPatches2[] = {
-    patch_bytes  (0x15E9C, 0x02, 0x03, aTextCodesD, kLenD),     //  1
-    patch_jal    (0x1527A, 0x01, 0xAC, 0xB258),                 //  2
-    patch_jr     (0x1537E, 0x63, 0xA4, 0xB25C),                 //  3
-    patch_jr     (0x153D8, 0x63, 0xA4, 0xB260),                 //  4
-    patch_lit2   (0x155D8, 0x07, 0x09, 0x0903),                 //  5
-    patch_lit2   (0x156F6, 0x09, 0x06, 0x0604),                 //  6
-    patch_lit2   (0x15724, 0x88, 0x07, 0x0784),                 //  7
-    patch_lit2   (0x1574A, 0x07, 0x09, 0x0903),                 //  8
-    patch_lit2   (0x157CA, 0x87, 0x0C, 0x0C83),                 //  9
-    patch_lit2   (0x15712, 0x0F, 0x06, 0x0610),                 // 10
-    patch_lit2   (0x15936, 0x0F, 0x06, 0x0610),                 // 11
+    patch_bytes  (0x15E9C, 0x02, 0x03, aTextCodesD, kLenD),       //  1
+    patch_jal    (0x1527A, 0x01, 0xAC, kVectorRegion139EA1527A),  //  2
+    patch_jr     (0x1537E, 0x63, 0xA4, kVectorRegion139EA1537E),  //  3
+    patch_jr     (0x153D8, 0x63, 0xA4, kVectorRegion139EA153D8),  //  4
+    patch_lit2   (0x155D8, 0x07, 0x09, 0x0903),                   //  5
+    patch_lit2   (0x156F6, 0x09, 0x06, 0x0604),                   //  6
+    patch_lit2   (0x15724, 0x88, 0x07, 0x0784),                   //  7
+    patch_lit2   (0x1574A, 0x07, 0x09, 0x0903),                   //  8
+    patch_lit2   (0x157CA, 0x87, 0x0C, 0x0C83),                   //  9
+    patch_lit2   (0x15712, 0x0F, 0x06, 0x0610),                   // 10
+    patch_lit2   (0x15936, 0x0F, 0x06, 0x0610),                   // 11
     patch_end(),
 };
 
 // Pass 7: zone subtitles, region ISO 0x12596000.
 constexpr PatchRecord aZoneSubtitlePatches[] = {
     patch_handler(0x1C100, 0x00, 0x00, read_zone_subtitles_file),  //  1
-    patch_jal    (0x10084, 0x00, 0xAC, 0xB290),                    //  2
-    patch_jal    (0x1068E, 0x00, 0xAC, 0xB294),                    //  3
-    patch_jr     (0x1172C, 0x1F, 0x18, 0xB298),                    //  4
-    patch_jal    (0x10900, 0x00, 0xAC, 0xB29C),                    //  5
+    patch_jal    (0x10084, 0x00, 0xAC, kVectorZoneSubtitle10084),  //  2
+    patch_jal    (0x1068E, 0x00, 0xAC, kVectorZoneSubtitle1068E),  //  3
+    patch_jr     (0x1172C, 0x1F, 0x18, kVectorZoneSubtitle1172C),  //  4
+    patch_jal    (0x10900, 0x00, 0xAC, kVectorZoneSubtitle10900),  //  5
     patch_end(),
 };
 
@@ -224,13 +225,13 @@ constexpr PatchRecord aKelmorvinIntroPatches[] = {
     patch_lit2   (0x143AC, 0x00, 0x00, 0x00FE),                 //  4
     patch_lit2   (0x14E4E, 0xC8, 0xFF, 0xFFF0),                 //  5
     patch_lit2   (0x14E5A, 0x00, 0x00, 0x0028),                 //  6
-    patch_jal    (0x10574, 0x00, 0xAC, 0xB2A8),                 //  7
-    patch_jal    (0x10726, 0x00, 0xAC, 0xB2AC),                 //  8
-    patch_jal    (0x11326, 0x8A, 0xCF, 0xB2B0),                 //  9
-    patch_jal    (0x11514, 0xA0, 0xA1, 0xB2B4),                 // 10
-    patch_jal    (0x115F4, 0x60, 0xA1, 0xB2B8),                 // 11
-    patch_jr     (0x1172A, 0x63, 0xA4, 0xB2BC),                 // 12
-    patch_jr     (0x112BC, 0x64, 0x44, 0xB2C0),                 // 13
+    patch_jal    (0x10574, 0x00, 0xAC, kVectorKelmorvin10574),  //  7
+    patch_jal    (0x10726, 0x00, 0xAC, kVectorKelmorvin10726),  //  8
+    patch_jal    (0x11326, 0x8A, 0xCF, kVectorKelmorvin11326),  //  9
+    patch_jal    (0x11514, 0xA0, 0xA1, kVectorKelmorvin11514),  // 10
+    patch_jal    (0x115F4, 0x60, 0xA1, kVectorKelmorvin115F4),  // 11
+    patch_jr     (0x1172A, 0x63, 0xA4, kVectorKelmorvin1172A),  // 12
+    patch_jr     (0x112BC, 0x64, 0x44, kVectorKelmorvin112BC),  // 13
     patch_end(),
 };
 
@@ -240,24 +241,24 @@ constexpr PatchRecord aLevel21Patches[] = {
     patch_lit2   (0x29916, 0x00, 0x07, 0x3700),                 //  2
     patch_lit2   (0xC1636, 0xC8, 0xFF, 0xFFF0),                 //  3
     patch_lit2   (0xC1642, 0x00, 0x00, 0x0028),                 //  4
-    patch_jal    (0x2CA8E, 0x8A, 0xCF, 0xB2C4),                 //  5
-    patch_jal    (0x2CC7C, 0xA0, 0xA1, 0xB2B4),                 //  6
-    patch_jal    (0x2CD5C, 0x60, 0xA1, 0xB2B8),                 //  7
-    patch_jr     (0x2CE92, 0x63, 0xA4, 0xB2C8),                 //  8
-    patch_jr     (0x2CA24, 0x64, 0x44, 0xB2C0),                 //  9
+    patch_jal    (0x2CA8E, 0x8A, 0xCF, kVectorLevel21_2CA8E),   //  5
+    patch_jal    (0x2CC7C, 0xA0, 0xA1, kVectorKelmorvin11514),  //  6
+    patch_jal    (0x2CD5C, 0x60, 0xA1, kVectorKelmorvin115F4),  //  7
+    patch_jr     (0x2CE92, 0x63, 0xA4, kVectorLevel21_2CE92),   //  8
+    patch_jr     (0x2CA24, 0x64, 0x44, kVectorKelmorvin112BC),  //  9
     patch_end(),
 };
 
 // Pass 10: region ISO 0x126800.
 constexpr PatchRecord aRegion126800Patches[] = {
-    patch_jal    (0x10708, 0x00, 0xAC, 0xB2CC),                 //  1
+    patch_jal    (0x10708, 0x00, 0xAC, kVectorRegion126800_10708),  //  1
     patch_end(),
 };
 
 // Pass 12: end of game, region ISO 0x14A4A000.
 constexpr PatchRecord aEndOfGamePatches[] = {
     patch_handler(0x121C8, 0x00, 0x81, read_credits_str_file),  //  1
-    patch_jal    (0x11FC0, 0xFF, 0xAF, 0xB288),                 //  2
+    patch_jal    (0x11FC0, 0xFF, 0xAF, kVectorEndOfGame11FC0),  //  2
     patch_lit2   (0x11FA4, 0x00, 0x6B, 0xA900),                 //  3
     patch_lit2   (0x11F60, 0xE0, 0x01, 0x01E0),                 //  4
     patch_lit2   (0x11F86, 0xC1, 0x00, 0x00F0),                 //  5
@@ -268,11 +269,11 @@ constexpr PatchRecord aEndOfGamePatches[] = {
 
 // Pass 13: region ISO 0x14B1A000.
 constexpr PatchRecord aRegion14B1APatches[] = {
-    patch_handler(0x11DC6, 0x00, 0x81, read_credits_str_file),  //  1
-    patch_jal    (0x11C52, 0xFF, 0xAF, 0xB28C),                 //  2
-    patch_lit2   (0x11C36, 0xA8, 0x59, 0xA900),                 //  3
-    patch_lit2   (0x11BF2, 0xE2, 0x04, 0x0488),                 //  4
-    patch_lit2   (0x11C18, 0x4C, 0x00, 0x0060),                 //  5
+    patch_handler(0x11DC6, 0x00, 0x81, read_credits_str_file),    //  1
+    patch_jal    (0x11C52, 0xFF, 0xAF, kVectorRegion14B1A11C52),  //  2
+    patch_lit2   (0x11C36, 0xA8, 0x59, 0xA900),                   //  3
+    patch_lit2   (0x11BF2, 0xE2, 0x04, 0x0488),                   //  4
+    patch_lit2   (0x11C18, 0x4C, 0x00, 0x0060),                   //  5
     patch_end(),
 };
 

@@ -36,7 +36,7 @@ struct PatchRecord {
     constexpr std::uint32_t byte_count() const { return (kind_len >> 4) & 0xFFF; }
 };
 
-// Row builders, so lists read like the tables they come from.
+// Row builders, so each list reads as one aligned row per record.
 constexpr PatchRecord patch_handler(std::uint32_t ram, std::uint8_t c0, std::uint8_t c1,
                                     PatchHandler fn) {
     return {kPatchHandler, {c0, c1}, ram, 0, nullptr, fn};
@@ -72,18 +72,18 @@ constexpr PatchRecord patch_end() { return {0, {0, 0}, 0, 0, nullptr, nullptr}; 
 // Applies the records in order until the terminating record. False at the first record that
 // fails (it has printed its message, or nothing for kinds 8 to 15, or for a record that does
 // not lie inside the window, which prints its own).
-bool apply_patch_list(const PatchRecord* list, const WindowPtrs& window);
+[[nodiscard]] bool apply_patch_list(const PatchRecord* list, const WindowPtrs& window);
 
 // The seven record operations (kinds 1 to 7).
-bool patch_byte_string(const PatchRecord& record, const WindowPtrs& window);
-bool patch_2byte_literal(const PatchRecord& record, const WindowPtrs& window);
-bool patch_4byte_literal(const PatchRecord& record, const WindowPtrs& window);
-bool patch_nop1_instruction(const PatchRecord& record, const WindowPtrs& window);
-bool patch_nop2_instruction(const PatchRecord& record, const WindowPtrs& window);
-bool patch_jmp_instruction(const PatchRecord& record, const WindowPtrs& window);
-bool patch_jal_instruction(const PatchRecord& record, const WindowPtrs& window);
+[[nodiscard]] bool patch_byte_string(const PatchRecord& record, const WindowPtrs& window);
+[[nodiscard]] bool patch_2byte_literal(const PatchRecord& record, const WindowPtrs& window);
+[[nodiscard]] bool patch_4byte_literal(const PatchRecord& record, const WindowPtrs& window);
+[[nodiscard]] bool patch_nop1_instruction(const PatchRecord& record, const WindowPtrs& window);
+[[nodiscard]] bool patch_nop2_instruction(const PatchRecord& record, const WindowPtrs& window);
+[[nodiscard]] bool patch_jmp_instruction(const PatchRecord& record, const WindowPtrs& window);
+[[nodiscard]] bool patch_jal_instruction(const PatchRecord& record, const WindowPtrs& window);
 
 // True when the original holds check[0], check[1] at ram_offset (both inside the window).
-bool check_bytes_match(const PatchRecord& record, const WindowPtrs& window);
+[[nodiscard]] bool check_bytes_match(const PatchRecord& record, const WindowPtrs& window);
 
 }  // namespace talv

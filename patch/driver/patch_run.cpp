@@ -35,7 +35,7 @@ constexpr PassSpec aPatchPasses[] = {
     fixed(8,  0x138BA000, {aKelmorvinIntroPatches}),
     fixed(9,  0x1532A000, {aLevel21Patches}),
     fixed(10, 0x00126800, {aRegion126800Patches}),
-    per_level(11, 0x8000, PointerForm::Section, name_picture_key, {hack_kelmoravin_name}),
+    per_level(11, 0x8000, PointerForm::Section, name_picture_key, {hack_kelmorvin_name}),
     fixed(12, 0x14A4A000, {aEndOfGamePatches}),
     fixed(13, 0x14B1A000, {aRegion14B1APatches}),
     {14, PassShape::Ipl, 0x00001000, kFixedWindow, PointerForm::Section, {}, nullptr, {}, patch_ipl_area},
@@ -44,26 +44,24 @@ constexpr PassSpec aPatchPasses[] = {
 
 constexpr std::int32_t kRunFailed = -1;
 
-// Maps one window, runs its steps, releases it. 0, -1 or a Windows code; on any failure the
-// pair has been closed (what was written is flushed first).
+std::int32_t as_exit_value(WinError code) { return static_cast<std::int32_t>(code); }
+
+// Maps one window, runs its steps, releases it. 0, -1 or a Windows code.
 template <typename Steps>
-std::int32_t run_window(TrackPair& pair, std::uint32_t start, std::size_t length,
+std::int32_t run_window(const TrackPair& pair, std::uint32_t start, std::size_t length,
                         PointerForm form, Steps&& steps) {
-    MappedWindow window;
-    if (WinError code = map_window(pair, start, length, window)) {
-        close_track_pair(pair);
-        return static_cast<std::int32_t>(code);
-    }
+    TrackView window;
+    if (WinError code = window.map_window(pair, start, length)) return as_exit_value(code);
     const WindowPtrs ptrs = form == PointerForm::Ram ? window.ram() : window.section();
     if (!steps(ptrs)) {
-        release_after_failure(pair, window);
+        // The step's message is the result; what it wrote is still flushed.
+        (void)window.finish(true);
         return kRunFailed;
     }
-    if (WinError code = unmap_window(pair, window)) return static_cast<std::int32_t>(code);
-    return 0;
+    return as_exit_value(window.finish(true));
 }
 
-std::int32_t run_pass(TrackPair& pair, const PassSpec& pass) {
+std::int32_t run_pass(const TrackPair& pair, const PassSpec& pass) {
     switch (pass.shape) {
     case PassShape::Fixed:
         return run_window(pair, pass.region_start, pass.window, pass.pointers,
@@ -78,7 +76,7 @@ std::int32_t run_pass(TrackPair& pair, const PassSpec& pass) {
             const std::uint32_t key = pass.row_key(row);
             if (key == 0) return 0;
             const std::int32_t result = run_window(
-                pair, key, std::size_t{pair.granularity} + pass.window, pass.pointers,
+                pair, key, std::size_t{pair.granularity()} + pass.window, pass.pointers,
                 [&](const WindowPtrs& ptrs) {
                     for (LevelStep step : pass.steps) {
                         if (step != nullptr && !step(row, key, ptrs)) return false;
@@ -101,11 +99,10 @@ std::span<const PassSpec> patch_passes() { return aPatchPasses; }
 std::int32_t run_patch_passes(std::span<const PassSpec> passes) {
     TrackPair pair;
     // Maximum size 0: the hackable mapping covers the file as it is.
-    if (WinError code = open_track_pair(0, pair)) return static_cast<std::int32_t>(code);
+    if (WinError code = pair.open(0)) return as_exit_value(code);
     for (const PassSpec& pass : passes) {
         if (std::int32_t result = run_pass(pair, pass)) return result;
     }
-    close_track_pair(pair);
     return 0;
 }
 

@@ -34,8 +34,8 @@ std::span<const PassSpec> patch_passes();
 
 // Opens the pair, runs the given passes, closes the pair. 0, -1 (a list or step failed and
 // printed its message) or a Windows error code.
-std::int32_t run_patch_passes(std::span<const PassSpec> passes);
+[[nodiscard]] std::int32_t run_patch_passes(std::span<const PassSpec> passes);
 
-std::int32_t patch_iso_tracks();
+[[nodiscard]] std::int32_t patch_iso_tracks();
 
 }  // namespace talv

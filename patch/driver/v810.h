@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "common/byte_order.h"
+
 namespace talv {
 
 inline constexpr std::uint16_t V810_NOP = 0x9A00;
@@ -19,10 +21,20 @@ constexpr std::uint32_t v810_jal(std::uint32_t target, std::uint32_t at) {
 
 // High halfword first, each halfword low byte first.
 constexpr void put_v810_word(std::uint8_t* p, std::uint32_t word) {
-    p[0] = static_cast<std::uint8_t>(word >> 16);
-    p[1] = static_cast<std::uint8_t>(word >> 24);
-    p[2] = static_cast<std::uint8_t>(word);
-    p[3] = static_cast<std::uint8_t>(word >> 8);
+    put_le16(p, static_cast<std::uint16_t>(word >> 16));
+    put_le16(p + 2, static_cast<std::uint16_t>(word));
+}
+
+[[nodiscard]] constexpr std::uint32_t get_v810_word(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(get_le16(p)) << 16 | get_le16(p + 2);
+}
+
+// Where the jr or jal stored at p (for the instruction at address at) lands: the inverse of
+// v810_jr and v810_jal, the 26-bit displacement sign-extended.
+[[nodiscard]] constexpr std::uint32_t v810_jump_target(const std::uint8_t* p, std::uint32_t at) {
+    std::uint32_t displacement = get_v810_word(p) & 0x03FFFFFFu;
+    if (displacement & 0x02000000u) displacement |= 0xFC000000u;
+    return at + displacement;
 }
 
 }  // namespace talv

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/byte_order.h"
 #include "common/output.h"
 #include "common/whole_file.h"
 #include "patch/driver/options.h"
@@ -18,13 +19,6 @@ static_assert(kIplSlideShowAt + kIplSlideShowRoom == kIplPatchAt);
 static_assert(kIplSlideShowRoom == kIplSlideShowSize);
 static_assert(kIplPatchAt + kIplPatchCapacity <= kIplAreaSize);
 static_assert(sizeof(g_aCreditsLineOffsets) == kIplCreditsTableSize);
-
-void put_le32(std::uint8_t* p, std::uint32_t value) {
-    p[0] = static_cast<std::uint8_t>(value);
-    p[1] = static_cast<std::uint8_t>(value >> 8);
-    p[2] = static_cast<std::uint8_t>(value >> 16);
-    p[3] = static_cast<std::uint8_t>(value >> 24);
-}
 
 }  // namespace
 

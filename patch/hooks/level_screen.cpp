@@ -4,9 +4,10 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "common/byte_order.h"
 #include "common/output.h"
 #include "hud_pictures.h"
-#include "ipl_vectors.h"
+#include "patch/driver/ipl_vectors.h"
 #include "level_screen_blocks.h"
 #include "level_screen_tables.h"
 #include "patch/driver/options.h"
@@ -55,11 +56,6 @@ bool holds(const WindowPtrs& w, std::uint32_t at, std::initializer_list<std::uin
     return std::memcmp(w.orig(at), bytes.begin(), bytes.size()) == 0;
 }
 
-void put_halfword(const WindowPtrs& w, std::uint32_t at, std::uint16_t value) {
-    w.hack(at)[0] = static_cast<std::uint8_t>(value);
-    w.hack(at)[1] = static_cast<std::uint8_t>(value >> 8);
-}
-
 void put_jal(const WindowPtrs& w, std::uint32_t at, std::uint32_t target) {
     put_v810_word(w.hack(at), v810_jal(target, at));
 }
@@ -69,8 +65,8 @@ void put_jr(const WindowPtrs& w, std::uint32_t at, std::uint32_t target) {
 }
 
 void put_nop_pair(const WindowPtrs& w, std::uint32_t at) {
-    put_halfword(w, at, V810_NOP);
-    put_halfword(w, at + 2, V810_NOP);
+    put_le16(w.hack(at), V810_NOP);
+    put_le16(w.hack(at + 2), V810_NOP);
 }
 
 template <std::size_t N>
@@ -134,16 +130,16 @@ bool hack_hud_locations(int row, std::uint32_t key, const WindowPtrs& w) {
     if (has_a) {
         put_jal(w, hud->a + 4, kVectorHudSiteA);
         put_nop_pair(w, hud->b + 4);
-        put_halfword(w, hud->e + 2, kMov5R6);
+        put_le16(w.hack(hud->e + 2), kMov5R6);
         g_nProcessorInstructions += 3;
     }
-    put_halfword(w, hud->c + 2, kMov9R6);
+    put_le16(w.hack(hud->c + 2), kMov9R6);
     put_jal(w, hud->c + 4, kVectorHudSiteC);
-    put_halfword(w, hud->d + 2, kMov9R6);
+    put_le16(w.hack(hud->d + 2), kMov9R6);
     put_nop_pair(w, hud->d + 4);
-    put_halfword(w, hud->f + 2, kMov12R6);
-    put_halfword(w, hud->g + 2, kMov12R6);
-    put_halfword(w, hud->h + 2, kMov12R6);
+    put_le16(w.hack(hud->f + 2), kMov12R6);
+    put_le16(w.hack(hud->g + 2), kMov12R6);
+    put_le16(w.hack(hud->h + 2), kMov12R6);
     g_nProcessorInstructions += 7;
 
     // The arrow is the one picture whose old bytes are known; it shows the HUD data is there.
@@ -201,8 +197,8 @@ bool hack_weapon_screen(int row, std::uint32_t key, const WindowPtrs& w) {
         out_printf("The \"WeaponButton\" code isn't where it should be!\nAborting!\n");
         return false;
     }
-    put_halfword(w, level->weapon_button1, 0x0000);  // mov r0, r0
-    put_halfword(w, level->weapon_button2, 0x181F);  // jmp [r31]: the routine returns at once
+    put_le16(w.hack(level->weapon_button1), 0x0000);  // mov r0, r0
+    put_le16(w.hack(level->weapon_button2), 0x181F);  // jmp [r31]: the routine returns at once
     g_nProcessorInstructions += 2;
     g_nTextStringGroups += 1;
 

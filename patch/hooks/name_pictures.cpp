@@ -10,7 +10,7 @@
 namespace talv {
 
 // clang-format off
-const KelmoravinNameLocation aKelmoravinNameLocations[kKelmoravinNameRows + 1] = {
+const KelmorvinNameLocation aKelmorvinNameLocations[kKelmorvinNameRows + 1] = {
     {0x15BAA000, "bitmaps/subtitle-s0.rgb", "bitmaps/subtitle-s0.chr"},  // 0
     {0x15BB0800, "bitmaps/subtitle-s1.rgb", "bitmaps/subtitle-s1.chr"},  // 1
     {0x15BB7000, "bitmaps/subtitle-s2.rgb", "bitmaps/subtitle-s2.chr"},  // 2
@@ -26,11 +26,12 @@ std::uint8_t g_aNamePalette[kNamePaletteCapacity] = {};
 std::uint8_t g_aNameCharacters[kNameCharsCapacity] = {};
 
 std::uint32_t name_picture_key(int row) {
-    if (row < 0 || row >= kKelmoravinNameRows) return 0;
-    return aKelmoravinNameLocations[row].key;
+    if (row < 0 || row >= kKelmorvinNameRows) return 0;
+    return aKelmorvinNameLocations[row].key;
 }
 
-bool hack_kelmoravin_name(int row, std::uint32_t key, const WindowPtrs& section) {
+// Its two messages keep the older spelling "Kelmoravin": users and scripts know that text.
+bool hack_kelmorvin_name(int row, std::uint32_t key, const WindowPtrs& section) {
     if (name_picture_key(row) != key || key == 0) {
         out_printf("Mismatch between aKelmoravinNameLocations[] & code!\nAborting!\n");
         return false;
@@ -40,7 +41,7 @@ bool hack_kelmoravin_name(int row, std::uint32_t key, const WindowPtrs& section)
             "hack_kelmoravin_name - The block at 0x%08x lies outside its window!\nAborting!\n", key);
         return false;
     }
-    const KelmoravinNameLocation& location = aKelmoravinNameLocations[row];
+    const KelmorvinNameLocation& location = aKelmorvinNameLocations[row];
     // Each run starts from clean buffers, so repeated runs in one process agree.
     if (row == 0) {
         std::memset(g_aNamePalette, 0, sizeof g_aNamePalette);

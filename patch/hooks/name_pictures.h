@@ -1,4 +1,4 @@
-// The name picture pass: seven picture blocks that show the name Kelmoravin get an English
+// The name picture pass: seven picture blocks that show the name Kelmorvin get an English
 // palette and characters from "bitmaps/subtitle-s<n>.rgb" and ".chr".
 #pragma once
 
@@ -7,14 +7,14 @@
 
 namespace talv {
 
-struct KelmoravinNameLocation {
+struct KelmorvinNameLocation {
     std::uint32_t key;         // ISO offset of the name picture block; 0 ends the table
     const char* palette_file;  // ".rgb", up to kNamePaletteCapacity bytes
     const char* char_file;     // ".chr", up to kNameCharsCapacity bytes
 };
 
-inline constexpr int kKelmoravinNameRows = 7;
-extern const KelmoravinNameLocation aKelmoravinNameLocations[kKelmoravinNameRows + 1];
+inline constexpr int kKelmorvinNameRows = 7;
+extern const KelmorvinNameLocation aKelmorvinNameLocations[kKelmorvinNameRows + 1];
 
 inline constexpr std::size_t kNameBlockSize = 0x6800;
 inline constexpr std::size_t kNamePaletteCapacity = 1024;

@@ -3,7 +3,7 @@
 #include "video_fix.h"
 
 #include "common/output.h"
-#include "ipl_vectors.h"
+#include "patch/driver/ipl_vectors.h"
 #include "patch/driver/options.h"
 #include "patch/driver/pass_steps.h"
 #include "patch/driver/v810.h"

@@ -4,8 +4,10 @@
 #include <cstring>
 
 #include "common/output.h"
+#include "patch/driver/handler_checks.h"
 #include "patch/driver/handlers.h"
 #include "patch/driver/options.h"
+#include "script_errors.h"
 #include "script_text.h"
 #include "script_tokenizer.h"
 
@@ -15,8 +17,54 @@ std::uint32_t g_aCreditsLineOffsets[kCreditsLineEntries] = {};
 std::uint8_t g_bCreditsVerbose = 1;
 
 namespace {
+
 constexpr std::uint32_t kEmptyLineOffset = 1;  // block byte 1 is the 0 every empty line shares
 constexpr std::uint8_t kFiller = 0x4A;
+
+// Where the next line goes: its first byte in the block and its entry in the table.
+struct CreditsCursor {
+    std::uint8_t* block;
+    std::size_t at = 2;  // after the two 0 bytes the block starts with
+    std::size_t entry = 0;
+};
+
+// The current string token as the next line of the credits.
+bool put_credits_line(CreditsCursor& next) {
+    // entry is the line count less 1; the closing 0 needs the last of the 384 entries
+    if (next.entry + 1 >= kCreditsLineEntries) {
+        return script_error("Too many lines of credits text (384 max) at line %d in file \"%s\"!\nAborting!\n");
+    }
+    const auto length = static_cast<std::size_t>(g_nTokenLength);
+    if (length > kCreditsMaxLineLength) {
+        return script_error("Credits text line too long (40 char max) at line %d in file \"%s\"!\nAborting!\n");
+    }
+    // Source length, kern escapes counted twice; the terminator then still fits.
+    if (next.at + length >= kCreditsBlockSize) {
+        return script_error("No room for Credits text (3943 bytes max) at line %d in file \"%s\"!\nAborting!\n");
+    }
+    if (length == 0) {
+        g_aCreditsLineOffsets[next.entry++] = kEmptyLineOffset;
+        return true;
+    }
+    if (encoded_token_length() < 0) return false;
+    g_aCreditsLineOffsets[next.entry++] = static_cast<std::uint32_t>(next.at);
+    next.at += encode_token_text(next.block + next.at);
+    next.block[next.at++] = 0;
+    return true;
+}
+
+// Closes the table, prints the run's one "Processing" line and fills the rest of the block.
+void finish_credits(const CreditsCursor& next) {
+    g_aCreditsLineOffsets[next.entry] = 0;
+    if (g_bCreditsVerbose) {
+        out_printf("Processing \"%s\"   ... space for %4d bytes, using %4d bytes.\n", kCreditsFile,
+                   static_cast<int>(kCreditsBlockSize), static_cast<int>(next.at));
+        g_bCreditsVerbose = 0;
+    }
+    std::memset(next.block + next.at, kFiller, kCreditsBlockSize - next.at);
+    ++g_nTextStringGroups;
+}
+
 }  // namespace
 
 void reset_credits_globals() {
@@ -33,70 +81,22 @@ bool read_credits_text(std::span<std::uint8_t> block) {
     ScriptBuffer buffer;
     if (!load_script_file(kCreditsFile, kCreditsFileMessages, buffer)) return false;
 
-    std::uint8_t* const start = block.data();
-    start[0] = 0;
-    start[1] = 0;
-    std::size_t cursor = 2;
-    std::size_t entry = 0;
-    for (;;) {
-        const int token = get_token();
+    CreditsCursor next{block.data()};
+    next.block[0] = 0;
+    next.block[1] = 0;
+    for (int token = get_token(); token != TOKEN_EOF; token = get_token()) {
         if (token == TOKEN_ERROR) return false;
         if (token == TOKEN_NUMBER) {
-            out_printf("Expected a string (credits text) at line %d in file \"%s\"!\nAborting!\n",
-                       g_nScriptLine, g_pScriptName);
-            return false;
+            return script_error("Expected a string (credits text) at line %d in file \"%s\"!\nAborting!\n");
         }
-        if (token == TOKEN_EOF) break;
-
-        // entry is the line count less 1; the closing 0 needs the last of the 384 entries
-        if (entry + 1 >= kCreditsLineEntries) {
-            out_printf("Too many lines of credits text (384 max) at line %d in file \"%s\"!\nAborting!\n",
-                       g_nScriptLine, g_pScriptName);
-            return false;
-        }
-        const auto length = static_cast<std::size_t>(g_nTokenLength);
-        if (length > kCreditsMaxLineLength) {
-            out_printf("Credits text line too long (40 char max) at line %d in file \"%s\"!\nAborting!\n",
-                       g_nScriptLine, g_pScriptName);
-            return false;
-        }
-        // Source length, kern escapes counted twice; the terminator then still fits.
-        if (cursor + length >= kCreditsBlockSize) {
-            out_printf("No room for Credits text (3943 bytes max) at line %d in file \"%s\"!\nAborting!\n",
-                       g_nScriptLine, g_pScriptName);
-            return false;
-        }
-        if (length == 0) {
-            g_aCreditsLineOffsets[entry++] = kEmptyLineOffset;
-            continue;
-        }
-        if (encoded_token_length() < 0) return false;
-        g_aCreditsLineOffsets[entry++] = static_cast<std::uint32_t>(cursor);
-        cursor += encode_token_text(start + cursor);
-        start[cursor++] = 0;
+        if (!put_credits_line(next)) return false;
     }
-    g_aCreditsLineOffsets[entry] = 0;
-    if (g_bCreditsVerbose) {
-        out_printf("Processing \"%s\"   ... space for %4d bytes, using %4d bytes.\n", kCreditsFile,
-                   static_cast<int>(kCreditsBlockSize), static_cast<int>(cursor));
-        g_bCreditsVerbose = 0;
-    }
-    std::memset(start + cursor, kFiller, kCreditsBlockSize - cursor);
-    ++g_nTextStringGroups;
+    finish_credits(next);
     return true;
 }
 
 bool read_credits_str_file(const PatchRecord& record, const WindowPtrs& window) {
-    if (!window.contains(record.ram_offset, kCreditsBlockSize)) {
-        out_printf("read_credits_str_file - The patch at 0x%08x lies outside its window!\nAborting!\n",
-                   record.ram_offset);
-        return false;
-    }
-    if (!check_bytes_match(record, window)) {
-        out_printf("read_credits_str_file - The patch at 0x%08x doesn't match!\nAborting!\n",
-                   record.ram_offset);
-        return false;
-    }
+    if (!open_handler("read_credits_str_file", record, window, kCreditsBlockSize)) return false;
     return read_credits_text(window.hack_span(record.ram_offset, kCreditsBlockSize));
 }
 

@@ -1,15 +1,19 @@
 #include "dialogue_script.h"
 
+#include <optional>
+
+#include "common/byte_order.h"
 #include "common/output.h"
 #include "level_dialogue.h"
+#include "message_lines.h"
 #include "patch/driver/options.h"
+#include "script_errors.h"
 #include "script_tokenizer.h"
 
 namespace talv {
 
 namespace {
 
-constexpr std::int32_t kMaxLineLength = 32;  // longer lines are only warned about
 constexpr std::uint8_t kFiller = 0x4A;
 
 // Writes into the row's table and space only, and only where the window reaches; past the
@@ -26,8 +30,9 @@ public:
 
     void put_pointer() {
         if (m_table < m_table_end) {
-            const auto address = static_cast<std::uint32_t>(m_data);
-            for (int i = 0; i < 4; ++i) store(m_table + i, static_cast<std::uint8_t>(address >> (8 * i)));
+            std::uint8_t address[4];
+            put_le32(address, static_cast<std::uint32_t>(m_data));
+            for (int i = 0; i < 4; ++i) store(m_table + i, address[i]);
         }
         m_table += 4;
     }
@@ -55,10 +60,10 @@ private:
     std::uint64_t m_data_end;
 };
 
-}  // namespace
-
-bool compile_script_file(const DialogueScriptRow& row, std::uint32_t iso_offset,
-                         const WindowPtrs& section) {
+// Both must hold before the script is read: the row belongs to this section, and its table and
+// space lie inside the window.
+bool check_script_area(const DialogueScriptRow& row, std::uint32_t iso_offset,
+                       const WindowPtrs& section) {
     if (row.section != iso_offset) {
         out_printf("Mismatch between aLevel12x12FontCode[] & aLevelScriptLocations[]!\nAborting!\n");
         return false;
@@ -69,93 +74,77 @@ bool compile_script_file(const DialogueScriptRow& row, std::uint32_t iso_offset,
                    row.script_file);
         return false;
     }
-    ScriptBuffer buffer;
-    if (!load_script_file(row.script_file, kDialogueFileMessages, buffer)) return false;
+    return true;
+}
 
-    DialogueWriter out(row, section);
-    std::uint32_t messages = 0;
+// The four numbers after the person's name; with the ham option the last one chains each
+// message to the next (the last one to 0) whatever the script says.
+bool read_message_header(DialogueWriter& out, std::uint32_t message, std::uint32_t message_count) {
     static constexpr const char* aHeaderMessages[4] = {
         "Expected a number (face icon) at line %d in file \"%s\"!\nAborting!\n",
         "Expected a number (adpcm speech) at line %d in file \"%s\"!\nAborting!\n",
         "Expected a number (delay at end-of-message) at line %d in file \"%s\"!\nAborting!\n",
         "Expected a number (next message to display) at line %d in file \"%s\"!\nAborting!\n",
     };
-
-    int token = get_token();
-    while (token != TOKEN_EOF) {
+    for (int field = 0; field < 4; ++field) {
+        const int token = get_token();
         if (token == TOKEN_ERROR) return false;
-        if (token != TOKEN_STRING) {
-            out_printf("Expected a string (person's name) at line %d in file \"%s\"!\nAborting!\n",
-                       g_nScriptLine, g_pScriptName);
-            return false;
+        if (token != TOKEN_NUMBER) return script_error(aHeaderMessages[field]);
+        auto value = static_cast<std::uint8_t>(get_token_number());
+        if (field == 3 && g_bHam) {
+            value = message + 1 == message_count ? 0 : static_cast<std::uint8_t>(message + 1);
         }
-        out.put_pointer();
-        out.put_data(0);  // the name is for the script's writer only
-        for (int field = 0; field < 4; ++field) {
-            token = get_token();
-            if (token == TOKEN_ERROR) return false;
-            if (token != TOKEN_NUMBER) {
-                out_printf(aHeaderMessages[field], g_nScriptLine, g_pScriptName);
-                return false;
-            }
-            auto value = static_cast<std::uint8_t>(get_token_number());
-            if (field == 3 && g_bHam) {
-                value = messages + 1 == row.message_count ? 0 : static_cast<std::uint8_t>(messages + 1);
-            }
-            out.put_data(value);
-        }
-
-        for (;;) {
-            token = get_token();
-            if (token == TOKEN_ERROR) return false;
-            if (token == TOKEN_EOF) {
-                out_printf("Unexpected EOF in the middle of message text at line %d in file \"%s\"!\nAborting!\n",
-                           g_nScriptLine, g_pScriptName);
-                return false;
-            }
-            if (token == TOKEN_NUMBER) {
-                if (get_token_number() != 0) {
-                    out_printf("Expected a '0' at end of message at line %d in file \"%s\"!\nAborting!\n",
-                               g_nScriptLine, g_pScriptName);
-                    return false;
-                }
-                out.put_data(0);
-                ++messages;
-                break;
-            }
-            // a line of text
-            if (g_nTokenLength > kMaxLineLength) {
-                out_printf("Message string too long (max 32) at line line %d in file \"%s\"!\nAborting!\n",
-                           g_nScriptLine, g_pScriptName);
-                out_printf("%d long \"%.*s\"\n", g_nTokenLength, g_nTokenLength,
-                           reinterpret_cast<const char*>(g_pTokenText));
-            }
-            for (std::int32_t i = 0; i < g_nTokenLength; ++i) {
-                if (g_pTokenText[i] >= 0x80) {
-                    out_printf("Found Shift-JIS instead of ASCII at line %d in file \"%s\"!\nAborting!\n",
-                               g_nScriptLine, g_pScriptName);
-                    return false;
-                }
-                out.put_data(g_pTokenText[i]);
-            }
-            token = get_token();
-            if (token == TOKEN_ERROR) return false;
-            if (token != TOKEN_NUMBER) {
-                out_printf("EOL delay (1-63) missing at line %d in file \"%s\"!\nAborting!\n",
-                           g_nScriptLine, g_pScriptName);
-                return false;
-            }
-            const std::int32_t delay = get_token_number();
-            if (delay <= 0 || delay > 63) {
-                out_printf("EOL delay (1-63) invalid number at line %d in file \"%s\"!\nAborting!\n",
-                           g_nScriptLine, g_pScriptName);
-                return false;
-            }
-            out.put_data(static_cast<std::uint8_t>(256 - delay));
-        }
-        token = get_token();
+        out.put_data(value);
     }
+    return true;
+}
 
+// One line of text, copied as it stands (7-bit ASCII only), then its end-of-line delay.
+bool read_message_line(DialogueWriter& out) {
+    for (std::int32_t i = 0; i < g_nTokenLength; ++i) {
+        if (g_pTokenText[i] >= 0x80) {
+            return script_error("Found Shift-JIS instead of ASCII at line %d in file \"%s\"!\nAborting!\n");
+        }
+        out.put_data(g_pTokenText[i]);
+    }
+    const std::optional<std::int32_t> delay =
+        next_number_in(1, kDialogueMaxEolDelay, "EOL delay (1-63) missing at line %d in file \"%s\"!\nAborting!\n",
+                       "EOL delay (1-63) invalid number at line %d in file \"%s\"!\nAborting!\n");
+    if (!delay) return false;
+    out.put_data(static_cast<std::uint8_t>(256 - *delay));
+    return true;
+}
+
+// Text lines up to the 0 that ends the message.
+bool read_message_text(DialogueWriter& out) {
+    for (;;) {
+        switch (next_message_part()) {
+        case MessagePart::kFailed: return false;
+        case MessagePart::kLine:
+            if (!read_message_line(out)) return false;
+            break;
+        case MessagePart::kNumber:
+            if (get_token_number() != 0) {
+                return script_error("Expected a '0' at end of message at line %d in file \"%s\"!\nAborting!\n");
+            }
+            out.put_data(0);
+            return true;
+        }
+    }
+}
+
+// One message, its first token (the person's name) already read.
+bool read_message(int token, DialogueWriter& out, std::uint32_t message, std::uint32_t message_count) {
+    if (token != TOKEN_STRING) {
+        return script_error("Expected a string (person's name) at line %d in file \"%s\"!\nAborting!\n");
+    }
+    out.put_pointer();
+    out.put_data(0);  // the name is for the script's writer only
+    return read_message_header(out, message, message_count) && read_message_text(out);
+}
+
+// The script is whole: the count and the space must be the row's before the filler goes in.
+bool finish_script(DialogueWriter& out, const DialogueScriptRow& row, std::uint32_t messages) {
     if (messages != row.message_count) {
         out_printf("Found %d messages in file \"%s\" (expected %d)!\nAborting!\n",
                    static_cast<int>(messages), g_pScriptName, static_cast<int>(row.message_count));
@@ -173,6 +162,24 @@ bool compile_script_file(const DialogueScriptRow& row, std::uint32_t iso_offset,
     out.fill_rest();
     ++g_nTextStringGroups;
     return true;
+}
+
+}  // namespace
+
+bool compile_script_file(const DialogueScriptRow& row, std::uint32_t iso_offset,
+                         const WindowPtrs& section) {
+    if (!check_script_area(row, iso_offset, section)) return false;
+    ScriptBuffer buffer;
+    if (!load_script_file(row.script_file, kDialogueFileMessages, buffer)) return false;
+
+    DialogueWriter out(row, section);
+    std::uint32_t messages = 0;
+    for (int token = get_token(); token != TOKEN_EOF; token = get_token()) {
+        if (token == TOKEN_ERROR) return false;
+        if (!read_message(token, out, messages, row.message_count)) return false;
+        ++messages;
+    }
+    return finish_script(out, row, messages);
 }
 
 bool read_script_file(int row, std::uint32_t iso_offset, const WindowPtrs& section) {

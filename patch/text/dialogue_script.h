@@ -5,8 +5,12 @@
 #include <cstdint>
 
 #include "common/track_pair.h"
+#include "message_lines.h"
 
 namespace talv {
+
+inline constexpr std::int32_t kDialogueLineWarnLength = kMessageLineWarnLength;
+inline constexpr std::int32_t kDialogueMaxEolDelay = 63;     // stored as 256 minus the delay
 
 // What the compiler reads of a row of aLevelScriptLocations.
 struct DialogueScriptRow {

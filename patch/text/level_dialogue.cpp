@@ -3,8 +3,10 @@
 #include <cstring>
 #include <iterator>
 
+#include "common/byte_order.h"
 #include "common/output.h"
 #include "dialogue_script.h"
+#include "patch/driver/ipl_vectors.h"
 #include "patch/driver/options.h"
 #include "patch/driver/pass_steps.h"
 #include "patch/driver/v810.h"
@@ -157,10 +159,6 @@ constexpr std::uint32_t kFontCallAt = 0x7E4;
 constexpr std::uint32_t kFontParamHighAt = 0x7CC;
 constexpr std::uint32_t kFontParamLowAt = 0x7D0;
 
-std::uint32_t read_half(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8;
-}
-
 // The level list that follows the script of rows 0, 7 and 14.
 const PatchRecord* level_list(int row) {
     switch (row) {
@@ -178,9 +176,7 @@ bool apply_speech_patches(const WindowPtrs& section, std::uint32_t print_speech,
             out_printf("The \"PrintSpeech\" code isn't where it should be!\nAborting!\n");
             return false;
         }
-        std::uint8_t* at = section.hack(print_speech + patch->offset);
-        at[0] = static_cast<std::uint8_t>(patch->value);
-        at[1] = static_cast<std::uint8_t>(patch->value >> 8);
+        put_le16(section.hack(print_speech + patch->offset), static_cast<std::uint16_t>(patch->value));
         ++g_nProcessorInstructions;
     }
     return true;
@@ -197,16 +193,12 @@ bool check_12x12_font_code(const WindowPtrs& section, std::uint32_t print_speech
         out_printf("Font 12x12 code ID check failed in section 0x%08x!\n", row.section);
         return false;
     }
-    // The jump is stored high halfword first; its low 26 bits are a signed displacement.
-    const std::uint32_t word = read_half(section.orig(p + kFontCallAt)) << 16 |
-                               read_half(section.orig(p + kFontCallAt + 2));
-    std::uint32_t displacement = word & 0x03FFFFFFu;
-    if (displacement & 0x02000000u) displacement |= 0xFC000000u;
-    const std::uint32_t target = displacement + p + kFontCallAt;
+    const std::uint32_t target = v810_jump_target(section.orig(p + kFontCallAt), p + kFontCallAt);
     // High immediate times 0x10000 plus the sign-extended low immediate, as the pair loads it.
-    const std::uint32_t low = read_half(section.orig(p + kFontParamLowAt));
-    const std::uint32_t parameter = (read_half(section.orig(p + kFontParamHighAt)) << 16) +
-                                    (low & 0x8000u ? low | 0xFFFF0000u : low);
+    const std::uint32_t low = get_le16(section.orig(p + kFontParamLowAt));
+    const std::uint32_t parameter =
+        (static_cast<std::uint32_t>(get_le16(section.orig(p + kFontParamHighAt))) << 16) +
+        (low & 0x8000u ? low | 0xFFFF0000u : low);
     if (target != row.font_call || parameter != row.font_parameter) {
         out_printf("Font 12x12 parameter data check failed in section 0x%08x!\n", row.section);
         return false;
@@ -229,7 +221,7 @@ bool patch_print_speech(const WindowPtrs& section, std::uint32_t print_speech) {
         out_printf("The \"PrintSpeech\" code isn't where it should be!\nAborting!\n");
         return false;
     }
-    put_v810_word(section.hack(print_speech), v810_jr(kPrintSpeechVector, print_speech));
+    put_v810_word(section.hack(print_speech), v810_jr(kVectorPrintSpeech, print_speech));
     return true;
 }
 
@@ -250,9 +242,10 @@ bool patch_level_dialogue(int row, std::uint32_t key, const WindowPtrs& section)
     }
     if (!patch_speech_options(section, p) || !patch_print_speech(section, p)) return false;
     if (!read_script_file(row, key, section)) {
-        // The level's pointer table and messages are the game's own again.
-        copy_original_range(section, aLevelScriptLocations[row].table_address,
-                              kScriptAreaRestore);
+        // The level's pointer table and messages are the game's own again; the script's
+        // message is the result, whether or not the area could be restored.
+        (void)copy_original_range(section, aLevelScriptLocations[row].table_address,
+                                  kScriptAreaRestore);
         return false;
     }
     const PatchRecord* list = level_list(row);

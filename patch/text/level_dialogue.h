@@ -47,7 +47,6 @@ extern const PatchRecord aLevel0Patches[];
 extern const PatchRecord aLevel7Patches[];
 extern const PatchRecord aLevel14Patches[];
 
-inline constexpr std::uint32_t kPrintSpeechVector = 0xB20C;  // the replacement's entry
 inline constexpr std::uint32_t kCodeAreaSize = 0x20000;      // refreshed from PrintSpeech on
 inline constexpr std::uint32_t kScriptAreaRestore = 0x4000;  // put back after a failed compile
 

@@ -1,6 +1,6 @@
 #include "script_text.h"
 
-#include "common/output.h"
+#include "script_errors.h"
 #include "script_tokenizer.h"
 
 namespace talv {
@@ -10,8 +10,7 @@ std::int32_t encoded_token_length() {
     for (std::int32_t i = 0; i < g_nTokenLength; ++i, ++length) {
         const std::uint8_t byte = g_pTokenText[i];
         if (byte >= 0x80) {
-            out_printf("Found Shift-JIS instead of ASCII at line %d in file \"%s\"!\nAborting!\n",
-                       g_nScriptLine, g_pScriptName);
+            script_error("Found Shift-JIS instead of ASCII at line %d in file \"%s\"!\nAborting!\n");
             return -1;
         }
         if (byte != '|') continue;
@@ -19,8 +18,7 @@ std::int32_t encoded_token_length() {
         const bool has_digit = i + 1 < g_nTokenLength && g_pTokenText[i + 1] >= '1' &&
                                g_pTokenText[i + 1] <= '9';
         if (!has_digit) {
-            out_printf("Illegal kern value (1..9 is allowed) at line %d in file \"%s\"!\nAborting!\n",
-                       g_nScriptLine, g_pScriptName);
+            script_error("Illegal kern value (1..9 is allowed) at line %d in file \"%s\"!\nAborting!\n");
             return -1;
         }
         ++i;

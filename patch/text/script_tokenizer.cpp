@@ -4,6 +4,7 @@
 
 #include "common/output.h"
 #include "common/whole_file.h"
+#include "script_errors.h"
 #include "text_buffer.h"
 
 namespace talv {
@@ -23,10 +24,7 @@ const char* g_pTokenTooLong = nullptr;  // the loaded file's message for a line 
 
 // A token's length fits g_nTokenLength, or the token is refused: never cut to 32 bits.
 bool set_token(const std::uint8_t* text, const std::uint8_t* end) {
-    if (end - text > INT32_MAX) {
-        out_printf(g_pTokenTooLong, g_nScriptLine, g_pScriptName);
-        return false;
-    }
+    if (end - text > INT32_MAX) return script_error(g_pTokenTooLong);
     g_pTokenText = text;
     g_nTokenLength = static_cast<std::int32_t>(end - text);
     return true;
@@ -105,6 +103,31 @@ bool load_script_file(const char* path, const ScriptFileMessages& messages, Scri
     return true;
 }
 
+namespace {
+
+// A run of digits from the cursor.
+int read_number_token() {
+    const std::uint8_t* text = g_pScriptCursor;
+    while (g_pScriptCursor < g_pScriptEnd && is_digit(*g_pScriptCursor)) ++g_pScriptCursor;
+    return set_token(text, g_pScriptCursor) ? TOKEN_NUMBER : TOKEN_ERROR;
+}
+
+// The text from the '{' under the cursor to its '}', which must close it on the same line.
+int read_string_token() {
+    const std::uint8_t* text = g_pScriptCursor + 1;
+    const std::uint8_t* scan = text;
+    while (scan < g_pScriptEnd && *scan != '}' && *scan != '\r' && *scan != '\n') ++scan;
+    if (scan >= g_pScriptEnd || *scan != '}') {
+        script_error("String not terminated at line %d in script file %s ... aborting!\n");
+        return TOKEN_ERROR;
+    }
+    if (!set_token(text, scan)) return TOKEN_ERROR;
+    g_pScriptCursor = scan + 1;
+    return TOKEN_STRING;
+}
+
+}  // namespace
+
 int get_token() {
     g_pTokenText = nullptr;
     g_nTokenLength = 0;
@@ -125,24 +148,8 @@ int get_token() {
             }
             continue;  // the line break, if any, is consumed above
         }
-        if (is_digit(byte)) {
-            const std::uint8_t* text = g_pScriptCursor;
-            while (g_pScriptCursor < g_pScriptEnd && is_digit(*g_pScriptCursor)) ++g_pScriptCursor;
-            return set_token(text, g_pScriptCursor) ? TOKEN_NUMBER : TOKEN_ERROR;
-        }
-        if (byte == '{') {
-            const std::uint8_t* text = g_pScriptCursor + 1;
-            const std::uint8_t* scan = text;
-            while (scan < g_pScriptEnd && *scan != '}' && *scan != '\r' && *scan != '\n') ++scan;
-            if (scan >= g_pScriptEnd || *scan != '}') {
-                out_printf("String not terminated at line %d in script file %s ... aborting!\n",
-                           g_nScriptLine, g_pScriptName);
-                return TOKEN_ERROR;
-            }
-            if (!set_token(text, scan)) return TOKEN_ERROR;
-            g_pScriptCursor = scan + 1;
-            return TOKEN_STRING;
-        }
+        if (is_digit(byte)) return read_number_token();
+        if (byte == '{') return read_string_token();
         out_printf("Unexpected character '%c' at line %d in script file \"%s\"!\nAborting!\n",
                    byte, g_nScriptLine, g_pScriptName);
         return TOKEN_ERROR;

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <span>
 
+#include "message_lines.h"
+
 namespace talv {
 
 inline constexpr std::uint32_t kIntroSlideShowRam = 0x40000;  // handler's destination and base
@@ -14,6 +16,11 @@ inline constexpr std::uint32_t kIplSlideShowRam = 0xB000;
 inline constexpr std::size_t kIplSlideShowSize = 512;       // offsets 0x3000 to 0x31FF of the IPL
 inline constexpr std::size_t kIntroSlideShowMessages = 2031;  // pointer entries less the closing 0
 inline constexpr std::size_t kIplSlideShowMessages = 14;
+inline constexpr std::size_t kIntroSlideShowDataAt = 0x2000;  // message data, to the buffer's end
+inline constexpr std::size_t kIplSlideShowDataAt = 0x40;
+inline constexpr std::int32_t kSlideShowMaxNameLength = 21;   // the message says 24
+inline constexpr std::int32_t kSlideShowLineWarnLength = kMessageLineWarnLength;
+inline constexpr std::int32_t kSlideShowMaxDelay = 255;       // pre-message and EOL delays
 
 // Valid only while one of the two uses runs; the buffer is null when none is held.
 extern std::uint8_t* g_pSlideShowBuffer;

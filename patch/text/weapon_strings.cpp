@@ -3,11 +3,38 @@
 #include <cstring>
 
 #include "common/output.h"
+#include "patch/driver/handler_checks.h"
 #include "patch/driver/handlers.h"
 #include "patch/driver/options.h"
+#include "script_errors.h"
 #include "script_tokenizer.h"
 
 namespace talv {
+
+namespace {
+
+bool wrong_record_count(std::size_t count) {
+    out_printf("Found %d messages in file \"%s\" (expected 40)!\nAborting!\n",
+               static_cast<int>(count), g_pScriptName);
+    return false;
+}
+
+// The current string token into record: blanked first, then the text (7-bit ASCII only).
+bool put_weapon_record(std::uint8_t* record) {
+    std::memset(record, ' ', kWeaponTextSize);
+    if (g_nTokenLength > static_cast<std::int32_t>(kWeaponTextSize)) {
+        return script_error("Weapon description too long (18 char max) at line %d in file \"%s\"!\nAborting!\n");
+    }
+    for (std::int32_t i = 0; i < g_nTokenLength; ++i) {
+        if (g_pTokenText[i] >= 0x80) {
+            return script_error("Found Shift-JIS instead of ASCII at line %d in file \"%s\"!\nAborting!\n");
+        }
+        record[i] = g_pTokenText[i];
+    }
+    return true;
+}
+
+}  // namespace
 
 bool read_weapon_str_file(const char* path, std::span<std::uint8_t> list) {
     if (list.size() < kWeaponListSize) {
@@ -18,58 +45,21 @@ bool read_weapon_str_file(const char* path, std::span<std::uint8_t> list) {
     if (!load_script_file(path, kWeaponFileMessages, buffer)) return false;
 
     std::size_t count = 0;
-    for (;;) {
-        const int token = get_token();
+    for (int token = get_token(); token != TOKEN_EOF; token = get_token()) {
         if (token == TOKEN_ERROR) return false;
         if (token == TOKEN_NUMBER) {
-            out_printf("Expected a string (weapon description) at line %d in file \"%s\"!\nAborting!\n",
-                       g_nScriptLine, g_pScriptName);
-            return false;
+            return script_error("Expected a string (weapon description) at line %d in file \"%s\"!\nAborting!\n");
         }
-        if (token == TOKEN_EOF) break;
-
-        ++count;
-        if (count > kWeaponRecords) {
-            out_printf("Found %d messages in file \"%s\" (expected 40)!\nAborting!\n",
-                       static_cast<int>(count), g_pScriptName);
-            return false;
-        }
-        std::uint8_t* record = list.data() + (count - 1) * kWeaponRecordSize;
-        std::memset(record, ' ', kWeaponTextSize);
-        if (g_nTokenLength > static_cast<std::int32_t>(kWeaponTextSize)) {
-            out_printf("Weapon description too long (18 char max) at line %d in file \"%s\"!\nAborting!\n",
-                       g_nScriptLine, g_pScriptName);
-            return false;
-        }
-        for (std::int32_t i = 0; i < g_nTokenLength; ++i) {
-            if (g_pTokenText[i] >= 0x80) {
-                out_printf("Found Shift-JIS instead of ASCII at line %d in file \"%s\"!\nAborting!\n",
-                           g_nScriptLine, g_pScriptName);
-                return false;
-            }
-            record[i] = g_pTokenText[i];
-        }
+        if (++count > kWeaponRecords) return wrong_record_count(count);
+        if (!put_weapon_record(list.data() + (count - 1) * kWeaponRecordSize)) return false;
     }
-    if (count != kWeaponRecords) {
-        out_printf("Found %d messages in file \"%s\" (expected 40)!\nAborting!\n",
-                   static_cast<int>(count), g_pScriptName);
-        return false;
-    }
+    if (count != kWeaponRecords) return wrong_record_count(count);
     ++g_nTextStringGroups;
     return true;
 }
 
 bool read_weapon_str_anime(const PatchRecord& record, const WindowPtrs& window) {
-    if (!window.contains(record.ram_offset, kWeaponListSize)) {
-        out_printf("read_weapon_str_anime - The patch at 0x%08x lies outside its window!\nAborting!\n",
-                   record.ram_offset);
-        return false;
-    }
-    if (!check_bytes_match(record, window)) {
-        out_printf("read_weapon_str_anime - The patch at 0x%08x doesn't match!\nAborting!\n",
-                   record.ram_offset);
-        return false;
-    }
+    if (!open_handler("read_weapon_str_anime", record, window, kWeaponListSize)) return false;
     return read_weapon_str_file(kWeaponStringsAnime,
                                 window.hack_span(record.ram_offset, kWeaponListSize));
 }

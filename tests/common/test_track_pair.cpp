@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/output.h"
@@ -132,20 +133,21 @@ TEST_F(TrackPairTest, OpensInOrderAndOnFailurePrintsItsMessageAndClosesWhatItOpe
         PlatformOverride use(recorder);
         OutputCapture output;
         TrackPair pair;
-        EXPECT_EQ(open_track_pair(0, pair), c.code) << c.what;
+        EXPECT_EQ(pair.open(0), c.code) << c.what;
         EXPECT_EQ(output.text(), c.output) << c.what;
         EXPECT_EQ(recorder.calls(), c.calls) << c.what;
         if (c.code == kErrorSuccess) {
             recorder.forget_calls();
-            close_track_pair(pair);
+            pair.close();
             EXPECT_EQ(recorder.calls(), kClosed);
         }
         EXPECT_EQ(recorder.open_handles(), 0u) << c.what;
-        EXPECT_EQ(pair.original_file | pair.original_mapping | pair.hackable_file |
-                      pair.hackable_mapping,
+        EXPECT_EQ(pair.original_file() | pair.original_mapping() | pair.hackable_file() |
+                      pair.hackable_mapping(),
                   kNoHandle)
             << c.what;
-        if (holder != kNoHandle) system_platform().close_handle(holder);
+        // Only the holder of this case; the pair's own closes are checked above.
+        if (holder != kNoHandle) (void)system_platform().close_handle(holder);
     }
 }
 
@@ -153,14 +155,14 @@ TEST_F(TrackPairTest, OpensInOrderAndOnFailurePrintsItsMessageAndClosesWhatItOpe
 TEST_F(TrackPairTest, AHeldPairCannotBeOpenedAgain) {
     write_tracks(0x20000, 0x20000);
     TrackPair first;
-    ASSERT_EQ(open_track_pair(0, first), kErrorSuccess);
+    ASSERT_EQ(first.open(0), kErrorSuccess);
     OutputCapture output;
     TrackPair second;
-    EXPECT_EQ(open_track_pair(0, second), kErrorSharingViolation);
+    EXPECT_EQ(second.open(0), kErrorSharingViolation);
     EXPECT_EQ(output.take(), kNoOriginal);
-    close_track_pair(first);
-    EXPECT_EQ(open_track_pair(0, second), kErrorSuccess);
-    close_track_pair(second);
+    first.close();
+    EXPECT_EQ(second.open(0), kErrorSuccess);
+    second.close();
 }
 
 TEST_F(TrackPairTest, AWindowMapsBothTracksFromTheAlignedStartWithBothPointerForms) {
@@ -181,20 +183,20 @@ TEST_F(TrackPairTest, AWindowMapsBothTracksFromTheAlignedStartWithBothPointerFor
         RecordingPlatform recorder(k64K);
         PlatformOverride use(recorder);
         TrackPair pair;
-        ASSERT_EQ(open_track_pair(0, pair), kErrorSuccess);
+        ASSERT_EQ(pair.open(0), kErrorSuccess);
         recorder.forget_calls();
-        MappedWindow window;
-        ASSERT_EQ(map_window(pair, c.region_start, kWindow, window), kErrorSuccess);
-        EXPECT_EQ(window.aligned_start, c.aligned_start);
-        EXPECT_EQ(window.misalignment, c.misalignment);
-        EXPECT_EQ(window.length, kWindow);
+        TrackView window;
+        ASSERT_EQ(window.map_window(pair, c.region_start, kWindow), kErrorSuccess);
+        EXPECT_EQ(window.aligned_start(), c.aligned_start);
+        EXPECT_EQ(window.misalignment(), c.misalignment);
+        EXPECT_EQ(window.length(), kWindow);
 
         // RAM form: RAM 0x10000 is ISO R; the window reaches from 0x10000 - m to ram_end.
         const WindowPtrs ram = window.ram();
         EXPECT_EQ(bytes_at(ram.orig(0x10000), 16), original_at(c.region_start, 16));
         EXPECT_EQ(bytes_at(ram.orig(c.ram_first), 16), original_at(c.aligned_start, 16));
-        EXPECT_EQ(ram.orig(0x10000), window.original_view + c.misalignment);
-        EXPECT_EQ(ram.hack(0x10000), window.hackable_view + c.misalignment);
+        EXPECT_EQ(ram.orig(0x10000), window.original_view() + c.misalignment);
+        EXPECT_EQ(ram.hack(0x10000), window.hackable_view() + c.misalignment);
         EXPECT_TRUE(ram.contains(c.ram_first, 1));
         EXPECT_FALSE(ram.contains(c.ram_first - 1, 1));
         EXPECT_TRUE(ram.contains(c.ram_end - 1, 1));
@@ -213,8 +215,8 @@ TEST_F(TrackPairTest, AWindowMapsBothTracksFromTheAlignedStartWithBothPointerFor
         EXPECT_FALSE(section.contains(section_end, 1));
         EXPECT_FALSE(section.contains(section_end - 1, 2));
 
-        EXPECT_EQ(unmap_window(pair, window), kErrorSuccess);
-        close_track_pair(pair);
+        EXPECT_EQ(window.finish(true), kErrorSuccess);
+        pair.close();
         char view[32];
         std::snprintf(view, sizeof view, "0x%x+0x100000", c.aligned_start);
         EXPECT_EQ(recorder.calls(),
@@ -229,17 +231,17 @@ TEST_F(TrackPairTest, CopyOriginalRangeCopiesOnlyInsideTheWindow) {
     RecordingPlatform recorder(k64K);
     PlatformOverride use(recorder);
     TrackPair pair;
-    ASSERT_EQ(open_track_pair(0, pair), kErrorSuccess);
-    MappedWindow window;
-    ASSERT_EQ(map_window(pair, 0x126800, kWindow, window), kErrorSuccess);
+    ASSERT_EQ(pair.open(0), kErrorSuccess);
+    TrackView window;
+    ASSERT_EQ(window.map_window(pair, 0x126800, kWindow), kErrorSuccess);
     const std::uint32_t section_end = static_cast<std::uint32_t>(kWindow) - 0x6800;
 
     EXPECT_TRUE(copy_original_range(window, 0x100, 0x40));
     EXPECT_TRUE(copy_original_range(window, section_end - 0x10, 0x10));  // up to the end
     EXPECT_FALSE(copy_original_range(window, section_end - 0x10, 0x11));
     EXPECT_FALSE(copy_original_range(window, section_end, 1));
-    ASSERT_EQ(unmap_window(pair, window), kErrorSuccess);
-    close_track_pair(pair);
+    ASSERT_EQ(window.finish(true), kErrorSuccess);
+    pair.close();
 
     const auto hackable = [&](std::uint64_t offset, std::size_t count) {
         return test::read_file_range(hackable_path(), offset, count);
@@ -261,7 +263,7 @@ TEST_F(TrackPairTest, AFailureWhileAWindowIsMappedFlushesWhatWasWrittenAndCloses
         const char* what;
         Call fault;
         int nth;
-        bool step_fails;  // release_after_failure instead of unmap_window
+        bool step_fails;  // the window is dropped unfinished instead
         WinError code;
         Calls calls;
     };
@@ -282,17 +284,18 @@ TEST_F(TrackPairTest, AFailureWhileAWindowIsMappedFlushesWhatWasWrittenAndCloses
         PlatformOverride use(recorder);
         OutputCapture output;
         TrackPair pair;
-        ASSERT_EQ(open_track_pair(0, pair), kErrorSuccess);
-        MappedWindow window;
-        ASSERT_EQ(map_window(pair, 0x9000, kWindow, window), kErrorSuccess);
+        ASSERT_EQ(pair.open(0), kErrorSuccess);
+        TrackView window;
+        ASSERT_EQ(window.map_window(pair, 0x9000, kWindow), kErrorSuccess);
         recorder.forget_calls();
         std::copy(marker.begin(), marker.end(), window.ram().hack(0x10100));
 
         if (c.step_fails) {
-            release_after_failure(pair, window);
+            const TrackView dropped = std::move(window);
         } else {
-            EXPECT_EQ(unmap_window(pair, window), c.code) << c.what;
+            EXPECT_EQ(window.finish(true), c.code) << c.what;
         }
+        pair.close();
         EXPECT_EQ(recorder.calls(), c.calls) << c.what;
         EXPECT_EQ(recorder.mapped_views(), 0u) << c.what;
         EXPECT_EQ(recorder.open_handles(), 0u) << c.what;
@@ -332,16 +335,16 @@ TEST_F(TrackPairTest, AViewThatCannotBeMappedLeavesNoViewAndPrintsNothing) {
         PlatformOverride use(recorder);
         OutputCapture output;
         TrackPair pair;
-        ASSERT_EQ(open_track_pair(0, pair), kErrorSuccess);
+        ASSERT_EQ(pair.open(0), kErrorSuccess);
         recorder.forget_calls();
-        MappedWindow window;
-        EXPECT_EQ(map_window(pair, c.region_start, kWindow, window), c.code) << c.what;
-        EXPECT_EQ(window.original_view, nullptr);
-        EXPECT_EQ(window.hackable_view, nullptr);
+        TrackView window;
+        EXPECT_EQ(window.map_window(pair, c.region_start, kWindow), c.code) << c.what;
+        EXPECT_EQ(window.original_view(), nullptr);
+        EXPECT_EQ(window.hackable_view(), nullptr);
         EXPECT_EQ(recorder.calls(), c.calls) << c.what;
         EXPECT_EQ(recorder.mapped_views(), 0u) << c.what;
         EXPECT_EQ(output.text(), "") << c.what;
-        close_track_pair(pair);
+        pair.close();
         EXPECT_EQ(fs::file_size(hackable_path()), c.hackable_size) << c.what;
     }
 }
@@ -353,19 +356,47 @@ TEST_F(TrackPairTest, ASingleViewWhoseUnmapFailsIsUnmappedOnceMore) {
     RecordingPlatform recorder(k64K);
     PlatformOverride use(recorder);
     TrackPair pair;
-    ASSERT_EQ(open_track_pair(0, pair), kErrorSuccess);
-    SingleView view;
-    ASSERT_EQ(map_single_view(pair, pair.original_mapping, Access::Read, 0x12000, 0x1000, view),
+    ASSERT_EQ(pair.open(0), kErrorSuccess);
+    TrackView view;
+    ASSERT_EQ(view.map_single(pair.original_mapping(), Access::Read, pair.granularity(), 0x12000,
+                              0x1000),
               kErrorSuccess);
     recorder.fail(Call::Unmap, 1, kErrorInvalidAddress);
     recorder.forget_calls();
-    EXPECT_EQ(unmap_single_view(view, false), kErrorInvalidAddress);
+    EXPECT_EQ(view.finish(false), kErrorInvalidAddress);
     EXPECT_EQ(recorder.calls(),
               (std::vector<std::string>{"unmap original", "unmap original"}));
     EXPECT_EQ(recorder.mapped_views(), 0u);
-    EXPECT_EQ(view.view, nullptr);
-    close_track_pair(pair);
+    EXPECT_EQ(view.original_view(), nullptr);
+    pair.close();
     EXPECT_EQ(recorder.open_handles(), 0u);
+}
+
+// A pair or view that goes out of scope held releases itself in the order finish() and close()
+// use; what was moved from releases nothing, so each call happens once.
+TEST_F(TrackPairTest, WhatGoesOutOfScopeHeldIsReleasedOnceInOrder) {
+    const std::vector<std::uint8_t> marker = {0xC0, 0xFF, 0xEE, 0x42};
+    write_tracks(kTrackSize, kTrackSize);
+    RecordingPlatform recorder(k64K);
+    PlatformOverride use(recorder);
+    {
+        TrackPair moved_from;
+        ASSERT_EQ(moved_from.open(0), kErrorSuccess);
+        const TrackPair pair = std::move(moved_from);
+        EXPECT_EQ(moved_from.hackable_mapping(), kNoHandle);
+        TrackView first;
+        ASSERT_EQ(first.map_window(pair, 0x9000, kWindow), kErrorSuccess);
+        recorder.forget_calls();
+        std::copy(marker.begin(), marker.end(), first.ram().hack(0x10200));
+        TrackView window = std::move(first);
+        EXPECT_EQ(first.hackable_view(), nullptr);
+        EXPECT_EQ(window.ram().hack(0x10200)[0], 0xC0);
+    }
+    EXPECT_EQ(recorder.calls(),
+              (Calls{"flush hackable", "unmap hackable", "unmap original"} + kClosed));
+    EXPECT_EQ(recorder.mapped_views(), 0u);
+    EXPECT_EQ(recorder.open_handles(), 0u);
+    EXPECT_EQ(test::read_file_range(hackable_path(), 0x9200, 4), marker);
 }
 
 // talv-mix's larger mapping grows a shorter hackable track with zeros; 0 leaves it as it is.
@@ -377,18 +408,18 @@ TEST_F(TrackPairTest, TheHackableMappingsMaximumSizeGrowsTheTrack) {
         RecordingPlatform recorder(k64K);
         PlatformOverride use(recorder);
         TrackPair pair;
-        ASSERT_EQ(open_track_pair(c.max_size, pair), kErrorSuccess);
+        ASSERT_EQ(pair.open(c.max_size), kErrorSuccess);
         if (c.size_after > kTrackSize) {
-            SingleView tail;
-            ASSERT_EQ(map_single_view(pair, pair.hackable_mapping, Access::ReadWrite, 0x2F8000,
-                                      0x8000, tail),
+            TrackView tail;
+            ASSERT_EQ(tail.map_single(pair.hackable_mapping(), Access::ReadWrite,
+                                      pair.granularity(), 0x2F8000, 0x8000),
                       kErrorSuccess);
-            EXPECT_EQ(tail.aligned_start, 0x2F0000u);
+            EXPECT_EQ(tail.aligned_start(), 0x2F0000u);
             EXPECT_EQ(tail.region()[0], 0);
             tail.region()[0x7FFF] = 0x77;  // the new last byte
-            EXPECT_EQ(unmap_single_view(tail, true), kErrorSuccess);
+            EXPECT_EQ(tail.finish(true), kErrorSuccess);
         }
-        close_track_pair(pair);
+        pair.close();
         EXPECT_EQ(fs::file_size(hackable_path()), c.size_after) << c.max_size;
         EXPECT_EQ(test::read_file_range(hackable_path(), kTrackSize - 16, 16),
                   original_at(kTrackSize - 16, 16));

@@ -53,8 +53,8 @@ TEST_F(IplGraphicsStandin, NamePicturesLandInEveryBlock) {
     EXPECT_EQ(output.text(), "");
     EXPECT_EQ(g_nGraphicsDataGroups, 7 * 4);
 
-    for (int row = 0; row < kKelmoravinNameRows; ++row) {
-        const KelmoravinNameLocation& location = aKelmoravinNameLocations[row];
+    for (int row = 0; row < kKelmorvinNameRows; ++row) {
+        const KelmorvinNameLocation& location = aKelmorvinNameLocations[row];
         Bytes expected = test::read_file_range(paths.original, location.key, kNameBlockSize);
         const Bytes palette = test::read_file(paths.work / location.palette_file);
         const Bytes chars = test::read_file(paths.work / location.char_file);
@@ -71,11 +71,11 @@ TEST_F(IplGraphicsStandin, NamePicturesLandInEveryBlock) {
 
 TEST_F(IplGraphicsStandin, AMissingPictureStopsThePassAfterTheEarlierRows) {
     test::ScopedCurrentDir cwd(paths.work);
-    std::filesystem::remove(paths.work / aKelmoravinNameLocations[3].char_file);
+    std::filesystem::remove(paths.work / aKelmorvinNameLocations[3].char_file);
     ASSERT_EQ(run_patch_passes(passes_numbered({11})), -1);
     EXPECT_EQ(output.text(), "Unable to open binary file \"bitmaps/subtitle-s3.chr\"!\nAborting!\n");
-    for (int row = 0; row < kKelmoravinNameRows; ++row) {
-        const std::uint32_t key = aKelmoravinNameLocations[row].key;
+    for (int row = 0; row < kKelmorvinNameRows; ++row) {
+        const std::uint32_t key = aKelmorvinNameLocations[row].key;
         const Bytes original = test::read_file_range(paths.original, key, kNameBlockSize);
         const Bytes hackable = test::read_file_range(paths.hackable, key, kNameBlockSize);
         // Rows 0 to 2 were placed and stay; row 3 and later are still the plain copy.

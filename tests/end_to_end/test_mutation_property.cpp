@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "common/byte_order.h"
 #include "common/win_error.h"
 #include "patch/driver/patch_record.h"
 #include "patch/driver/patch_run.h"
@@ -272,9 +273,8 @@ Damage MutationPropertyBase::damage_input(std::mt19937& rng) {
         const std::uint8_t mask = static_cast<std::uint8_t>(1u << below(rng, 8));
         flip_original(suite->paths.original, at, mask);
         damage.path = suite->paths.original;
-        damage.saved = {static_cast<std::uint8_t>(at), static_cast<std::uint8_t>(at >> 8),
-                        static_cast<std::uint8_t>(at >> 16), static_cast<std::uint8_t>(at >> 24),
-                        mask};
+        damage.saved.assign(5, mask);  // the address (LE32), then the mask
+        put_le32(damage.saved.data(), static_cast<std::uint32_t>(at));
         std::snprintf(text, sizeof text, "original track: ISO 0x%08llx ^= 0x%02x",
                       static_cast<unsigned long long>(at), mask);
         damage.what = text;
@@ -403,8 +403,7 @@ void MutationPropertyBase::run_case(std::uint32_t seed) {
     }
 
     if (on_original) {
-        const std::uint64_t at = damage.saved[0] | damage.saved[1] << 8 | damage.saved[2] << 16 |
-                                 std::uint64_t{damage.saved[3]} << 24;
+        const std::uint64_t at = get_le32(damage.saved.data());
         flip_original(suite->paths.original, at, damage.saved[4]);
     } else {
         test::write_file(damage.path, damage.saved);

@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "common/byte_order.h"
 #include "common/output.h"
 #include "common/win_error.h"
 #include "patch/driver/command_line.h"
+#include "patch/driver/ipl_vectors.h"
 #include "patch/driver/options.h"
 #include "patch/driver/patch_plan.h"
 #include "patch/driver/patch_run.h"
@@ -127,9 +129,7 @@ Bytes jr_bytes(std::uint32_t target, std::uint32_t at) {
     return bytes;
 }
 
-std::uint32_t read_u32(const Bytes& b, std::size_t at) {
-    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
-}
+std::uint32_t read_u32(const Bytes& b, std::size_t at) { return get_le32(b.data() + at); }
 
 class PatchPasses : public ::testing::Test {
 protected:
@@ -155,9 +155,6 @@ protected:
         return result;
     }
 
-    // Work that other parts of the patcher or of the stand-in provide may not have been built
-    // into this tree yet: a placeholder handler, or no dialogue scripts in the work folder.
-
     // Pass 4's result in one level section.
     void expect_level_done(int row, bool done) {
         const Level12x12FontCode& font = aLevel12x12FontCode[row];
@@ -167,7 +164,7 @@ protected:
             EXPECT_EQ(hook, read_file_range(paths.original, p, 4)) << "row " << row;
             return;
         }
-        EXPECT_EQ(hook, jr_bytes(kPrintSpeechVector, font.print_speech)) << "row " << row;
+        EXPECT_EQ(hook, jr_bytes(kVectorPrintSpeech, font.print_speech)) << "row " << row;
         EXPECT_EQ(read_file_range(paths.hackable, p + 0x0AB2, 2), (Bytes{0xE3, 0x41})) << row;
         // Past the option sites the code area is the original's, refreshed whole, but for
         // the level list of rows 0, 7 and 14.
@@ -272,7 +269,7 @@ TEST_F(PatchPasses, AScriptThatFailsStopsPassFourWithItsAreaRestored) {
     // Row 2: code refreshed, patched and hooked; its script area the original's again.
     const Level12x12FontCode& font = aLevel12x12FontCode[2];
     EXPECT_EQ(read_file_range(paths.hackable, std::uint64_t{font.section} + font.print_speech, 4),
-              jr_bytes(kPrintSpeechVector, font.print_speech));
+              jr_bytes(kVectorPrintSpeech, font.print_speech));
     EXPECT_TRUE(read_file_range(paths.hackable, row2.table_iso, kScriptAreaRestore) ==
                 read_file_range(paths.original, row2.table_iso, kScriptAreaRestore));
     for (int row = 3; row < kLevelDialogueRows; ++row) expect_level_done(row, false);
@@ -338,7 +335,7 @@ TEST_F(PatchPasses, ASecondRunGivesTheSameBytesAndTotals) {
     for (int row = 0; row < kLevelDialogueRows; ++row) {
         const Level12x12FontCode& font = aLevel12x12FontCode[row];
         EXPECT_EQ(read_file_range(paths.hackable, std::uint64_t{font.section} + font.print_speech, 4),
-                  jr_bytes(kPrintSpeechVector, font.print_speech));
+                  jr_bytes(kVectorPrintSpeech, font.print_speech));
     }
     const std::uint64_t patched = test::file_hash(paths.hackable);
     EXPECT_EQ(test::file_hash(paths.original), original_hash);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/byte_order.h"
 #include "common/output.h"
 #include "mix/driver/mix_options.h"
 #include "mix/frames/frame_merger.h"
@@ -102,9 +103,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
     if (size < 8) return 0;
     const int mode = input[0] % 3;
     const std::int32_t frames = 1 + input[1] % 4;
-    const std::size_t mix1_size = static_cast<std::size_t>(input[2] | input[3] << 8);
-    const std::size_t mix2_size = static_cast<std::size_t>(input[4] | input[5] << 8);
-    std::size_t room = static_cast<std::size_t>(input[6] | input[7] << 8);
+    const std::size_t mix1_size = talv::get_le16(input + 2);
+    const std::size_t mix2_size = talv::get_le16(input + 4);
+    std::size_t room = talv::get_le16(input + 6);
     if (8 + mix1_size + mix2_size > size) return 0;
     // Exact copies, so a read past any of them is a heap overflow.
     const std::vector<std::uint8_t> mix1(input + 8, input + 8 + mix1_size);
@@ -117,11 +118,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
     constexpr std::size_t kGuard = 64;
     std::vector<std::uint8_t> buffer(room + 2 * kGuard, 0xEE);
     std::uint8_t* start = buffer.data() + kGuard;
-    std::uint8_t* end = start;
     talv::OutputCapture capture;
-    const std::int32_t result = talv::merge_video_frames(start, start + room, &end, video, mix1,
-                                                         mode == 2 ? mix2 : std::vector<std::uint8_t>{},
-                                                         frames);
+    const std::vector<std::uint8_t> no_mix2;
+    const talv::MergedVideo merged = talv::merge_video_frames(
+        {start, room}, {video, mix1, mode == 2 ? mix2 : no_mix2, frames, talv::selected_merge_mode()});
+    const std::int32_t result = merged.frames;
+    std::uint8_t* const end = merged.stream_end;
     for (std::size_t i = 0; i < kGuard; ++i) {
         if (buffer[i] != 0xEE || buffer[kGuard + room + i] != 0xEE) std::abort();
     }

@@ -1,6 +1,7 @@
 // Arbitrary bytes as a slide-show script. Even first byte: the IPL use, into exactly 512 guarded
 // bytes. Odd: the intro handler, with the input as "text/intro_s0.txt" and the other nine
 // scripts empty, into a guarded window ending right after the 0x20000-byte image.
+#include "common/byte_order.h"
 #include "patch/driver/handlers.h"
 #include "patch/driver/options.h"
 #include "patch/text/slideshow.h"
@@ -58,8 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (ok) {
             // The script table's first entry points at the pointer table, whose entries point into
             // the data area.
-            const std::uint8_t* p = image.data();
-            const std::uint32_t first = p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+            const std::uint32_t first = get_le32(image.data());
             if (first != kIntroSlideShowRam + 0x40) fuzz::fail("script table entry 0 is wrong");
         }
     }

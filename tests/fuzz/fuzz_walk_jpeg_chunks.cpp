@@ -7,13 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "common/byte_order.h"
 #include "common/output.h"
 #include "mix/frames/jpeg_chunks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t size) {
     if (size < 3) return 0;
     const int count = input[0] % (talv::kMaxChunksPerFrame + 2);  // 17 is out of range too
-    const std::size_t expected = static_cast<std::size_t>(input[1] | input[2] << 8);
+    const std::size_t expected = talv::get_le16(input + 1);
     // An exact copy, so a read past it is a heap overflow (new[0] still gives a real pointer).
     const std::size_t length = size - 3;
     if (expected > length) return 0;

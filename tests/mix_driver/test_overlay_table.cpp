@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/byte_order.h"
 #include "common/output.h"
 #include "common/platform.h"
 #include "mix/driver/mix_options.h"
@@ -14,10 +15,6 @@
 
 namespace talv {
 namespace {
-
-std::uint32_t le32(const std::uint8_t* at) {
-    return at[0] | at[1] << 8 | at[2] << 16 | static_cast<std::uint32_t>(at[3]) << 24;
-}
 
 // Table ISO offsets as the overlay list states them (region + table RAM - 0x10000).
 constexpr std::uint32_t aTargets[] = {0x12394,    0x1258BAAC, 0x125A8D68, 0x138C10DC,
@@ -55,13 +52,13 @@ TEST(OverlayTable, BlockEncodesSectorHalfSizeAndFrames) {
     EXPECT_EQ(block[1], 0x0A);
     EXPECT_EQ(block[2], 0x00);
     EXPECT_EQ(block[3], 0x00);
-    EXPECT_EQ(le32(&block[4]), 16776946u);  // odd size rounds down
-    EXPECT_EQ(le32(&block[8]), 1871u);
-    EXPECT_EQ(le32(&block[12 * 11]), 180298u);
+    EXPECT_EQ(get_le32(&block[4]), 16776946u);  // odd size rounds down
+    EXPECT_EQ(get_le32(&block[8]), 1871u);
+    EXPECT_EQ(get_le32(&block[12 * 11]), 180298u);
     // Every other entry as the video table gives it; the last one ends the block.
-    EXPECT_EQ(le32(&block[12 * 15]), 109676u);
-    EXPECT_EQ(le32(&block[12 * 15 + 4]), 4497930u / 2);
-    EXPECT_EQ(le32(&block[12 * 15 + 8]), 243u);
+    EXPECT_EQ(get_le32(&block[12 * 15]), 109676u);
+    EXPECT_EQ(get_le32(&block[12 * 15 + 4]), 4497930u / 2);
+    EXPECT_EQ(get_le32(&block[12 * 15 + 8]), 243u);
 }
 
 // A sparse stand-in for the hackable track, opened through the seam as the setup opens it.
@@ -80,8 +77,9 @@ protected:
     void TearDown() override { close_track(); }
     // The track is opened without sharing, so it is closed before the test reads it back.
     void close_track() {
-        if (mapping != kNoHandle) platform().close_handle(mapping);
-        if (file != kNoHandle) platform().close_handle(file);
+        // The test's own handles; what it checks is the bytes read back afterwards.
+        if (mapping != kNoHandle) (void)platform().close_handle(mapping);
+        if (file != kNoHandle) (void)platform().close_handle(file);
         mapping = file = kNoHandle;
     }
     std::vector<std::uint8_t> at(std::uint32_t target) {

@@ -114,9 +114,12 @@ inline MergeRun run_merge(const MergeFixture& f, std::size_t room = kAmpleRoom, 
     MergeRun run;
     {
         OutputCapture capture;
-        run.result = merge_video_frames(start, start + room, &end_marker, video ? *video : f.video,
-                                        mix1 ? *mix1 : f.mix1, mix2 ? *mix2 : f.mix2,
-                                        frames < 0 ? f.frames() : frames);
+        const MergedVideo merged = merge_video_frames(
+            {start, room}, {video ? *video : f.video, mix1 ? *mix1 : f.mix1,
+                            mix2 ? *mix2 : f.mix2, frames < 0 ? f.frames() : frames,
+                            selected_merge_mode()});
+        run.result = merged.frames;
+        end_marker = merged.stream_end;
         run.output = capture.text();
     }
     for (std::size_t i = 0; i < kGuardBytes; ++i) {

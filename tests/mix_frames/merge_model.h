@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/byte_order.h"
 #include "tools/standin/video_builder.h"
 
 namespace talv::test {
@@ -13,15 +14,18 @@ using standin::Bytes;
 using standin::Chunks;
 
 inline std::uint16_t model_be16(const Bytes& b, std::size_t at) {
-    return static_cast<std::uint16_t>(b[at] << 8 | b[at + 1]);
+    return get_be16(b.data() + at);
 }
 
 // Track row 0's first 129 data bytes as they are, then one bit stream: the top bit of its
 // 130th data byte and every bit of the second row's L counted bytes (destuffed), packed MSB
 // first, restuffed; padded to an even count after the type; trailer.
 inline Bytes model_merged_row(const Bytes& first, const Bytes& second) {
-    Bytes out = {0xFF, 0xFF, 0x00, 0x00};
-    out.insert(out.end(), first.begin() + 4, first.begin() + 4 + 129);
+    // Copied whole, then the type set (the length follows below): inserting after a 4-byte
+    // start makes GCC 12 at -O3 warn falsely (-Warray-bounds).
+    Bytes out(first.begin(), first.begin() + 4 + 129);
+    out[0] = 0xFF;
+    out[1] = 0xFF;
     std::vector<bool> bits{(first[4 + 129] & 0x80) != 0};
     const std::size_t length = model_be16(second, 2);
     for (std::size_t k = 0; k < length; ++k) {

@@ -71,10 +71,11 @@ TEST_F(FrameMerger, SubsOnlyModeIsTestedFirst) {
     g_bMergeSubsOnly = 1;
     g_bMergeSecondMix = 1;
     std::uint8_t work[4096];
-    std::uint8_t* end = nullptr;
     OutputCapture capture;
-    ASSERT_EQ(merge_video_frames(work, work + sizeof work, &end, f.video, f.mix1, {}, 2), 2);
-    EXPECT_EQ(Bytes(work, end), f.expected_stream());
+    const MergedVideo merged =
+        merge_video_frames(work, {f.video, f.mix1, {}, 2, selected_merge_mode()});
+    ASSERT_EQ(merged.frames, 2);
+    EXPECT_EQ(Bytes(work, merged.stream_end), f.expected_stream());
 }
 
 TEST_F(FrameMerger, SubtitleRowsAddingUpTo140GiveTheSecondTwice) {
@@ -123,7 +124,7 @@ struct FaultCase {
     Mode mode;
     std::function<void(MergeFixture&)> fault;
     std::function<std::string(const MergeFixture&)> output;
-    int frames = -1;  // F given to the merger; -1: the fixture's
+    int frames = -1;  // frame count given to the merger; -1: the fixture's
 };
 
 std::string text(const char* s) { return s; }
@@ -161,7 +162,7 @@ const std::vector<FaultCase>& fault_cases() {
          [](const MergeFixture&) { return text("Section list of 1st MIX file runs past the end of the file!\nAborting!\n"); }},
         {"2nd MIX list without end", Mode::m2, [](MergeFixture& f) { f.mix2.resize(40); },
          [](const MergeFixture&) { return text("Section list of 2nd MIX file runs past the end of the file!\nAborting!\n"); }},
-        {"1st MIX C above 16", Mode::m0, [](MergeFixture& f) { set_byte(f.mix1, 37, 17); },
+        {"1st MIX chunk count above 16", Mode::m0, [](MergeFixture& f) { set_byte(f.mix1, 37, 17); },
          [](const MergeFixture&) { return text("1st MIX file has 17 JPEG chunks per frame, expected 13 to 16!\nAborting!\n"); }},
         {"-m0 needs 13", Mode::m0, [](MergeFixture& f) { set_byte(f.mix1, 37, 12); },
          [](const MergeFixture&) { return text("1st MIX file has 12 JPEG chunks per frame, expected 13 to 16!\nAborting!\n"); }},
@@ -220,7 +221,7 @@ TEST_F(FrameMerger, EachFaultFailsWithItsMessage) {
 TEST_F(FrameMerger, FrameEntriesPastTheEndOfTheFileFail) {
     // One picture entry, then the end: N = 1, but frame 0's three entries need bytes 52-63.
     Bytes mix(52, 0x00);
-    mix[37] = 2;                                        // C
+    mix[37] = 2;                                        // chunks per frame
     mix.insert(mix.end(), {0x0C, 0x00, 0x03, 0x00,      // picture section, 12 bytes
                            0x00, 0x00, 0x05, 0x00});    // end of the list: the file ends here
     const MergeFixture f(Mode::m1, 1);
@@ -290,7 +291,7 @@ TEST_F(FrameMerger, PictureBeyondItsSizeFieldFails) {
     m1.rebuild();
     MergeFixture m2(Mode::m2, 1);
     for (int row = 0; row <= 12; ++row) m2.mix1_rows[0][static_cast<std::size_t>(row)] = standin::make_chunk(0xFFF8, Bytes(5000, 0x20));
-    m2.mix1_rows[0].resize(11);  // C = 11: 55110 bytes, a valid MIX picture section
+    m2.mix1_rows[0].resize(11);  // 11 chunks: 55110 bytes, a valid MIX picture section
     m2.mix2_rows[0] = {standin::make_chunk(0xFFF8, Bytes(20, 0x44)), standin::make_chunk(0xFFF8, Bytes(15000, 0x45))};
     m2.rebuild();
     for (const MergeFixture* f : {&m1, &m2}) {
@@ -406,7 +407,7 @@ TEST_F(FrameMerger, TrackVideoTruncatedAtEveryLength) {
 }
 
 TEST_F(FrameMerger, TrackWindowMayHoldMoreThanTheVideo) {
-    // The window reaches past the video's last frame; the merger reads only its F frames.
+    // The window reaches past the video's last frame; the merger reads only the frames it is given.
     MergeFixture f(Mode::m1, 2);
     f.video.insert(f.video.end(), 5000, 0xAB);
     const MergeRun run = run_merge(f);

@@ -13,7 +13,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 // A MIX header with two frames and a type-4 entry between them.
 Bytes two_frame_list() {
-    Bytes mix(52, 0x00);  // bytes 0-51: not read, but for byte 37 (C)
+    Bytes mix(52, 0x00);  // bytes 0-51: not read, but for byte 37 (chunks per frame)
     mix[37] = 13;
     // clang-format off
     const Bytes list = {

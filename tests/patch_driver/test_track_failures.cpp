@@ -78,7 +78,8 @@ TEST(PatchTrackFailures, EachEndsTheRunWithItsMessageAndCode) {
         if (c.hackable_size != 0) {
             EXPECT_EQ(fs::file_size(tracks / "talvoren02.iso"), c.hackable_size) << c.what;
         }
-        if (holder != kNoHandle) system_platform().close_handle(holder);
+        // Only the holder of this case; the run's own closes are checked above.
+        if (holder != kNoHandle) (void)system_platform().close_handle(holder);
     }
 }
 

@@ -1,6 +1,7 @@
 // The three picture handlers of the patch lists, called on buffers and through the engine.
 #include <gtest/gtest.h>
 
+#include "common/byte_order.h"
 #include "common/output.h"
 #include "hooks_fake_window.h"
 #include "patch/driver/handlers.h"
@@ -154,7 +155,7 @@ TEST_F(GraphicsHandlers, TitleScreenMismatchComesBeforeTheFile) {
 
 std::uint16_t cell(const Bytes& map, std::size_t row, std::size_t column) {
     const std::size_t at = (row * 64 + column) * 2;
-    return static_cast<std::uint16_t>(map[at] | map[at + 1] << 8);
+    return get_le16(map.data() + at);
 }
 
 TEST_F(GraphicsHandlers, ZoneSubtitlesPlacePaletteMapAndCharacters) {

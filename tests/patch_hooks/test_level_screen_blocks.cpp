@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/byte_order.h"
 #include "patch/hooks/hud_pictures.h"
 #include "patch/hooks/level_screen_blocks.h"
 
@@ -11,7 +12,7 @@ namespace talv {
 namespace {
 
 std::uint16_t map_cell(const std::uint8_t* row, std::size_t cell) {
-    return static_cast<std::uint16_t>(row[2 * cell] | (row[2 * cell + 1] << 8));
+    return get_le16(row + 2 * cell);
 }
 
 const std::uint8_t* map_row(std::size_t row) { return aWeaponScreenMap.data() + row * 32; }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "common/byte_order.h"
 #include "common/output.h"
 #include "level_screen_fixture.h"
 #include "patch/driver/options.h"
@@ -42,7 +43,7 @@ protected:
 };
 
 std::uint16_t cell(const Bytes& row, std::size_t n) {
-    return static_cast<std::uint16_t>(row[2 * n] | (row[2 * n + 1] << 8));
+    return get_le16(row.data() + 2 * n);
 }
 
 TEST_F(LevelSteps, WeaponScreenHooksPrintWeaponAndWritesMapAndList) {

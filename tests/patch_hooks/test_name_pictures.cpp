@@ -1,4 +1,4 @@
-// The name picture pass: its table and hack_kelmoravin_name on section-form buffers.
+// The name picture pass: its table and hack_kelmorvin_name on section-form buffers.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -18,17 +18,17 @@ using test::HookWindow;
 
 TEST(NamePictureTable, SevenRowsThenTheEnd) {
     int rows = 0;
-    while (aKelmoravinNameLocations[rows].key != 0) ++rows;
+    while (aKelmorvinNameLocations[rows].key != 0) ++rows;
     EXPECT_EQ(rows, 7);
     const std::uint32_t aKeys[7] = {0x15BAA000, 0x15BB0800, 0x15BB7000, 0x15BBD800,
                                     0x15BC4000, 0x15BCA800, 0x15BD1000};
     for (int n = 0; n < 7; ++n) {
-        EXPECT_EQ(aKelmoravinNameLocations[n].key, aKeys[n]);
-        EXPECT_EQ(aKelmoravinNameLocations[n].key, 0x15BAA000u + static_cast<std::uint32_t>(n) * 0x6800u);
+        EXPECT_EQ(aKelmorvinNameLocations[n].key, aKeys[n]);
+        EXPECT_EQ(aKelmorvinNameLocations[n].key, 0x15BAA000u + static_cast<std::uint32_t>(n) * 0x6800u);
         EXPECT_EQ(name_picture_key(n), aKeys[n]);
         const std::string digit = std::to_string(n);
-        EXPECT_EQ(std::string(aKelmoravinNameLocations[n].palette_file), "bitmaps/subtitle-s" + digit + ".rgb");
-        EXPECT_EQ(std::string(aKelmoravinNameLocations[n].char_file), "bitmaps/subtitle-s" + digit + ".chr");
+        EXPECT_EQ(std::string(aKelmorvinNameLocations[n].palette_file), "bitmaps/subtitle-s" + digit + ".rgb");
+        EXPECT_EQ(std::string(aKelmorvinNameLocations[n].char_file), "bitmaps/subtitle-s" + digit + ".chr");
     }
     EXPECT_EQ(name_picture_key(7), 0u);
     EXPECT_EQ(name_picture_key(-1), 0u);
@@ -41,8 +41,8 @@ protected:
         std::filesystem::create_directories(dir.path() / "bitmaps");
     }
     void write(int row, const Bytes& palette, const Bytes& chars) {
-        test::write_file(dir.path() / aKelmoravinNameLocations[row].palette_file, palette);
-        test::write_file(dir.path() / aKelmoravinNameLocations[row].char_file, chars);
+        test::write_file(dir.path() / aKelmorvinNameLocations[row].palette_file, palette);
+        test::write_file(dir.path() / aKelmorvinNameLocations[row].char_file, chars);
     }
     // Section form: index 0 is the key; the window starts a little before it, as an aligned
     // mapping does.
@@ -61,7 +61,7 @@ TEST_F(NamePictures, BlockIsCopiedAfreshThenThePicturesPlaced) {
     const Bytes chars = test::filled(8192, 0x80);
     write(3, palette, chars);
     HookWindow window = block_window(3);
-    ASSERT_TRUE(hack_kelmoravin_name(3, 0x15BBD800, window.ptrs()));
+    ASSERT_TRUE(hack_kelmorvin_name(3, 0x15BBD800, window.ptrs()));
     EXPECT_EQ(output.text(), "");
 
     Bytes expected = window.orig(0, 0x6800);
@@ -77,7 +77,7 @@ TEST_F(NamePictures, BlockIsCopiedAfreshThenThePicturesPlaced) {
     EXPECT_EQ(g_nTextStringGroups + g_nProcessorInstructions, 0);
 
     // Again over the patched block: the same bytes.
-    ASSERT_TRUE(hack_kelmoravin_name(3, 0x15BBD800, window.ptrs()));
+    ASSERT_TRUE(hack_kelmorvin_name(3, 0x15BBD800, window.ptrs()));
     EXPECT_EQ(window.hack(0, 0x6800), expected);
 }
 
@@ -85,7 +85,7 @@ TEST_F(NamePictures, ShortFilesKeepWhatThePreviousRowLeft) {
     write(0, {0xA1, 0xA2}, Bytes(1500, 0xC1));        // shorter than 32 and 3072
     write(1, {0xB1}, Bytes(10, 0xD1));
     HookWindow row0 = block_window(0);
-    ASSERT_TRUE(hack_kelmoravin_name(0, 0x15BAA000, row0.ptrs()));
+    ASSERT_TRUE(hack_kelmorvin_name(0, 0x15BAA000, row0.ptrs()));
     Bytes palette0(32, 0x00);
     palette0[0] = 0xA1;
     palette0[1] = 0xA2;
@@ -97,7 +97,7 @@ TEST_F(NamePictures, ShortFilesKeepWhatThePreviousRowLeft) {
     EXPECT_EQ(row0.hack(0x6400, 1024), Bytes(1024, 0x00));
 
     HookWindow row1 = block_window(1);
-    ASSERT_TRUE(hack_kelmoravin_name(1, 0x15BB0800, row1.ptrs()));
+    ASSERT_TRUE(hack_kelmorvin_name(1, 0x15BB0800, row1.ptrs()));
     Bytes palette1 = palette0;
     palette1[0] = 0xB1;
     EXPECT_EQ(row1.hack(0x2A20, 32), palette1);
@@ -111,7 +111,7 @@ TEST_F(NamePictures, ShortFilesKeepWhatThePreviousRowLeft) {
     // A new pass starts again from empty buffers at row 0.
     write(0, {}, {});
     HookWindow again = block_window(0);
-    ASSERT_TRUE(hack_kelmoravin_name(0, 0x15BAA000, again.ptrs()));
+    ASSERT_TRUE(hack_kelmorvin_name(0, 0x15BAA000, again.ptrs()));
     EXPECT_EQ(again.hack(0x2A20, 32), Bytes(32, 0x00));
     EXPECT_EQ(again.hack(0x2A40, 1024), Bytes(1024, 0x00));
 }
@@ -151,7 +151,7 @@ TEST_F(NamePictures, FailuresLeaveTheBlockAsItWas) {
             test::write_file(dir.path() / "bitmaps/subtitle-s2.chr", test::filled(static_cast<std::size_t>(c.chars_size), 6));
         }
         HookWindow window = block_window(2);
-        EXPECT_FALSE(hack_kelmoravin_name(c.row, c.key, window.ptrs())) << c.what;
+        EXPECT_FALSE(hack_kelmorvin_name(c.row, c.key, window.ptrs())) << c.what;
         EXPECT_EQ(output.take(), c.message) << c.what;
         EXPECT_TRUE(window.hack_all(-0x800, window.hackable.size(), 0xEE)) << c.what;
         EXPECT_EQ(g_nGraphicsDataGroups, c.graphics) << c.what;
@@ -161,14 +161,14 @@ TEST_F(NamePictures, FailuresLeaveTheBlockAsItWas) {
 TEST_F(NamePictures, FilesExactlyAtCapacityAreAccepted) {
     write(6, test::filled(1024, 1), test::filled(8192, 2));
     HookWindow window = block_window(6);
-    EXPECT_TRUE(hack_kelmoravin_name(6, 0x15BD1000, window.ptrs()));
+    EXPECT_TRUE(hack_kelmorvin_name(6, 0x15BD1000, window.ptrs()));
     EXPECT_EQ(output.text(), "");
 }
 
 TEST_F(NamePictures, BlockMustFitTheWindow) {
     write(0, Bytes(32, 1), Bytes(3072, 2));
     HookWindow window(0, 0x67FF);
-    EXPECT_FALSE(hack_kelmoravin_name(0, 0x15BAA000, window.ptrs()));
+    EXPECT_FALSE(hack_kelmorvin_name(0, 0x15BAA000, window.ptrs()));
     EXPECT_EQ(output.text(), "hack_kelmoravin_name - The block at 0x15baa000 lies outside its window!\nAborting!\n");
     EXPECT_TRUE(window.hack_all(0, 0x67FF, 0xEE));
 }

@@ -16,7 +16,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// The overview of the fourteen lists: pass, records and per-operation counts.
+// The fourteen lists counted by hand, row by row: pass, records and per-operation counts.
 struct ListFigures {
     const char* name;
     const PatchRecord* list;
@@ -67,7 +67,7 @@ std::uint32_t write_span(const PatchRecord& r) {
     }
 }
 
-TEST(PatchPlan, EveryListHasTheRecordsAndOperationsOfTheOverview) {
+TEST(PatchPlan, EveryListHasItsHandCountedRecordsAndOperations) {
     int total = 0;
     for (const ListFigures& f : aListFigures) {
         SCOPED_TRACE(f.name);
@@ -91,7 +91,7 @@ TEST(PatchPlan, EveryListHasTheRecordsAndOperationsOfTheOverview) {
     EXPECT_EQ(total, 121);
 }
 
-TEST(PatchPlan, PassesApplyTheListsInTheOrderOfTheOverview) {
+TEST(PatchPlan, PassesApplyTheCountedListsInOrder) {
     std::vector<std::pair<int, const PatchRecord*>> applied;
     for (const PassSpec& pass : patch_passes()) {
         if (pass.shape != PassShape::Fixed) continue;

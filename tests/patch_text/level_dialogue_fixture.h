@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "common/byte_order.h"
 #include "common/track_pair.h"
 #include "patch/driver/v810.h"
 #include "patch/text/level_dialogue.h"
@@ -32,7 +33,7 @@ struct FakeSection {
         for (std::uint8_t b : bytes) hackable[at++] = b;
     }
     std::uint16_t hack_half(std::uint32_t at) const {
-        return static_cast<std::uint16_t>(hackable[at] | hackable[at + 1] << 8);
+        return get_le16(hackable.data() + at);
     }
     Bytes hack_bytes(std::uint32_t at, std::size_t n) const {
         return {hackable.begin() + at, hackable.begin() + static_cast<std::ptrdiff_t>(at + n)};

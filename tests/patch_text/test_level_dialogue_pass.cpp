@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "common/byte_order.h"
 #include "common/output.h"
 #include "patch/driver/options.h"
 #include "patch/driver/pass_steps.h"
@@ -23,9 +24,7 @@ std::string script_of(int count) {
     return text;
 }
 
-std::uint32_t read_u32(const Bytes& b, std::size_t at) {
-    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
-}
+std::uint32_t read_u32(const Bytes& b, std::size_t at) { return get_le32(b.data() + at); }
 
 class LevelDialoguePass : public ::testing::Test {
 protected:

@@ -1,5 +1,7 @@
 #include <string>
+#include <string_view>
 
+#include "common/byte_order.h"
 #include "patch/driver/handlers.h"
 #include "patch/text/slideshow.h"
 #include "patch/text/text_buffer.h"
@@ -9,7 +11,7 @@ namespace talv::test {
 namespace {
 
 std::uint32_t le32(const Bytes& b, std::size_t at) {
-    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
+    return get_le32(b.data() + at);
 }
 
 std::string intro(int k) { return "text/intro_s" + std::to_string(k) + ".txt"; }
@@ -169,15 +171,19 @@ TEST_F(SlideShow, FourteenMessagesFitTheIplTable) {
 TEST_F(SlideShow, IplBufferEndsAt512Bytes) {
     // 448 data bytes: a name, 13 lines of 32 bytes and one of 22 leave 5 bytes after the first
     // message; the second message's delay and name length fit, its name does not.
-    std::string script = "1 {A}";
-    for (int i = 0; i < 13; ++i) script += " {" + std::string(30, 'x') + "} 1";
-    script += " {" + std::string(20, 'y') + "} 1 0\n1 {nnnnnnnnn} 0\n";
-    EXPECT_FALSE(compile_ipl(utf8(script)));
+    // Built afresh for each name, not edited in place: GCC 12 at -O3 warns falsely (-Wrestrict)
+    // on std::string::replace.
+    const auto script_with = [](std::string_view second_name) {
+        std::string script = "1 {A}";
+        for (int i = 0; i < 13; ++i) script.append(" {").append(30, 'x').append("} 1");
+        script.append(" {").append(20, 'y').append("} 1 0\n1 {").append(second_name).append("} 0\n");
+        return script;
+    };
+    EXPECT_FALSE(compile_ipl(utf8(script_with("nnnnnnnnn"))));
     EXPECT_EQ(take_output(), "Ran out of memory for the SlideShow at line 2 in file \"text/intro_s1.txt\"!\nAborting!\n");
     EXPECT_TRUE(ipl.intact());
     // With a name of 1 byte the second message ends on the buffer's last byte.
-    script.replace(script.find("nnnnnnnnn"), 9, "n");
-    ASSERT_TRUE(compile_ipl(utf8(script)));
+    ASSERT_TRUE(compile_ipl(utf8(script_with("n"))));
     EXPECT_EQ(ipl.bytes(kIplSlideShowSize - 6, 6), (Bytes{0x00, 1, 2, 'n', 0x00, 0x00}));
     EXPECT_TRUE(ipl.intact());
 }

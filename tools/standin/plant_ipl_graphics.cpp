@@ -12,7 +12,7 @@
 #include "patch/driver/v810.h"
 #include "patch/hooks/graphics.h"
 #include "patch/hooks/ipl_pass.h"
-#include "patch/hooks/ipl_vectors.h"
+#include "patch/driver/ipl_vectors.h"
 #include "patch/hooks/name_pictures.h"
 
 namespace talv::standin {
@@ -71,8 +71,8 @@ void plant_ipl_graphics(TrackImage& original, const WorkFolder& work) {
     }
 
     // Name picture blocks: filler, so the fresh copy around the placed pictures shows.
-    for (int row = 0; aKelmoravinNameLocations[row].key != 0; ++row) {
-        const KelmoravinNameLocation& location = aKelmoravinNameLocations[row];
+    for (int row = 0; aKelmorvinNameLocations[row].key != 0; ++row) {
+        const KelmorvinNameLocation& location = aKelmorvinNameLocations[row];
         original.fill_pattern(location.key, static_cast<std::uint32_t>(kNameBlockSize),
                               0x70 + static_cast<std::uint32_t>(row));
         // 16 colours, and 96 characters of 32 bytes: the three 1024-byte pieces the block uses.

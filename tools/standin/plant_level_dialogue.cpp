@@ -3,6 +3,7 @@
 // that what the pass copies from the original can be told from what it writes.
 #include <vector>
 
+#include "common/byte_order.h"
 #include "contributions.h"
 #include "patch/driver/v810.h"
 #include "patch/text/level_dialogue.h"
@@ -29,7 +30,9 @@ void fill_keeping_plants(TrackImage& image, std::uint32_t iso, std::uint32_t cou
 }
 
 void put_half(TrackImage& image, std::uint32_t iso, std::uint32_t half) {
-    image.put(iso, {static_cast<std::uint8_t>(half), static_cast<std::uint8_t>(half >> 8)});
+    std::uint8_t bytes[2];
+    put_le16(bytes, static_cast<std::uint16_t>(half));
+    image.put(iso, bytes);
 }
 
 void plant_row(TrackImage& image, int row, const Level12x12FontCode& font,

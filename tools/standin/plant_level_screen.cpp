@@ -73,9 +73,12 @@ void plant_video_section(TrackImage& track, int row) {
 
 // 40 descriptions of at most 18 ASCII bytes, in the script form: a byte-order mark, braces.
 std::string weapon_list_text(const char* flavour) {
-    std::string text = "\xEF\xBB\xBF; Stand-in weapon descriptions (" + std::string(flavour) + ")\r\n";
+    // Appended piece by piece: GCC 12 at -O3 takes "literal" + std::string for an overlapping
+    // copy (a false -Wrestrict).
+    std::string text = "\xEF\xBB\xBF; Stand-in weapon descriptions (";
+    text.append(flavour).append(")\r\n");
     for (int n = 1; n <= 40; ++n) {
-        text += "{" + std::string(flavour) + " weapon " + std::to_string(n) + "}\r\n";
+        text.append("{").append(flavour).append(" weapon ").append(std::to_string(n)).append("}\r\n");
     }
     return text;
 }

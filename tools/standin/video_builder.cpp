@@ -1,5 +1,6 @@
 #include "video_builder.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace talv::standin {
@@ -39,10 +40,14 @@ Bytes stuff_row_bits(std::span<const std::uint8_t> raw) {
 Bytes make_chunk(std::uint16_t type, std::span<const std::uint8_t> data) {
     const std::size_t length = data.size() + 2;
     if (length > 0xFFFF) throw std::length_error("chunk over 16 bits");
-    Bytes out{static_cast<std::uint8_t>(type >> 8), static_cast<std::uint8_t>(type),
-              static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length)};
-    append(out, data);
-    out.insert(out.end(), 8, 0x00);
+    // Sized once and filled in place: inserting after a 4-byte start makes GCC 12 at -O3 warn
+    // falsely (-Warray-bounds) about the copy.
+    Bytes out(4 + data.size() + 8, 0x00);
+    out[0] = static_cast<std::uint8_t>(type >> 8);
+    out[1] = static_cast<std::uint8_t>(type);
+    out[2] = static_cast<std::uint8_t>(length >> 8);
+    out[3] = static_cast<std::uint8_t>(length);
+    std::copy(data.begin(), data.end(), out.begin() + 4);
     return out;
 }
 

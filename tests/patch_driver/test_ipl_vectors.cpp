@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "patch/driver/v810.h"
-#include "patch/hooks/ipl_vectors.h"
+#include "patch/driver/ipl_vectors.h"
 
 namespace talv {
 namespace {
@@ -50,6 +50,23 @@ TEST(IplVectors, HooksOfTheWorkedEncodingsReachTheirVectors) {
     put_v810_word(jr, v810_jr(kVectorFrontEnd1461C, 0x1461C));
     EXPECT_EQ((std::vector<std::uint8_t>(jal, jal + 4)), (std::vector<std::uint8_t>{0xFF, 0xAF, 0xA2, 0xA7}));
     EXPECT_EQ((std::vector<std::uint8_t>(jr, jr + 4)), (std::vector<std::uint8_t>{0xFF, 0xAB, 0x08, 0x6C}));
+}
+
+// Bytes as the hooks store them, decoded back: backward into the vectors, and one forward call.
+TEST(IplVectors, StoredJumpsDecodeToTheirTargets) {
+    struct Case {
+        std::uint8_t bytes[4];
+        std::uint32_t at;
+        std::uint32_t target;
+    };
+    constexpr Case aCases[] = {
+        {{0xFF, 0xAF, 0xA2, 0xA7}, 0x10A7E, 0xB220},
+        {{0xFF, 0xAB, 0x08, 0x6C}, 0x1461C, 0xB224},
+        {{0x01, 0xAC, 0xBC, 0x94}, 0x14A08, 0x2DEC4},  // displacement +0x194BC
+    };
+    for (const Case& c : aCases) {
+        EXPECT_EQ(v810_jump_target(c.bytes, c.at), c.target) << std::hex << c.at;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,85 @@
+# Checks docs/translating.md against the kit:
+# - between its table markers it holds, verbatim, what talv-guide-tables prints;
+# - every sample after a "<!-- sample: PATH -->" comment is a piece of that file of the
+#   stand-in working folder that talv-standin builds.
+# cmake -DTABLES=<talv-guide-tables> -DSTANDIN=<talv-standin> -DGUIDE=<guide> -DSCRATCH=<folder>
+#       [-DUPDATE=ON] -P check_guide.cmake
+# With UPDATE=ON the tables in the guide are rewritten instead of checked.
+cmake_minimum_required(VERSION 3.25)
+
+set(begin_marker "<!-- tables:begin -->\n")
+set(end_marker "<!-- tables:end -->")
+
+execute_process(COMMAND "${TABLES}" OUTPUT_VARIABLE tables RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "${TABLES} failed: ${result}")
+endif()
+
+file(READ "${GUIDE}" guide)
+string(FIND "${guide}" "${begin_marker}" begin)
+string(FIND "${guide}" "${end_marker}" end)
+if(begin EQUAL -1 OR end EQUAL -1 OR end LESS begin)
+  message(FATAL_ERROR "${GUIDE} lacks the markers ${begin_marker} ... ${end_marker}")
+endif()
+string(LENGTH "${begin_marker}" begin_length)
+math(EXPR inside "${begin} + ${begin_length}")
+math(EXPR inside_length "${end} - ${inside}")
+string(SUBSTRING "${guide}" ${inside} ${inside_length} held)
+
+if(UPDATE)
+  string(SUBSTRING "${guide}" 0 ${inside} head)
+  string(SUBSTRING "${guide}" ${end} -1 tail)
+  file(WRITE "${GUIDE}" "${head}${tables}${tail}")
+  message(STATUS "Tables of ${GUIDE} rewritten")
+  return()
+endif()
+if(NOT held STREQUAL tables)
+  file(WRITE "${SCRATCH}.tables.md" "${tables}")
+  message(FATAL_ERROR "The tables in ${GUIDE} differ from the kit's (written to "
+    "${SCRATCH}.tables.md). Rewrite them with:\n  cmake -DTABLES=${TABLES} -DGUIDE=${GUIDE} "
+    "-DUPDATE=ON -P ${CMAKE_CURRENT_LIST_FILE}")
+endif()
+
+# The samples, against a fresh stand-in.
+file(REMOVE_RECURSE "${SCRATCH}")
+execute_process(COMMAND "${STANDIN}" "${SCRATCH}" OUTPUT_QUIET RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "${STANDIN} ${SCRATCH} failed: ${result}")
+endif()
+set(sample_marker "<!-- sample: ")
+set(samples 0)
+set(rest "${guide}")
+while(TRUE)
+  string(FIND "${rest}" "${sample_marker}" at)
+  if(at EQUAL -1)
+    break()
+  endif()
+  string(SUBSTRING "${rest}" ${at} -1 rest)
+  string(FIND "${rest}" " -->" close)
+  math(EXPR path_length "${close} - 13")
+  string(SUBSTRING "${rest}" 13 ${path_length} path)
+  # The sample is the fenced block that follows the comment.
+  string(FIND "${rest}" "```\n" fence)
+  math(EXPR first "${fence} + 4")
+  string(SUBSTRING "${rest}" ${first} -1 rest)
+  string(FIND "${rest}" "```\n" fence_end)
+  if(fence EQUAL -1 OR fence_end EQUAL -1)
+    message(FATAL_ERROR "Sample of ${path} in ${GUIDE} has no fenced block")
+  endif()
+  string(SUBSTRING "${rest}" 0 ${fence_end} sample)
+  if(NOT EXISTS "${SCRATCH}/work/${path}")
+    message(FATAL_ERROR "Sample of ${path} in ${GUIDE}: the stand-in has no such file")
+  endif()
+  file(READ "${SCRATCH}/work/${path}" text)
+  string(REPLACE "\r\n" "\n" text "${text}")
+  string(FIND "${text}" "${sample}" found)
+  if(found EQUAL -1)
+    message(FATAL_ERROR "Sample of ${path} in ${GUIDE} is not in the stand-in's file:\n${sample}")
+  endif()
+  math(EXPR samples "${samples} + 1")
+endwhile()
+if(samples EQUAL 0)
+  message(FATAL_ERROR "${GUIDE} quotes no stand-in sample")
+endif()
+file(REMOVE_RECURSE "${SCRATCH}")
+message(STATUS "Tables and ${samples} samples of ${GUIDE} match the kit")

@@ -1,0 +1,133 @@
+#!/usr/bin/env bash
+# Checks what a user gets from the kit: `cmake --install` of the Linux build, the Linux .tar.gz
+# and the Windows zip. Each holds exactly the programs and the documents, the programs are
+# stripped and run, the .exe files import only what Windows ships, and the zip's README.txt and
+# LICENSE.txt are README.md and LICENSE with CR LF line ends.
+#
+# Use: tools/check_packages.sh      after the test and windows workflows and
+#                                   `cpack --preset linux` and `cpack --preset windows`
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+cd "$top"
+
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/default/CMakeCache.txt)
+[[ -n $version ]] || { echo "no version in build/default (run the test workflow first)" >&2; exit 2; }
+tarball=build/packages/talvoren-kit-$version-linux-$(uname -m).tar.gz
+zip=build/packages/talvoren-kit-$version-windows-x64.zip
+
+# What every package holds; the third program and the guide are built and written alongside,
+# and belong in the packages as soon as they are in the tree.
+programs=(talv-patch talv-mix)
+[[ -f edition/CMakeLists.txt ]] && programs+=(talv-edition)
+guide=()
+[[ -f docs/translating.md ]] && guide=(translating.md)
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/talv-packages.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+# same_files <folder> <expected path>...: the folder holds exactly these files.
+same_files() {
+    local folder=$1
+    shift
+    if ! diff <(printf '%s\n' "$@" | sort) <(cd "$folder" && find . -type f | sed 's|^\./||' | sort) \
+        >"$scratch/diff"; then
+        fail "$folder does not hold what it should (< missing, > not wanted):"
+        cat "$scratch/diff" >&2
+    fi
+}
+
+# Linux programs run: -h prints the usage (exit 0 or -1); talv-edition's banner names the version.
+check_runs() {
+    local bin=$1 program output code
+    for program in "${programs[@]}"; do
+        code=0
+        output=$("$bin/$program" -h </dev/null) || code=$?
+        [[ ($code == 0 || $code == 255) && -n $output ]] ||
+            fail "$bin/$program -h exited $code with ${#output} bytes"
+        if [[ $program == talv-edition ]] && ! grep -qF "v$version" <<<"$output"; then
+            fail "$bin/$program does not name version $version"
+        fi
+    done
+}
+
+# The packages' programs carry no symbol table.
+check_stripped() {
+    local file
+    for file in "$@"; do
+        [[ -f $file ]] || continue
+        [[ -z $(nm "$file" 2>/dev/null) ]] || fail "$file is not stripped"
+    done
+}
+
+# same_docs <folder>: its documents are the source tree's.
+same_docs() {
+    local file source
+    for file in README.md LICENSE "${guide[@]}"; do
+        source=$file
+        [[ $file == translating.md ]] && source=docs/translating.md
+        cmp -s "$source" "$1/$file" || fail "$1/$file is not $source"
+    done
+}
+
+linux_files() {
+    local doc=share/doc/talvoren_kit program file
+    for program in "${programs[@]}"; do echo "bin/$program"; done
+    for file in README.md LICENSE "${guide[@]}"; do echo "$doc/$file"; done
+}
+
+echo "== cmake --install build/default"
+cmake --install build/default --prefix "$scratch/prefix" >/dev/null
+mapfile -t expected < <(linux_files)
+same_files "$scratch/prefix" "${expected[@]}"
+check_runs "$scratch/prefix/bin"
+same_docs "$scratch/prefix/share/doc/talvoren_kit"
+
+echo "== $tarball"
+folder=talvoren-kit-$version-linux-$(uname -m)
+mkdir "$scratch/tgz"
+tar -xzf "$tarball" -C "$scratch/tgz"
+same_files "$scratch/tgz" "${expected[@]/#/$folder/}"
+check_runs "$scratch/tgz/$folder/bin"
+same_docs "$scratch/tgz/$folder/share/doc/talvoren_kit"
+check_stripped "${programs[@]/#/$scratch/tgz/$folder/bin/}"
+
+echo "== $zip"
+folder=talvoren-kit-$version-windows-x64
+mkdir "$scratch/zip"
+unzip -q "$zip" -d "$scratch/zip"
+zipped=()
+for program in "${programs[@]}"; do zipped+=("$folder/$program.exe"); done
+zipped+=("$folder/README.txt" "$folder/LICENSE.txt")
+((${#guide[@]} > 0)) && zipped+=("$folder/translating.md")
+same_files "$scratch/zip" "${zipped[@]}"
+for program in "${programs[@]}"; do
+    exe=$scratch/zip/$folder/$program.exe
+    [[ -f $exe ]] || continue
+    imports=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p' | sort -u)
+    echo "$program.exe imports:" $imports
+    if grep -viqE '^(kernel32|msvcrt)\.dll$' <<<"$imports"; then
+        fail "$program.exe needs a DLL that Windows does not ship"
+    fi
+    [[ -z $(x86_64-w64-mingw32-nm "$exe" 2>/dev/null) ]] || fail "$program.exe is not stripped"
+done
+for pair in README.md:README.txt LICENSE:LICENSE.txt; do
+    source=${pair%%:*} text=$scratch/zip/$folder/${pair##*:}
+    [[ -f $text ]] || continue
+    if ! sed 's/$/\r/' "$source" | cmp -s - "$text"; then
+        fail "${pair##*:} is not $source with CR LF line ends"
+    fi
+done
+if ((${#guide[@]} > 0)); then
+    cmp -s docs/translating.md "$scratch/zip/$folder/translating.md" || fail "the zip's guide differs from docs/translating.md"
+fi
+
+if ((failures > 0)); then
+    echo "$failures package checks failed" >&2
+    exit 1
+fi
+echo "install, $(basename "$tarball") and $(basename "$zip") hold what they should"

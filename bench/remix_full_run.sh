@@ -134,7 +134,7 @@ peak=0
 (cd "$root/work" && exec "$mix" >/dev/null) &
 pid=$!
 while [[ -r /proc/$pid/status ]]; do
-  mapfile -t status </proc/$pid/status 2>/dev/null || break
+  mapfile -t status 2>/dev/null </proc/$pid/status || break
   [[ ${status[2]:-} == State:*Z* ]] && break  # exited, not yet reaped
   for line in "${status[@]}"; do
     if [[ $line == RssAnon:* ]]; then

@@ -2,10 +2,15 @@
 // plain memcpy of as many bytes in the same run.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "common/output.h"
+#include "common/platform.h"
 #include "mix/frames/frame_merger.h"
 #include "tools/standin/video_builder.h"
 
@@ -13,10 +18,12 @@ namespace {
 
 using talv::standin::Bytes;
 
-// 240 frames are about 5 MB, more than the caches, as the game's 3-35 MB videos are; 16 frames
-// stay in the cache, where the merger's own work shows.
-constexpr int kFramesInMemory = 240;
+// 16 frames (about 0.3 MB) stay in the nearer caches, where the merger's own work shows; 240
+// frames (about 5 MB) still fit a large last-level cache; 4000 frames (about 80 MB) fit none,
+// as the game's 3-35 MB videos and their MIX files together do not: that is the real run's rate.
 constexpr int kFramesInCache = 16;
+constexpr int kFramesInLastLevel = 240;
+constexpr int kFramesInMemory = 4000;
 
 // Frames of 12 to 30 KB: 13 rows of 0.8 to 2 KB and 2 KB of sound, like the game's videos.
 struct Inputs {
@@ -47,14 +54,23 @@ Inputs make_inputs(int frames) {
     return made;
 }
 
+// Built on first use, so a filtered run builds only the sizes it measures.
 const Inputs& inputs(int frames) {
+    if (frames == kFramesInCache) {
+        static const Inputs in_cache = make_inputs(kFramesInCache);
+        return in_cache;
+    }
+    if (frames == kFramesInLastLevel) {
+        static const Inputs in_last_level = make_inputs(kFramesInLastLevel);
+        return in_last_level;
+    }
     static const Inputs in_memory = make_inputs(kFramesInMemory);
-    static const Inputs in_cache = make_inputs(kFramesInCache);
-    return frames == kFramesInCache ? in_cache : in_memory;
+    return in_memory;
 }
 
+// Room for the largest rebuilt stream in its lower half and a copy source in its upper half.
 std::vector<std::uint8_t>& work() {
-    static std::vector<std::uint8_t> buffer(64 << 20);
+    static std::vector<std::uint8_t> buffer(std::size_t{192} << 20);
     return buffer;
 }
 
@@ -89,8 +105,84 @@ void BM_MergeVideoFrames(benchmark::State& state) {
 }
 BENCHMARK(BM_MergeVideoFrames)
     ->ArgNames({"mode", "frames"})
-    ->ArgsProduct({{0, 1, 2}, {kFramesInCache, kFramesInMemory}})
+    ->ArgsProduct({{0, 1, 2}, {kFramesInCache, kFramesInLastLevel, kFramesInMemory}})
     ->Unit(benchmark::kMicrosecond);
+
+// The inputs as the real run meets them: files in the page cache, mapped afresh for every
+// merge, so each page of a view is mapped at its first touch.
+class MappedInput {
+public:
+    MappedInput(const Bytes& bytes, const char* name)
+        : m_path(std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/" + name) {
+        std::ofstream(m_path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        m_size = bytes.size();
+        talv::Platform& os = talv::platform();
+        m_ok = m_size != 0 && os.open_file(m_path.c_str(), talv::Access::Read, m_file) == 0 &&
+               os.create_mapping(m_file, talv::Access::Read, 0, m_mapping) == 0;
+    }
+    ~MappedInput() {
+        talv::Platform& os = talv::platform();
+        if (m_mapping != talv::kNoHandle) (void)os.close_handle(m_mapping);  // best effort
+        if (m_file != talv::kNoHandle) (void)os.close_handle(m_file);
+        std::remove(m_path.c_str());
+    }
+    MappedInput(const MappedInput&) = delete;
+    MappedInput& operator=(const MappedInput&) = delete;
+
+    // A fresh view of the whole file; empty when it cannot be mapped.
+    std::span<const std::uint8_t> map() {
+        std::uint8_t* view = nullptr;
+        if (!m_ok || talv::platform().map_view(m_mapping, talv::Access::Read, 0, m_size, view) != 0) {
+            return {};
+        }
+        return {view, m_size};
+    }
+    static void unmap(std::span<const std::uint8_t> view) {
+        if (!view.empty()) (void)talv::platform().unmap_view(const_cast<std::uint8_t*>(view.data()));
+    }
+
+private:
+    std::string m_path;
+    std::size_t m_size = 0;
+    talv::Handle m_file = talv::kNoHandle;
+    talv::Handle m_mapping = talv::kNoHandle;
+    bool m_ok = false;
+};
+
+void BM_MergeMappedVideo(benchmark::State& state) {
+    const int mode = static_cast<int>(state.range(0));
+    const Inputs& in = inputs(kFramesInMemory);
+    const talv::MergeMode merge_mode = mode == 1   ? talv::MergeMode::kSubsOnly
+                                       : mode == 2 ? talv::MergeMode::kSecondMix
+                                                   : talv::MergeMode::kMixOnly;
+    MappedInput video(in.video, "talv-bench-video.bin");
+    MappedInput mix1(mode == 1 ? in.mix_subs : in.mix_whole, "talv-bench-mix1.bin");
+    MappedInput mix2(in.mix_subs2, "talv-bench-mix2.bin");
+    std::uint8_t* start = work().data();
+    std::size_t length = 0;
+    for (auto _ : state) {
+        const auto video_view = video.map();
+        const auto mix1_view = mix1.map();
+        const auto mix2_view = mode == 2 ? mix2.map() : std::span<const std::uint8_t>();
+        const talv::MergedVideo merged = talv::merge_video_frames(
+            std::span<std::uint8_t>(work()).first(work().size() / 2),
+            {video_view, mix1_view, mix2_view, kFramesInMemory, merge_mode});
+        MappedInput::unmap(video_view);
+        MappedInput::unmap(mix1_view);
+        MappedInput::unmap(mix2_view);
+        if (merged.frames != kFramesInMemory) {
+            state.SkipWithError("merge failed");
+            return;
+        }
+        length = static_cast<std::size_t>(merged.stream_end - start);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * length));
+}
+BENCHMARK(BM_MergeMappedVideo)->ArgName("mode")->Arg(0)->Arg(1)->Arg(2)->Unit(
+    benchmark::kMicrosecond);
 
 // As many bytes as the merge in that mode writes, copied from the track video.
 void BM_MemcpySameBytes(benchmark::State& state) {
@@ -111,7 +203,7 @@ void BM_MemcpySameBytes(benchmark::State& state) {
 }
 BENCHMARK(BM_MemcpySameBytes)
     ->ArgNames({"mode", "frames"})
-    ->ArgsProduct({{0, 1, 2}, {kFramesInCache, kFramesInMemory}})
+    ->ArgsProduct({{0, 1, 2}, {kFramesInCache, kFramesInLastLevel, kFramesInMemory}})
     ->Unit(benchmark::kMicrosecond);
 
 // The hot spot alone: one merged row 0 from rows of realistic sizes (cache-resident).

@@ -91,6 +91,11 @@ void prepare_standard_streams();
 // The Windows code of the C library write or flush of standard output that has just failed.
 [[nodiscard]] WinError standard_output_error();
 
+// A hint for a large buffer used whole for long (the remixer's work buffer): back it with huge
+// pages where the system offers them, so touching it first costs a fault per 2 MB, not per
+// 4 KB. Changes no byte; does nothing where there is no such hint.
+void advise_huge_pages(std::span<std::uint8_t> memory);
+
 // Routes platform() to another backend while it lives (for fault injection in tests).
 class PlatformOverride {
 public:

@@ -564,4 +564,19 @@ void prepare_standard_streams() {
 
 WinError standard_output_error() { return errno != 0 ? code_of(errno) : kErrorWriteFault; }
 
+void advise_huge_pages(std::span<std::uint8_t> memory) {
+#if defined(MADV_HUGEPAGE)
+    // madvise wants a page-aligned start; the rest of a page before it is left out.
+    const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(memory.data());
+    const std::uintptr_t aligned = (start + page - 1) / page * page;
+    const std::uintptr_t end = start + memory.size();
+    if (end > aligned) {
+        (void)::madvise(reinterpret_cast<void*>(aligned), end - aligned, MADV_HUGEPAGE);  // a hint
+    }
+#else
+    (void)memory;
+#endif
+}
+
 }  // namespace talv

@@ -207,6 +207,9 @@ Platform& system_platform() {
     return backend;
 }
 
+// Large pages need a privilege a translator's account does not hold: no hint to give.
+void advise_huge_pages(std::span<std::uint8_t> memory) { (void)memory; }
+
 // A broken pipe raises no signal here, and handles are not numbered like descriptors.
 void prepare_standard_streams() {}
 

@@ -1,15 +1,16 @@
 #include "remix_loop.h"
 
-#include <cstring>
 #include <memory>
 #include <new>
 #include <span>
 
 #include "common/output.h"
+#include "common/platform.h"
 #include "common/track_pair.h"
 #include "mapped_file.h"
 #include "mix/frames/frame_merger.h"
 #include "mix_options.h"
+#include "page_writes.h"
 #include "vid_file.h"
 #include "video_stats.h"
 #include "video_table.h"
@@ -124,7 +125,8 @@ WinError write_video(Handle hackable_mapping, std::uint32_t iso_address,
                                             padded.size())) {
         return code;
     }
-    std::memcpy(hackable.region(), padded.data(), padded.size());
+    // A re-run with unchanged inputs then dirties no page of the video.
+    (void)copy_changed_pages({hackable.region(), padded.size()}, padded);
     return hackable.finish(true);
 }
 
@@ -200,14 +202,28 @@ std::int32_t remix_row(RemixRun& run, VideoRecord& row, std::int32_t row_number)
 
 }  // namespace
 
+namespace {
+
+// Huge pages need a huge-page-aligned start to cover the whole buffer.
+constexpr std::align_val_t kWorkBufferAlignment{std::size_t{2} << 20};
+
+struct WorkBufferDelete {
+    void operator()(std::uint8_t* work) const { ::operator delete[](work, kWorkBufferAlignment); }
+};
+
+}  // namespace
+
 std::int32_t remix_videos(Handle original_mapping, Handle hackable_mapping) {
-    const std::unique_ptr<std::uint8_t[]> work(new (std::nothrow) std::uint8_t[kWorkBufferSize]);
+    // One buffer for every row: each of its pages is touched (and zeroed by the system) once.
+    const std::unique_ptr<std::uint8_t[], WorkBufferDelete> work(
+        new (kWorkBufferAlignment, std::nothrow) std::uint8_t[kWorkBufferSize]);
     if (!work) {
         out_printf("Cannot allocate memory for merging video data.\nAborting!\n");
         return kRowFailed;
     }
     RemixRun run{original_mapping, hackable_mapping,
                  std::span<std::uint8_t>(work.get(), kWorkBufferSize), selected_merge_mode()};
+    advise_huge_pages(run.work);
     std::int32_t row_number = 0;
     for (VideoRecord* row = aVideoLocations; row->iso_address != 0; ++row) {
         if (std::int32_t result = remix_row(run, *row, row_number)) return result;

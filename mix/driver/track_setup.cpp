@@ -1,11 +1,10 @@
 #include "track_setup.h"
 
-#include <cstring>
-
 #include "common/output.h"
 #include "common/track_pair.h"
 #include "mix_options.h"
 #include "overlay_table.h"
+#include "page_writes.h"
 #include "remix_loop.h"
 #include "video_table.h"
 
@@ -58,7 +57,8 @@ std::int32_t remix_track_pair() {
                                                 kNewAreaSize)) {
             return static_cast<std::int32_t>(code);
         }
-        std::memset(clearing.region(), 0, kNewAreaSize);
+        // Pages that are 0 already stay clean: only a video placed there before is cleared.
+        (void)clear_nonzero_pages({clearing.region(), kNewAreaSize});
         // Not checked: the exit value reports the remix and the overlay update that follow; a
         // mapping that cannot take these zeroes fails them with its own code.
         (void)clearing.finish(true);

@@ -577,5 +577,19 @@ TEST_F(PlatformPosix, ANearlyFullExt3VolumeFailsAtTheCall) {
 
 #endif
 
+// The hint may only change how memory is backed: every byte stays, whatever the span's
+// alignment, and an empty span is no error.
+TEST(AdviseHugePages, KeepsEveryByteOfAnyStart) {
+    constexpr std::size_t kSize = std::size_t{5} << 20;  // spans more than one huge page
+    std::vector<std::uint8_t> memory(kSize);
+    for (std::size_t i = 0; i < kSize; ++i) memory[i] = static_cast<std::uint8_t>(i * 13 + 1);
+    const std::vector<std::uint8_t> before = memory;
+    for (std::size_t start : {std::size_t{0}, std::size_t{1}, std::size_t{4095}}) {
+        advise_huge_pages(std::span<std::uint8_t>(memory).subspan(start));
+    }
+    advise_huge_pages({});
+    EXPECT_EQ(memory, before);
+}
+
 }  // namespace
 }  // namespace talv

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -104,7 +105,8 @@ TEST(GuideTables, EveryMixFileHoldsItsVideosFrameCount) {
     ASSERT_EQ(rows.size(), 16u);
     for (int k = 0; k < 16; ++k) {
         SCOPED_TRACE(k);
-        const std::string two = (k + 1 < 10 ? "0" : "") + std::to_string(k + 1);
+        char two[4];
+        std::snprintf(two, sizeof two, "%02d", k + 1);
         EXPECT_EQ(rows[k].number, k + 1);
         EXPECT_EQ(rows[k].mix_file, std::string("subtitles/talv") + two + ".mix");
         EXPECT_EQ(rows[k].subs_file, std::string("subtitles/subs") + two + ".mix");

@@ -1,7 +1,5 @@
 #include "edition_run.h"
 
-#include <algorithm>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -24,27 +22,6 @@ namespace talv {
 
 namespace {
 
-// The remix rewrites the video table and the areas in place; a second run in this process
-// (the tests make many) must start from the table as the program starts with it.
-class FreshVideoTable {
-public:
-    FreshVideoTable() : m_old(g_OldVideoArea), m_new(g_NewVideoArea) {
-        std::copy(std::begin(aVideoLocations), std::end(aVideoLocations), std::begin(m_rows));
-    }
-    ~FreshVideoTable() {
-        std::copy(std::begin(m_rows), std::end(m_rows), std::begin(aVideoLocations));
-        g_OldVideoArea = m_old;
-        g_NewVideoArea = m_new;
-        reset_vid_file_name();
-    }
-    FreshVideoTable(const FreshVideoTable&) = delete;
-    FreshVideoTable& operator=(const FreshVideoTable&) = delete;
-
-private:
-    VideoRecord m_rows[kVideoCount + 1];
-    VideoArea m_old;
-    VideoArea m_new;
-};
 
 // Runs a program's entry as its own command line would: the program name, then the words.
 int run_program(int (*entry)(int, const char* const*), const char* name,
@@ -93,10 +70,13 @@ StepResult patch_run(const EditionOptions& options) {
 }
 
 StepResult remix_run(const EditionOptions& options) {
-    const FreshVideoTable table;
+    // The remix rewrites the video table in place; a second build in this process (the tests
+    // make many) must start from the table the program starts with.
+    const VideoTableSnapshot table;
     reset_mix_globals();
     const int result = run_program(mix_main, "talv-mix", options.mix_arguments);
     reset_mix_globals();
+    reset_vid_file_name();
     if (result == 0) return {};
     return {result, program_result_words("talv-mix", result)};
 }

@@ -1,7 +1,9 @@
 // The game's 16 videos and the two track areas that hold them.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 
 namespace talv {
 
@@ -36,5 +38,26 @@ inline constexpr std::uint32_t kNewVideoAreaEnd = 0x16800000;
 
 extern VideoArea g_OldVideoArea;
 extern VideoArea g_NewVideoArea;
+
+// The table and both areas as they are now, put back when it goes: a process that runs the
+// remix more than once (talv-edition, the tests) starts each run from the same table.
+class VideoTableSnapshot {
+public:
+    VideoTableSnapshot() : m_old(g_OldVideoArea), m_new(g_NewVideoArea) {
+        std::copy(std::begin(aVideoLocations), std::end(aVideoLocations), std::begin(m_rows));
+    }
+    ~VideoTableSnapshot() {
+        std::copy(std::begin(m_rows), std::end(m_rows), std::begin(aVideoLocations));
+        g_OldVideoArea = m_old;
+        g_NewVideoArea = m_new;
+    }
+    VideoTableSnapshot(const VideoTableSnapshot&) = delete;
+    VideoTableSnapshot& operator=(const VideoTableSnapshot&) = delete;
+
+private:
+    VideoRecord m_rows[kVideoCount + 1];
+    VideoArea m_old;
+    VideoArea m_new;
+};
 
 }  // namespace talv

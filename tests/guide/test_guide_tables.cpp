@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -105,8 +104,8 @@ TEST(GuideTables, EveryMixFileHoldsItsVideosFrameCount) {
     ASSERT_EQ(rows.size(), 16u);
     for (int k = 0; k < 16; ++k) {
         SCOPED_TRACE(k);
-        char two[4];
-        std::snprintf(two, sizeof two, "%02d", k + 1);
+        const int n = k + 1;
+        const char two[3] = {static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10), '\0'};
         EXPECT_EQ(rows[k].number, k + 1);
         EXPECT_EQ(rows[k].mix_file, std::string("subtitles/talv") + two + ".mix");
         EXPECT_EQ(rows[k].subs_file, std::string("subtitles/subs") + two + ".mix");

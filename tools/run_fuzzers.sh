@@ -10,7 +10,8 @@ cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz >/dev/null
 findings=build/fuzz/findings
 mkdir -p "$findings"
-status=0
+# The targets run side by side, one core each; their reports follow in name order.
+names=()
 for target in build/fuzz/tests/fuzz/fuzz_*; do
   [ -x "$target" ] || continue
   name=$(basename "$target")
@@ -21,9 +22,16 @@ for target in build/fuzz/tests/fuzz/fuzz_*; do
   # New inputs go to a scratch corpus; the seeds in the repo stay as they are.
   seeds=()
   [ -d "$corpus" ] && seeds=("$corpus")
+  rm -f "build/fuzz/$name.failed"
+  ( "$target" -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$findings/$name-" \
+      "$work" "${seeds[@]}" 2>"build/fuzz/$name.log" || touch "build/fuzz/$name.failed" ) &
+  names+=("$name")
+done
+wait
+status=0
+for name in "${names[@]}"; do
   echo "== $name: ${seconds}s"
-  if ! "$target" -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$findings/$name-" \
-      "$work" "${seeds[@]}" 2>"build/fuzz/$name.log"; then
+  if [ -e "build/fuzz/$name.failed" ]; then
     echo "!! $name found a failure; see build/fuzz/$name.log and $findings/"
     tail -n 30 "build/fuzz/$name.log"
     status=1

@@ -173,6 +173,8 @@ public:
                 read = static_cast<std::size_t>(count);
                 return kErrorSuccess;
             }
+            // The handle is ours, so EBADF means it was created for writing only.
+            if (errno == EBADF) return kErrorAccessDenied;
             if (errno != EINTR) return code_of(errno);
         }
     }

@@ -228,6 +228,10 @@ TEST_F(PlatformBackend, FilesAreCreatedWrittenReadAndDeleted) {
     const std::vector<std::uint8_t> bytes = {1, 2, 3, 4, 5};
     EXPECT_EQ(os.write_file(file, bytes), kErrorSuccess);
     EXPECT_EQ(os.write_file(file, std::span(bytes).first(2)), kErrorSuccess);
+    std::vector<std::uint8_t> none(4);
+    std::size_t none_read = 99;
+    EXPECT_EQ(os.read_file(file, none, none_read), kErrorAccessDenied);  // created for writing
+    EXPECT_EQ(none_read, 0u);
     EXPECT_EQ(os.close_handle(file), kErrorSuccess);
 
     file = open(path, Access::Read);

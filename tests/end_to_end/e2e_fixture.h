@@ -112,7 +112,7 @@ inline StandinSuite::StandinSuite() {
     paths = standin::build_standin_disc(m_root.path());
     original_hash = file_hash(paths.original);
     pristine = m_root.path() / "pristine.iso";
-    std::filesystem::copy_file(paths.hackable, pristine);
+    replace_file(paths.hackable, pristine);
     const auto clean_run = [&](Program program, CleanRun& clean, const char* name) {
         RecordingPlatform recorder;
         {
@@ -125,7 +125,7 @@ inline StandinSuite::StandinSuite() {
         }
         clean.views = hackable_views(recorder.calls());
         clean.track = m_root.path() / name;
-        std::filesystem::copy_file(paths.hackable, clean.track);
+        replace_file(paths.hackable, clean.track);
     };
     clean_run(Program::Patch, patch, "patched.iso");
     restore_hackable();

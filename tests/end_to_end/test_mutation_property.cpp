@@ -185,7 +185,7 @@ protected:
         }
         kit_hash = test::file_hash(suite->paths.hackable);
         kit_copy = suite->paths.root / "kit.iso";
-        fs::copy_file(suite->paths.hackable, kit_copy);
+        test::replace_file(suite->paths.hackable, kit_copy);
         for (const char* mode : {"-m0", "-m2"}) mode_run(mode);
         original_hash = test::file_hash(suite->paths.original);
         checked = checked_iso_offsets();

@@ -1,11 +1,17 @@
 #include "test_support.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
 
 #include "common/output.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace talv::test {
 
@@ -72,33 +78,109 @@ void write_file(const std::filesystem::path& path, const std::string& text) {
     write_file(path, std::vector<std::uint8_t>(text.begin(), text.end()));
 }
 
+namespace {
+
+constexpr std::uint64_t kHashBlock = 4096;
+
+// Where a file may hold data, in whole hash blocks: on POSIX the holes of a sparse file are
+// skipped (SEEK_DATA / SEEK_HOLE); elsewhere the whole file is one extent.
+std::vector<std::pair<std::uint64_t, std::uint64_t>> data_extents(
+    const std::filesystem::path& path, std::uint64_t size) {
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> extents;
+#ifndef _WIN32
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        std::uint64_t at = 0;
+        while (at < size) {
+            const off_t data = ::lseek(fd, static_cast<off_t>(at), SEEK_DATA);
+            if (data < 0) break;  // only a hole is left
+            off_t hole = ::lseek(fd, data, SEEK_HOLE);
+            if (hole < 0) hole = static_cast<off_t>(size);
+            const std::uint64_t first = static_cast<std::uint64_t>(data) / kHashBlock * kHashBlock;
+            const std::uint64_t last = std::min<std::uint64_t>(
+                (static_cast<std::uint64_t>(hole) + kHashBlock - 1) / kHashBlock * kHashBlock, size);
+            if (!extents.empty() && extents.back().second >= first) {
+                extents.back().second = std::max(extents.back().second, last);
+            } else {
+                extents.emplace_back(first, last);
+            }
+            at = static_cast<std::uint64_t>(hole);
+        }
+        ::close(fd);
+        return extents;
+    }
+#endif
+    extents.emplace_back(0, size);
+    return extents;
+}
+
+}  // namespace
+
 void replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+    const std::uint64_t size = std::filesystem::file_size(from);
     std::filesystem::remove(to);
-    std::filesystem::copy_file(from, to);
+    {
+        std::ofstream create(to, std::ios::binary);
+        if (!create) throw std::runtime_error("cannot create " + to.string());
+    }
+    // Sized first and only the data copied, so a sparse track stays sparse: a dense copy
+    // writes hundreds of megabytes of zeros to the disk.
+    std::filesystem::resize_file(to, size);
+    std::ifstream source(from, std::ios::binary);
+    std::fstream target(to, std::ios::binary | std::ios::in | std::ios::out);
+    std::vector<char> buffer(std::size_t{1} << 20);
+    for (const auto& [first, last] : data_extents(from, size)) {
+        source.seekg(static_cast<std::streamoff>(first));
+        target.seekp(static_cast<std::streamoff>(first));
+        for (std::uint64_t at = first; at < last;) {
+            const auto want = static_cast<std::streamsize>(
+                std::min<std::uint64_t>(last - at, buffer.size()));
+            source.read(buffer.data(), want);
+            target.write(buffer.data(), want);
+            if (source.gcount() != want || !target) {
+                throw std::runtime_error("cannot copy " + from.string() + " to " + to.string());
+            }
+            at += static_cast<std::uint64_t>(want);
+        }
+    }
 }
 
 std::uint64_t file_hash(const std::filesystem::path& path) {
     std::ifstream file(path, std::ios::binary);
     if (!file) throw std::runtime_error("cannot read " + path.string());
-    // Word at a time: the tracks are hundreds of megabytes and tests hash them often.
+    const std::uint64_t size = std::filesystem::file_size(path);
+    // Blocks of zeros are left out (the others carry their places, and the size is mixed in),
+    // so the holes of a sparse track are never read: tests hash tracks of hundreds of megabytes
+    // often, many at once.
     std::uint64_t hash = 1469598103934665603ull;
-    std::vector<std::uint64_t> buffer((1 << 20) / sizeof(std::uint64_t));
-    std::uint64_t total = 0;
-    while (file) {
-        file.read(reinterpret_cast<char*>(buffer.data()),
-                  static_cast<std::streamsize>(buffer.size() * sizeof(std::uint64_t)));
-        const auto got = static_cast<std::size_t>(file.gcount());
-        total += got;
-        const std::size_t words = (got + 7) / 8;
-        if (got % 8 != 0) {
-            std::memset(reinterpret_cast<char*>(buffer.data()) + got, 0, words * 8 - got);
-        }
-        for (std::size_t i = 0; i < words; ++i) {
-            hash = (hash ^ buffer[i]) * 0x9E3779B97F4A7C15ull;
-            hash ^= hash >> 29;
+    constexpr std::size_t kBlockWords = kHashBlock / sizeof(std::uint64_t);
+    std::vector<std::uint64_t> buffer(256 * kBlockWords);
+    for (const auto& [first, last] : data_extents(path, size)) {
+        file.seekg(static_cast<std::streamoff>(first));
+        for (std::uint64_t at = first; at < last;) {
+            const std::size_t want = static_cast<std::size_t>(
+                std::min<std::uint64_t>(last - at, buffer.size() * sizeof(std::uint64_t)));
+            file.read(reinterpret_cast<char*>(buffer.data()), static_cast<std::streamsize>(want));
+            if (static_cast<std::size_t>(file.gcount()) != want) {
+                throw std::runtime_error("cannot read " + path.string());
+            }
+            const std::size_t blocks = (want + kHashBlock - 1) / kHashBlock;
+            std::memset(reinterpret_cast<char*>(buffer.data()) + want, 0, blocks * kHashBlock - want);
+            for (std::size_t block = 0; block < blocks; ++block) {
+                const std::uint64_t* words = buffer.data() + block * kBlockWords;
+                if (std::all_of(words, words + kBlockWords, [](std::uint64_t w) { return w == 0; })) {
+                    continue;
+                }
+                hash = (hash ^ (at / kHashBlock + block)) * 0x9E3779B97F4A7C15ull;
+                for (std::size_t i = 0; i < kBlockWords; ++i) {
+                    hash = (hash ^ words[i]) * 0x9E3779B97F4A7C15ull;
+                    hash ^= hash >> 29;
+                }
+            }
+            at += want;
         }
     }
-    return hash ^ total;
+    return hash ^ size;
 }
 
 RunResult run_main(int (*entry)(int, const char* const*), const std::vector<std::string>& args) {

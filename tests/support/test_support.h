@@ -39,10 +39,10 @@ std::vector<std::uint8_t> read_file_range(const std::filesystem::path& path, std
 void write_file(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
 void write_file(const std::filesystem::path& path, const std::string& text);
 
-// Copies from over to, replacing what is there (MinGW's copy_file cannot overwrite).
+// Copies from over to, replacing what is there; the holes of a sparse file stay holes.
 void replace_file(const std::filesystem::path& from, const std::filesystem::path& to);
 
-// Hash of a whole file (FNV-1a 64), for "byte-identical afterwards" checks on big tracks.
+// Hash of a file's bytes and size, for "byte-identical afterwards" checks on big tracks.
 std::uint64_t file_hash(const std::filesystem::path& path);
 
 // Runs a program entry in-process with its output captured.

@@ -80,12 +80,13 @@ void write_file(const std::filesystem::path& path, const std::string& text) {
 
 namespace {
 
-constexpr std::uint64_t kHashBlock = 4096;
+// Tracks are hashed and copied in blocks of this size; blocks of zeros are skipped.
+constexpr std::uint64_t kBlock = 4096;
 
 // Where a file may hold data, in whole hash blocks: on POSIX the holes of a sparse file are
 // skipped (SEEK_DATA / SEEK_HOLE); elsewhere the whole file is one extent.
 std::vector<std::pair<std::uint64_t, std::uint64_t>> data_extents(
-    const std::filesystem::path& path, std::uint64_t size) {
+    [[maybe_unused]] const std::filesystem::path& path, std::uint64_t size) {
     std::vector<std::pair<std::uint64_t, std::uint64_t>> extents;
 #ifndef _WIN32
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -96,9 +97,9 @@ std::vector<std::pair<std::uint64_t, std::uint64_t>> data_extents(
             if (data < 0) break;  // only a hole is left
             off_t hole = ::lseek(fd, data, SEEK_HOLE);
             if (hole < 0) hole = static_cast<off_t>(size);
-            const std::uint64_t first = static_cast<std::uint64_t>(data) / kHashBlock * kHashBlock;
+            const std::uint64_t first = static_cast<std::uint64_t>(data) / kBlock * kBlock;
             const std::uint64_t last = std::min<std::uint64_t>(
-                (static_cast<std::uint64_t>(hole) + kHashBlock - 1) / kHashBlock * kHashBlock, size);
+                (static_cast<std::uint64_t>(hole) + kBlock - 1) / kBlock * kBlock, size);
             if (!extents.empty() && extents.back().second >= first) {
                 extents.back().second = std::max(extents.back().second, last);
             } else {
@@ -131,15 +132,22 @@ void replace_file(const std::filesystem::path& from, const std::filesystem::path
     std::vector<char> buffer(std::size_t{1} << 20);
     for (const auto& [first, last] : data_extents(from, size)) {
         source.seekg(static_cast<std::streamoff>(first));
-        target.seekp(static_cast<std::streamoff>(first));
         for (std::uint64_t at = first; at < last;) {
             const auto want = static_cast<std::streamsize>(
                 std::min<std::uint64_t>(last - at, buffer.size()));
             source.read(buffer.data(), want);
-            target.write(buffer.data(), want);
-            if (source.gcount() != want || !target) {
+            if (source.gcount() != want) {
                 throw std::runtime_error("cannot copy " + from.string() + " to " + to.string());
             }
+            // Blocks of zeros are left as they are (zeros already), where holes are not known.
+            for (std::streamsize block = 0; block < want; block += kBlock) {
+                const std::streamsize count = std::min<std::streamsize>(kBlock, want - block);
+                const char* bytes = buffer.data() + block;
+                if (std::all_of(bytes, bytes + count, [](char c) { return c == 0; })) continue;
+                target.seekp(static_cast<std::streamoff>(at) + block);
+                target.write(bytes, count);
+            }
+            if (!target) throw std::runtime_error("cannot write " + to.string());
             at += static_cast<std::uint64_t>(want);
         }
     }
@@ -153,7 +161,7 @@ std::uint64_t file_hash(const std::filesystem::path& path) {
     // so the holes of a sparse track are never read: tests hash tracks of hundreds of megabytes
     // often, many at once.
     std::uint64_t hash = 1469598103934665603ull;
-    constexpr std::size_t kBlockWords = kHashBlock / sizeof(std::uint64_t);
+    constexpr std::size_t kBlockWords = kBlock / sizeof(std::uint64_t);
     std::vector<std::uint64_t> buffer(256 * kBlockWords);
     for (const auto& [first, last] : data_extents(path, size)) {
         file.seekg(static_cast<std::streamoff>(first));
@@ -164,14 +172,14 @@ std::uint64_t file_hash(const std::filesystem::path& path) {
             if (static_cast<std::size_t>(file.gcount()) != want) {
                 throw std::runtime_error("cannot read " + path.string());
             }
-            const std::size_t blocks = (want + kHashBlock - 1) / kHashBlock;
-            std::memset(reinterpret_cast<char*>(buffer.data()) + want, 0, blocks * kHashBlock - want);
+            const std::size_t blocks = (want + kBlock - 1) / kBlock;
+            std::memset(reinterpret_cast<char*>(buffer.data()) + want, 0, blocks * kBlock - want);
             for (std::size_t block = 0; block < blocks; ++block) {
                 const std::uint64_t* words = buffer.data() + block * kBlockWords;
                 if (std::all_of(words, words + kBlockWords, [](std::uint64_t w) { return w == 0; })) {
                     continue;
                 }
-                hash = (hash ^ (at / kHashBlock + block)) * 0x9E3779B97F4A7C15ull;
+                hash = (hash ^ (at / kBlock + block)) * 0x9E3779B97F4A7C15ull;
                 for (std::size_t i = 0; i < kBlockWords; ++i) {
                     hash = (hash ^ words[i]) * 0x9E3779B97F4A7C15ull;
                     hash ^= hash >> 29;

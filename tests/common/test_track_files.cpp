@@ -1,5 +1,5 @@
-// The tests' track hash: the same bytes hash the same however the file is stored, and any
-// change to a byte, a place or the size shows.
+// The tests' track helpers: the hash gives the same bytes the same value however the file is
+// stored and shows any change to a byte, a place or the size; the copy keeps every byte.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -63,6 +63,21 @@ TEST(FileHash, SameBytesSameHashAnyChangeShows) {
             make_file(path, c.bytes, sparse, c.size);
             EXPECT_NE(test::file_hash(path), hash);
         }
+    }
+}
+
+TEST(ReplaceFile, GivesTheSourcesBytesOverALongerFile) {
+    test::TempDir folder;
+    const std::vector<std::pair<std::uint64_t, std::uint8_t>> bytes = {
+        {0, 0x01}, {4095, 0x02}, {4096, 0x03}, {700'000, 0x04}, {kSize - 1, 0x05}};
+    for (const bool sparse : {false, true}) {
+        SCOPED_TRACE(sparse ? "sparse" : "dense");
+        const fs::path from = folder.path() / "from";
+        const fs::path to = folder.path() / "to";
+        make_file(from, bytes, sparse);
+        test::write_file(to, std::vector<std::uint8_t>(kSize + 5000, 0xFF));
+        test::replace_file(from, to);
+        EXPECT_EQ(test::read_file(to), test::read_file(from));
     }
 }
 

@@ -9,6 +9,7 @@
 #include "common/output.h"
 
 #ifndef _WIN32
+#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 #endif
@@ -94,9 +95,13 @@ std::vector<std::pair<std::uint64_t, std::uint64_t>> data_extents(
         std::uint64_t at = 0;
         while (at < size) {
             const off_t data = ::lseek(fd, static_cast<off_t>(at), SEEK_DATA);
-            if (data < 0) break;  // only a hole is left
-            off_t hole = ::lseek(fd, data, SEEK_HOLE);
-            if (hole < 0) hole = static_cast<off_t>(size);
+            if (data < 0 && errno == ENXIO) break;  // only a hole is left
+            off_t hole = data < 0 ? -1 : ::lseek(fd, data, SEEK_HOLE);
+            if (hole < 0) {
+                // Holes cannot be found here: read the whole file.
+                ::close(fd);
+                return {{0, size}};
+            }
             const std::uint64_t first = static_cast<std::uint64_t>(data) / kBlock * kBlock;
             const std::uint64_t last = std::min<std::uint64_t>(
                 (static_cast<std::uint64_t>(hole) + kBlock - 1) / kBlock * kBlock, size);

@@ -68,6 +68,10 @@ public:
     // held with no sharing and known not to be `from` under another name.
     [[nodiscard]] virtual WinError copy_file(const char* from, const char* to) = 0;
 
+    // Renames `from` to `to` in one step, replacing a `to` that is there (MoveFileExA with
+    // MOVEFILE_REPLACE_EXISTING): `to` never holds part of `from`. A held file is refused.
+    [[nodiscard]] virtual WinError move_file(const char* from, const char* to) = 0;
+
     // True when no other process shares this one's console: it was started by a double click
     // and its window closes with it.
     [[nodiscard]] virtual bool sole_console_process() = 0;
@@ -154,6 +158,9 @@ public:
     }
     [[nodiscard]] WinError copy_file(const char* from, const char* to) override {
         return m_inner.copy_file(from, to);
+    }
+    [[nodiscard]] WinError move_file(const char* from, const char* to) override {
+        return m_inner.move_file(from, to);
     }
     [[nodiscard]] bool sole_console_process() override { return m_inner.sole_console_process(); }
     [[nodiscard]] WinError run_program(const char* const* argv, int& exit_code) override {

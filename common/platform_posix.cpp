@@ -197,6 +197,23 @@ public:
         return kErrorSuccess;
     }
 
+    // MoveFileExA refuses to move a file that is open without sharing (a sharing violation)
+    // and to replace one (access denied).
+    WinError move_file(const char* from, const char* to) override {
+        struct stat info;
+        if (::lstat(from, &info) == 0 && is_held({info.st_dev, info.st_ino})) {
+            return kErrorSharingViolation;
+        }
+        if (::lstat(to, &info) == 0 && is_held({info.st_dev, info.st_ino})) {
+            return kErrorAccessDenied;
+        }
+        if (::rename(from, to) == 0) return kErrorSuccess;
+        const int error = errno;
+        // ENOENT with `from` there: the folder of `to` is missing.
+        if (error == ENOENT && ::lstat(from, &info) == 0) return kErrorPathNotFound;
+        return open_error(from, error);
+    }
+
     WinError get_file_size(Handle file, std::uint64_t& size) override {
         const auto it = m_files.find(file);
         if (it == m_files.end()) return kErrorInvalidHandle;

@@ -111,6 +111,10 @@ public:
         return ::DeleteFileA(path) ? kErrorSuccess : last_error();
     }
 
+    WinError move_file(const char* from, const char* to) override {
+        return ::MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) ? kErrorSuccess : last_error();
+    }
+
     WinError get_file_size(Handle file, std::uint64_t& size) override {
         LARGE_INTEGER value;
         if (!::GetFileSizeEx(to_native(file), &value)) return last_error();

@@ -56,29 +56,31 @@ std::uint64_t size_of(const char* path) {
 
 int make_distribution_patch() {
     out_printf("Making the distribution patch \"%s\" with xdelta3 ...\n", kDistributionPatchPath);
+    // A patch from an earlier run was made for an earlier edition.
+    remove_file(kDistributionPatchPath);
     int result = 0;
     const char* const encode[] = {kXdelta, "-e", "-9", "-f", "-s", kOriginalTrackPath,
-                                  kHackableTrackPath, kDistributionPatchPath, nullptr};
+                                  kHackableTrackPath, kPatchDraftPath, nullptr};
     if (!run_xdelta(encode, "make the patch", result)) {
-        remove_file(kDistributionPatchPath);
+        remove_file(kPatchDraftPath);
         return result;
     }
 
     const char* const decode[] = {kXdelta, "-d", "-f", "-s", kOriginalTrackPath,
-                                  kDistributionPatchPath, kPatchProofPath, nullptr};
+                                  kPatchDraftPath, kPatchProofPath, nullptr};
     const bool applied = run_xdelta(decode, "apply the patch to the original", result);
     const FileComparison proof =
         applied ? compare_files(kPatchProofPath, kHackableTrackPath) : FileComparison{};
     remove_file(kPatchProofPath);
     if (!applied) {
-        remove_file(kDistributionPatchPath);
+        remove_file(kPatchDraftPath);
         return result;
     }
     if (proof.code != kErrorSuccess) {
         out_printf("Unable to compare the patched original with the edition (Windows error %d)!\n"
                    "The patch file was removed.\n",
                    static_cast<int>(proof.code));
-        remove_file(kDistributionPatchPath);
+        remove_file(kPatchDraftPath);
         return static_cast<int>(proof.code);
     }
     if (!proof.same) {
@@ -92,8 +94,15 @@ int make_distribution_patch() {
                        static_cast<unsigned long long>(proof.difference));
         }
         out_printf("The patch file was removed.\n");
-        remove_file(kDistributionPatchPath);
+        remove_file(kPatchDraftPath);
         return -1;
+    }
+    if (const WinError code = platform().move_file(kPatchDraftPath, kDistributionPatchPath)) {
+        out_printf("Unable to name the proved patch \"%s\" (Windows error %d)!\n"
+                   "The patch file was removed.\n",
+                   kDistributionPatchPath, static_cast<int>(code));
+        remove_file(kPatchDraftPath);
+        return static_cast<int>(code);
     }
     out_printf("Distribution patch \"%s\": %llu bytes; applied to the original it gives the "
                "edition byte for byte.\n",

@@ -285,6 +285,37 @@ TEST_F(PlatformBackend, AHeldFileIsNeitherCreatedOverNorDeleted) {
     EXPECT_EQ(os.close_handle(created), kErrorSuccess);
 }
 
+// A move replaces its target whole, in one step; a held file (moved or replaced), a missing
+// one or a missing folder stops it with both files as they were.
+TEST_F(PlatformBackend, AMoveReplacesTheTargetAndRefusesHeldOrMissingFiles) {
+    const std::string from = path_of("draft.bin");
+    const std::string to = path_of("final.bin");
+    const std::vector<std::uint8_t> draft(0x1800, 0x3C);
+    const std::vector<std::uint8_t> old(0x2000, 0x5A);
+    test::write_file(from, draft);
+    test::write_file(to, old);
+    struct Held { std::string path; WinError code; };
+    for (const Held& held_file : {Held{from, kErrorSharingViolation}, Held{to, kErrorAccessDenied}}) {
+        Handle held = open(held_file.path, Access::Read);
+        EXPECT_EQ(os.move_file(from.c_str(), to.c_str()), held_file.code) << held_file.path;
+        EXPECT_EQ(os.close_handle(held), kErrorSuccess);
+    }
+    struct Case { std::string from; std::string to; WinError code; };
+    const Case cases[] = {
+        {path_of("none.bin"), to,                        kErrorFileNotFound},
+        {from,                path_of("nofolder/x.bin"), kErrorPathNotFound},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(os.move_file(c.from.c_str(), c.to.c_str()), c.code) << c.from << " " << c.to;
+    }
+    EXPECT_EQ(test::read_file(from), draft);
+    EXPECT_EQ(test::read_file(to), old);
+
+    EXPECT_EQ(os.move_file(from.c_str(), to.c_str()), kErrorSuccess);
+    EXPECT_FALSE(fs::exists(from));
+    EXPECT_EQ(test::read_file(to), draft);
+}
+
 #if !defined(_WIN32)
 
 // Runs body in a child process and returns its exit status (the child exits with body's code).

@@ -49,6 +49,7 @@ struct EditionDisc : CheckDisc {
     }
     fs::path patch_file() const { return paths.root / "english-cd/talvoren02.xdelta"; }
     fs::path proof_file() const { return paths.root / "english-cd/talvoren02.xdelta-proof.iso"; }
+    fs::path draft_file() const { return paths.root / "english-cd/talvoren02.xdelta-draft"; }
 };
 
 TEST(DistributionPatch, TurnsTheOriginalIntoTheEdition) {
@@ -58,6 +59,7 @@ TEST(DistributionPatch, TurnsTheOriginalIntoTheEdition) {
     ASSERT_EQ(run.result, 0) << run.output;
     ASSERT_TRUE(fs::exists(disc.patch_file()));
     EXPECT_FALSE(fs::exists(disc.proof_file()));
+    EXPECT_FALSE(fs::exists(disc.draft_file()));
     EXPECT_EQ(run.output, std::string(kMaking) + "Distribution patch \"../english-cd/talvoren02.xdelta\": " +
                               std::to_string(fs::file_size(disc.patch_file())) +
                               " bytes; applied to the original it gives the edition byte for byte.\n");
@@ -104,6 +106,38 @@ struct FakeXdelta {
 // Named in test output by its case name, not its bytes.
 void PrintTo(const FakeXdelta& value, std::ostream* out) { *out << value.name; }
 
+// Puts a fake xdelta3 first on the PATH while it lives; `log` gets one line of arguments a run.
+struct FakeXdeltaOnPath {
+    FakeXdeltaOnPath(const std::string& encode, const std::string& decode)
+        : path((write_script(encode, decode), bin.path().string() + ":/usr/bin:/bin")) {}
+    std::string logged() const {
+        const std::vector<std::uint8_t> bytes = test::read_file(log);
+        return std::string(bytes.begin(), bytes.end());
+    }
+
+    test::TempDir bin;
+    fs::path log = bin.path() / "arguments.log";
+    test::PathScope path;
+
+private:
+    void write_script(const std::string& encode, const std::string& decode) const {
+        test::write_file(bin.path() / "xdelta3",
+                         std::string("#!/bin/sh\n") + "echo \"$@\" >> '" + log.string() + "'\n" +
+                             "if [ \"$1\" = -e ]; then " + encode + "; else " + decode + "; fi\n");
+        fs::permissions(bin.path() / "xdelta3", fs::perms::owner_all);
+    }
+};
+
+constexpr char kEncodeArguments[] =
+    "-e -9 -f -s ../english-cd/talvoren02.iso.original ../english-cd/talvoren02.iso "
+    "../english-cd/talvoren02.xdelta-draft\n";
+constexpr char kDecodeArguments[] =
+    "-d -f -s ../english-cd/talvoren02.iso.original ../english-cd/talvoren02.xdelta-draft "
+    "../english-cd/talvoren02.xdelta-proof.iso\n";
+// A decoder that proves the patch, and fails (4) if a patch already holds the final name.
+constexpr char kProvingDecoder[] =
+    "[ -e ../english-cd/talvoren02.xdelta ] && exit 4; cp ../english-cd/talvoren02.iso \"$6\"";
+
 // clang-format off
 const FakeXdelta aFakeXdeltas[] = {
     {"OneByteDifferent",
@@ -136,38 +170,68 @@ class DistributionPatchPosix : public ::testing::TestWithParam<FakeXdelta> {};
 TEST_P(DistributionPatchPosix, AnXdelta3ThatDoesNotGiveTheEditionIsCaughtAndThePatchRemoved) {
     const FakeXdelta& fake = GetParam();
     const EditionDisc disc;
-    test::TempDir bin;
-    const fs::path log = bin.path() / "arguments.log";
-    test::write_file(bin.path() / "xdelta3",
-                     std::string("#!/bin/sh\n") + "echo \"$@\" >> '" + log.string() + "'\n" +
-                         "if [ \"$1\" = -e ]; then " + fake.encode + "; else " + fake.decode +
-                         "; fi\n");
-    fs::permissions(bin.path() / "xdelta3", fs::perms::owner_all);
-    test::PathScope path(bin.path().string() + ":/usr/bin:/bin");
+    const FakeXdeltaOnPath xdelta(fake.encode, fake.decode);
+    test::write_file(disc.patch_file(), std::string("a patch for an earlier edition"));
 
     const PatchRun run = make_patch(disc);
     EXPECT_EQ(run.result, fake.result);
     EXPECT_EQ(run.output, std::string(kMaking) + fake.messages);
     EXPECT_FALSE(fs::exists(disc.patch_file()));
+    EXPECT_FALSE(fs::exists(disc.draft_file()));
     EXPECT_FALSE(fs::exists(disc.proof_file()));
     EXPECT_TRUE(disc.tracks_unchanged());
 
     // Run without a shell between: every argument arrives as one word, exactly.
-    const std::vector<std::uint8_t> logged = test::read_file(log);
-    const std::string encode =
-        "-e -9 -f -s ../english-cd/talvoren02.iso.original ../english-cd/talvoren02.iso "
-        "../english-cd/talvoren02.xdelta\n";
-    const std::string decode =
-        "-d -f -s ../english-cd/talvoren02.iso.original ../english-cd/talvoren02.xdelta "
-        "../english-cd/talvoren02.xdelta-proof.iso\n";
-    EXPECT_EQ(std::string(logged.begin(), logged.end()),
-              std::string(fake.name) == "EncoderFails" ? encode : encode + decode);
+    EXPECT_EQ(xdelta.logged(), std::string(kEncodeArguments) +
+                                   (std::string(fake.name) == "EncoderFails" ? "" : kDecodeArguments));
 }
 
 INSTANTIATE_TEST_SUITE_P(FakesPosix, DistributionPatchPosix, ::testing::ValuesIn(aFakeXdeltas),
                          [](const ::testing::TestParamInfo<FakeXdelta>& param) {
                              return std::string(param.param.name);
                          });
+
+// Until it is proved the patch is only a draft: a run stopped half way leaves nothing under the
+// final name, and a proved patch replaces the earlier one there.
+TEST(DistributionPatchDraftPosix, OnlyAProvedPatchTakesTheFinalName) {
+    const EditionDisc disc;
+    const FakeXdeltaOnPath xdelta("printf 'patch' > \"$7\"", kProvingDecoder);
+    test::write_file(disc.patch_file(), std::string("a patch for an earlier edition"));
+
+    const PatchRun run = make_patch(disc);
+    EXPECT_EQ(run.result, 0) << run.output;
+    EXPECT_EQ(run.output, std::string(kMaking) +
+                              "Distribution patch \"../english-cd/talvoren02.xdelta\": 5 bytes; "
+                              "applied to the original it gives the edition byte for byte.\n");
+    EXPECT_EQ(test::read_file(disc.patch_file()), (std::vector<std::uint8_t>{'p', 'a', 't', 'c', 'h'}));
+    EXPECT_FALSE(fs::exists(disc.draft_file()));
+    EXPECT_FALSE(fs::exists(disc.proof_file()));
+    EXPECT_EQ(xdelta.logged(), std::string(kEncodeArguments) + kDecodeArguments);
+}
+
+// A proved patch that cannot take its name (another program holds the earlier one) is reported
+// with the Windows code, and no draft is left.
+TEST(DistributionPatchDraftPosix, AProvedPatchThatCannotTakeItsNameIsReported) {
+    const EditionDisc disc;
+    const FakeXdeltaOnPath xdelta("printf 'patch' > \"$7\"",
+                                  "cp ../english-cd/talvoren02.iso \"$6\"");
+    test::write_file(disc.patch_file(), std::string("earlier"));
+    Handle held = kNoHandle;
+    ASSERT_EQ(system_platform().open_file(disc.patch_file().string().c_str(), Access::Read, held),
+              kErrorSuccess);
+
+    const PatchRun run = make_patch(disc);
+    EXPECT_EQ(system_platform().close_handle(held), kErrorSuccess);
+    EXPECT_EQ(run.result, kErrorAccessDenied);
+    EXPECT_EQ(run.output, std::string(kMaking) +
+                              "Unable to name the proved patch \"../english-cd/talvoren02.xdelta\" "
+                              "(Windows error 5)!\nThe patch file was removed.\n");
+    EXPECT_EQ(test::read_file(disc.patch_file()),
+              (std::vector<std::uint8_t>{'e', 'a', 'r', 'l', 'i', 'e', 'r'}));
+    EXPECT_FALSE(fs::exists(disc.draft_file()));
+    EXPECT_FALSE(fs::exists(disc.proof_file()));
+    EXPECT_TRUE(disc.tracks_unchanged());
+}
 
 }  // namespace
 }  // namespace talv

@@ -9,38 +9,17 @@
 #include "original_view.h"
 #include "patch/driver/options.h"
 #include "picture_check.h"
+#include "scoped_restore.h"
 #include "script_check.h"
 
 namespace talv {
 
-namespace {
-
-// The compilers and loaders add to talv-patch's run counters as they would in the run; the
-// summary of the real run that follows must count that run alone.
-class RunCounterScope {
-public:
-    RunCounterScope()
-        : m_text(g_nTextStringGroups),
-          m_graphics(g_nGraphicsDataGroups),
-          m_instructions(g_nProcessorInstructions) {}
-    ~RunCounterScope() {
-        g_nTextStringGroups = m_text;
-        g_nGraphicsDataGroups = m_graphics;
-        g_nProcessorInstructions = m_instructions;
-    }
-    RunCounterScope(const RunCounterScope&) = delete;
-    RunCounterScope& operator=(const RunCounterScope&) = delete;
-
-private:
-    std::int32_t m_text;
-    std::int32_t m_graphics;
-    std::int32_t m_instructions;
-};
-
-}  // namespace
-
 InputCheckResult check_all_inputs(int mix_mode) {
-    RunCounterScope counters;
+    // The compilers and loaders add to talv-patch's run counters as they would in the run; the
+    // summary of the real run that follows must count that run alone.
+    const ScopedRestore text_groups(g_nTextStringGroups);
+    const ScopedRestore graphics_groups(g_nGraphicsDataGroups);
+    const ScopedRestore instructions(g_nProcessorInstructions);
     CheckReport report;
 
     check_scripts(report);

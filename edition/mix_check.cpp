@@ -13,33 +13,13 @@
 #include "mix/driver/video_table.h"
 #include "mix/frames/frame_merger.h"
 #include "mix/frames/frame_sizes.h"
+#include "scoped_restore.h"
 
 namespace talv {
 
 namespace {
 
 constexpr std::uint32_t kMegabyte = 0x100000;
-
-// The remix picks its files and its merge mode from its flags; the check sets them for its mode
-// and puts the real run's back.
-class MergeModeScope {
-public:
-    explicit MergeModeScope(int mix_mode)
-        : m_subs_only(g_bMergeSubsOnly), m_second_mix(g_bMergeSecondMix) {
-        g_bMergeSubsOnly = mix_mode == 1 ? 1 : 0;
-        g_bMergeSecondMix = mix_mode == 2 ? 1 : 0;
-    }
-    ~MergeModeScope() {
-        g_bMergeSubsOnly = m_subs_only;
-        g_bMergeSecondMix = m_second_mix;
-    }
-    MergeModeScope(const MergeModeScope&) = delete;
-    MergeModeScope& operator=(const MergeModeScope&) = delete;
-
-private:
-    std::uint8_t m_subs_only;
-    std::uint8_t m_second_mix;
-};
 
 constexpr unsigned kFirstFile = 1;
 constexpr unsigned kSecondFile = 2;
@@ -112,7 +92,10 @@ unsigned check_row(const RowCheck& check) {
 }  // namespace
 
 void check_mix_files(CheckReport& report, int mix_mode, const OriginalView& original) {
-    MergeModeScope mode(mix_mode);
+    // The remix picks its files and its merge mode from its flags; the check sets them for its
+    // mode and puts the real run's back.
+    const ScopedRestore subs_only_flag(g_bMergeSubsOnly, static_cast<std::uint8_t>(mix_mode == 1));
+    const ScopedRestore second_mix_flag(g_bMergeSecondMix, static_cast<std::uint8_t>(mix_mode == 2));
     const bool second_mix = mix_mode == 2;
     std::unique_ptr<std::uint8_t[]> work;
     if (original.is_open()) work.reset(new (std::nothrow) std::uint8_t[kWorkBufferSize]);

@@ -346,20 +346,25 @@ TEST_F(PlatformPosix, AnotherProcessCannotOpenAHeldFile) {
               static_cast<int>(kErrorSuccess));
 }
 
+// In a child process whose files may not pass 0x20000 bytes, grows path to 1 MiB through a
+// read-write mapping, with or without fallocate; the child's exit status is the mapping's code.
+int grow_past_file_size_limit(const std::string& path, bool without_fallocate) {
+    return in_child([&] {
+        set_fallocate_unsupported(without_fallocate);  // the child's own, gone when it exits
+        const rlimit limit{0x20000, 0x20000};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        Handle file = kNoHandle;
+        Handle mapping = kNoHandle;
+        if (system_platform().open_file(path.c_str(), Access::ReadWrite, file)) return 0u;
+        return system_platform().create_mapping(file, Access::ReadWrite, 0x100000, mapping);
+    });
+}
+
 // Growing past what the disk (here: the file size limit) allows fails at the mapping, as on
 // Windows, instead of faulting at the first write into the new bytes.
 TEST_F(PlatformPosix, GrowingPastTheDiskFailsAsDiskFull) {
     const std::string path = make_file("full.bin", 0x10000);
-    EXPECT_EQ(in_child([&] {
-                  const rlimit limit{0x20000, 0x20000};
-                  ::setrlimit(RLIMIT_FSIZE, &limit);
-                  Handle file = kNoHandle;
-                  Handle mapping = kNoHandle;
-                  if (system_platform().open_file(path.c_str(), Access::ReadWrite, file)) return 0u;
-                  return system_platform().create_mapping(file, Access::ReadWrite, 0x100000,
-                                                          mapping);
-              }),
-              static_cast<int>(kErrorDiskFull));
+    EXPECT_EQ(grow_past_file_size_limit(path, false), static_cast<int>(kErrorDiskFull));
     EXPECT_EQ(fs::file_size(path), 0x10000u);
 }
 
@@ -519,17 +524,7 @@ TEST_F(PlatformPosix, WithoutFallocateTheReservationWritesTheBlocks) {
 
 TEST_F(PlatformPosix, WithoutFallocateGrowingPastTheDiskFailsAsDiskFull) {
     const std::string path = make_file("full.bin", 0x10000);
-    EXPECT_EQ(in_child([&] {
-                  NoFallocate no_fallocate;
-                  const rlimit limit{0x20000, 0x20000};
-                  ::setrlimit(RLIMIT_FSIZE, &limit);
-                  Handle file = kNoHandle;
-                  Handle mapping = kNoHandle;
-                  if (system_platform().open_file(path.c_str(), Access::ReadWrite, file)) return 0u;
-                  return system_platform().create_mapping(file, Access::ReadWrite, 0x100000,
-                                                          mapping);
-              }),
-              static_cast<int>(kErrorDiskFull));
+    EXPECT_EQ(grow_past_file_size_limit(path, true), static_cast<int>(kErrorDiskFull));
     EXPECT_EQ(fs::file_size(path), 0x10000u);  // the part that fitted is given back
 }
 

@@ -30,8 +30,10 @@ seconds() { # command... -> elapsed seconds; a failing command ends the benchmar
   local start end
   sync  # the last run's dirty pages are written back outside the timing
   start=$(date +%s.%N)
-  if ! "$@" >"$root/last.log"; then
-    echo "failed: $* (exit $?); output in $root/last.log:" >&2
+  local status=0
+  "$@" >"$root/last.log" || status=$?
+  if ((status != 0)); then
+    echo "failed: $* (exit $status); output in $root/last.log:" >&2
     tail -5 "$root/last.log" >&2
     return 1
   fi

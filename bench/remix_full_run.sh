@@ -63,8 +63,10 @@ settle() {
 seconds() {
   local start end
   start=$(date +%s%N)
-  if ! (cd "$root/work" && "$@") >"$root/last.log"; then
-    echo "failed: $* (exit $?); output in $root/last.log:" >&2
+  local status=0
+  (cd "$root/work" && "$@") >"$root/last.log" || status=$?
+  if ((status != 0)); then
+    echo "failed: $* (exit $status); output in $root/last.log:" >&2
     tail -5 "$root/last.log" >&2
     exit 1
   fi

@@ -2,10 +2,7 @@
 # stand-in builder and the test programs stay in the build folder.
 include(GNUInstallDirs)
 
-set(talv_programs talv-patch talv-mix)
-if(TARGET talv-edition)
-  list(APPEND talv_programs talv-edition)
-endif()
+set(talv_programs talv-patch talv-mix talv-edition)
 set(talv_guide ${PROJECT_SOURCE_DIR}/docs/translating.md)
 
 if(WIN32)
@@ -27,8 +24,4 @@ else()
 endif()
 
 install(TARGETS ${talv_programs} RUNTIME DESTINATION ${talv_bindir})
-install(FILES ${talv_texts} DESTINATION ${talv_docdir})
-# The guide is written alongside; until it is there, the kit installs without it.
-if(EXISTS ${talv_guide})
-  install(FILES ${talv_guide} DESTINATION ${talv_docdir})
-endif()
+install(FILES ${talv_texts} ${talv_guide} DESTINATION ${talv_docdir})

@@ -99,7 +99,7 @@ struct FakeXdelta {
     const char* name;
     const char* encode;  // run for -e; $7 is the patch file
     const char* decode;  // run for -d; $6 is the file to write
-    int result;
+    bool decodes;        // the run goes on to the proof
     const char* messages;
 };
 
@@ -143,24 +143,24 @@ const FakeXdelta aFakeXdeltas[] = {
     {"OneByteDifferent",
      "printf 'patch' > \"$7\"",
      "cp ../english-cd/talvoren02.iso \"$6\" && printf 'X' | dd of=\"$6\" bs=1 seek=100 conv=notrunc 2>/dev/null",
-     -1,
+     true,
      "The patch turns the original into a track that differs from the edition at 0x00000064!\n"
      "The patch file was removed.\n"},
     {"ShortResult",
      "printf 'patch' > \"$7\"",
      "head -c 100 ../english-cd/talvoren02.iso > \"$6\"",
-     -1,
+     true,
      "The patch turns the original into 100 bytes, not the edition's 365191168!\n"
      "The patch file was removed.\n"},
     {"EncoderFails",
      "printf 'half a patch' > \"$7\"; exit 1",
      "exit 0",
-     -1,
+     false,
      "xdelta3 failed to make the patch (exit code 1)!\n"},
     {"DecoderFails",
      "printf 'patch' > \"$7\"",
      "printf 'half' > \"$6\"; exit 3",
-     -1,
+     true,
      "xdelta3 failed to apply the patch to the original (exit code 3)!\n"},
 };
 // clang-format on
@@ -174,7 +174,7 @@ TEST_P(DistributionPatchPosix, AnXdelta3ThatDoesNotGiveTheEditionIsCaughtAndTheP
     test::write_file(disc.patch_file(), std::string("a patch for an earlier edition"));
 
     const PatchRun run = make_patch(disc);
-    EXPECT_EQ(run.result, fake.result);
+    EXPECT_EQ(run.result, -1);
     EXPECT_EQ(run.output, std::string(kMaking) + fake.messages);
     EXPECT_FALSE(fs::exists(disc.patch_file()));
     EXPECT_FALSE(fs::exists(disc.draft_file()));
@@ -183,7 +183,7 @@ TEST_P(DistributionPatchPosix, AnXdelta3ThatDoesNotGiveTheEditionIsCaughtAndTheP
 
     // Run without a shell between: every argument arrives as one word, exactly.
     EXPECT_EQ(xdelta.logged(), std::string(kEncodeArguments) +
-                                   (std::string(fake.name) == "EncoderFails" ? "" : kDecodeArguments));
+                                   (fake.decodes ? kDecodeArguments : ""));
 }
 
 INSTANTIATE_TEST_SUITE_P(FakesPosix, DistributionPatchPosix, ::testing::ValuesIn(aFakeXdeltas),

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/platform.h"
+#include "tests/support/child_process.h"
 #include "tests/support/test_support.h"
 
 #if !defined(_WIN32)
@@ -318,14 +319,12 @@ TEST_F(PlatformBackend, AMoveReplacesTheTargetAndRefusesHeldOrMissingFiles) {
 
 #if !defined(_WIN32)
 
-// Runs body in a child process and returns its exit status (the child exits with body's code).
+// Runs body in a child process and returns its exit status (the child exits with body's code),
+// or -1 for a child ended by a signal.
 template <typename Body>
-int in_child(Body body) {
-    const pid_t child = ::fork();
-    if (child == 0) ::_exit(static_cast<int>(body()));
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+int in_child(Body body, std::uint64_t file_size_limit = 0) {
+    const test::ChildExit end = test::in_child(body, file_size_limit);
+    return end.exited ? end.status : -1;
 }
 
 class PlatformPosix : public PlatformBackend {};
@@ -349,15 +348,15 @@ TEST_F(PlatformPosix, AnotherProcessCannotOpenAHeldFile) {
 // In a child process whose files may not pass 0x20000 bytes, grows path to 1 MiB through a
 // read-write mapping, with or without fallocate; the child's exit status is the mapping's code.
 int grow_past_file_size_limit(const std::string& path, bool without_fallocate) {
-    return in_child([&] {
-        set_fallocate_unsupported(without_fallocate);  // the child's own, gone when it exits
-        const rlimit limit{0x20000, 0x20000};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        Handle file = kNoHandle;
-        Handle mapping = kNoHandle;
-        if (system_platform().open_file(path.c_str(), Access::ReadWrite, file)) return 0u;
-        return system_platform().create_mapping(file, Access::ReadWrite, 0x100000, mapping);
-    });
+    return in_child(
+        [&] {
+            set_fallocate_unsupported(without_fallocate);  // the child's own, gone when it exits
+            Handle file = kNoHandle;
+            Handle mapping = kNoHandle;
+            if (system_platform().open_file(path.c_str(), Access::ReadWrite, file)) return 0u;
+            return system_platform().create_mapping(file, Access::ReadWrite, 0x100000, mapping);
+        },
+        0x20000);
 }
 
 // Growing past what the disk (here: the file size limit) allows fails at the mapping, as on
@@ -457,19 +456,15 @@ TEST_F(PlatformPosix, TheFileSizeSignalIsIgnored) {
 // A write past the file size limit fails with a code the run can report, never a signal.
 TEST_F(PlatformPosix, AWritePastTheFileSizeLimitFailsAsDiskFull) {
     const std::string path = path_of("written.bin");
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const rlimit limit{0x10000, 0x10000};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        Handle file = kNoHandle;
-        if (system_platform().create_file(path.c_str(), file)) ::_exit(1);
-        ::_exit(static_cast<int>(
-            system_platform().write_file(file, std::vector<std::uint8_t>(0x18000, 0xEE))));
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(kErrorDiskFull));
+    const test::ChildExit end = test::in_child(
+        [&] {
+            Handle file = kNoHandle;
+            if (system_platform().create_file(path.c_str(), file)) return 1u;
+            return system_platform().write_file(file, std::vector<std::uint8_t>(0x18000, 0xEE));
+        },
+        0x10000);
+    ASSERT_TRUE(end.exited) << "signal " << end.status;
+    EXPECT_EQ(end.status, static_cast<int>(kErrorDiskFull));
     EXPECT_EQ(fs::file_size(path), 0x10000u);  // what fitted was written
 }
 

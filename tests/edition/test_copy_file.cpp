@@ -10,13 +10,11 @@
 #include <vector>
 
 #include "common/platform.h"
+#include "tests/support/child_process.h"
 #include "tests/support/test_support.h"
 
 #if !defined(_WIN32)
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -162,17 +160,9 @@ TEST_F(CopyFilePosix, HolesStayHoles) {
 // A real small disk: a file size limit below the source's size, in a child process.
 TEST_F(CopyFilePosix, ADiskTooSmallIsDiskFull) {
     write_file(source, std::vector<std::uint8_t>(0x200000, 0x5A));
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{0x100000, 0x100000};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        ::_exit(static_cast<int>(copy()) & 0xFF);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(kErrorDiskFull));
+    const ChildExit end = in_child([&] { return copy(); }, 0x100000);
+    ASSERT_TRUE(end.exited) << "signal " << end.status;
+    EXPECT_EQ(end.status, static_cast<int>(kErrorDiskFull));
 }
 #endif
 

@@ -12,13 +12,7 @@
 #include "common/track_pair.h"
 #include "edition/failure_words.h"
 #include "tests/edition/edition_fixture.h"
-
-#if !defined(_WIN32)
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
+#include "tests/support/child_process.h"
 
 namespace talv::test {
 namespace {
@@ -157,19 +151,15 @@ using EditionStopsPosix = EditionTest;
 
 TEST_F(EditionStopsPosix, ADiskTooSmallForTheCopySaysSoAndStopsWithItsCode) {
     const std::filesystem::path output = suite->standin.paths.root / "child-output.txt";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{0x1000000, 0x1000000};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        const RunResult result = suite->run_edition({});
-        write_file(output, result.output);
-        ::_exit(result.exit_code & 0xFF);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 112);
+    const ChildExit end = in_child(
+        [&] {
+            const RunResult result = suite->run_edition({});
+            write_file(output, result.output);
+            return result.exit_code;
+        },
+        0x1000000);
+    ASSERT_TRUE(end.exited) << "signal " << end.status;
+    EXPECT_EQ(end.status, 112);
     const std::string printed = text_of(output);
     EXPECT_EQ(last_line(printed),
               "English edition NOT built: step 3 (a fresh hackable track) stopped: the original "

@@ -10,14 +10,7 @@
 #include "common/platform.h"
 #include "common/win_error.h"
 #include "tests/end_to_end/e2e_fixture.h"
-
-#if !defined(_WIN32)
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <csignal>
-#endif
+#include "tests/support/child_process.h"
 
 namespace talv {
 namespace {
@@ -235,18 +228,15 @@ class FaultInjectionPosix : public FaultInjection {};
 
 TEST_F(FaultInjectionPosix, ADiskTooSmallForTheRemixedTrackStopsAtTheMapping) {
     const std::filesystem::path output = suite->paths.root / "child-output.txt";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const rlimit limit{kRemixedTrack - 0x100000, kRemixedTrack - 0x100000};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        const test::RunResult result = suite->run(Program::Mix);
-        test::write_file(output, result.output);
-        ::_exit(result.exit_code & 0xFF);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);  // never SIGXFSZ
-    EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(kErrorDiskFull));
+    const test::ChildExit end = test::in_child(
+        [&] {
+            const test::RunResult result = suite->run(Program::Mix);
+            test::write_file(output, result.output);
+            return result.exit_code;
+        },
+        kRemixedTrack - 0x100000);
+    ASSERT_TRUE(end.exited) << "signal " << end.status;  // never SIGXFSZ
+    EXPECT_EQ(end.status, static_cast<int>(kErrorDiskFull));
     const auto text = test::read_file(output);
     EXPECT_EQ(std::string(text.begin(), text.end()),
               std::string(kMixBanner) + "Windows error 112!\nAborting!");

@@ -14,11 +14,10 @@
 #include "common/platform.h"
 #include "common/win_error.h"
 #include "tests/end_to_end/e2e_fixture.h"
+#include "tests/support/child_process.h"
 
 #if !defined(_WIN32)
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -169,24 +168,22 @@ protected:
     }
 
     // Runs the case's program in a child with a time limit; the output comes back in a file.
-    void run(const Case& c, int& status, std::string& output) const {
+    void run(const Case& c, test::ChildExit& end, std::string& output) const {
         const fs::path output_file = suite->paths.root / "hostile-output.txt";
         fs::remove(output_file);
-        const pid_t child = ::fork();
-        if (child == 0) {
-            ::alarm(120);  // a blocked open ends the child with SIGALRM
-            if (c.fault == Fault::FileSizeLimit) {
-                const rlimit limit{kRemixedTrack - 0x100000, kRemixedTrack - 0x100000};
-                ::setrlimit(RLIMIT_FSIZE, &limit);
-            }
-            ThirdVidWriteFails failing;
-            std::unique_ptr<PlatformOverride> use;
-            if (c.fault == Fault::ThirdVidWriteFails) use = std::make_unique<PlatformOverride>(failing);
-            const test::RunResult result = suite->run(c.program, c.args);
-            test::write_file(output_file, result.output);
-            ::_exit(result.exit_code & 0xFF);
-        }
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        end = test::in_child(
+            [&] {
+                ::alarm(120);  // a blocked open ends the child with SIGALRM
+                ThirdVidWriteFails failing;
+                std::unique_ptr<PlatformOverride> use;
+                if (c.fault == Fault::ThirdVidWriteFails) {
+                    use = std::make_unique<PlatformOverride>(failing);
+                }
+                const test::RunResult result = suite->run(c.program, c.args);
+                test::write_file(output_file, result.output);
+                return result.exit_code;
+            },
+            c.fault == Fault::FileSizeLimit ? kRemixedTrack - 0x100000 : 0);
         if (fs::exists(output_file)) {
             const auto bytes = test::read_file(output_file);
             output.assign(bytes.begin(), bytes.end());
@@ -206,16 +203,15 @@ TEST_F(HostileInputsPosix, EachCaseFailsWithItsMessageAndHarmsNoTrack) {
         if (replaces) fs::rename(at, saved);
         plant(c);
 
-        int status = 0;
+        test::ChildExit end{};
         std::string output;
-        run(c, status, output);
+        run(c, end, output);
 
         if (c.plant != Plant::Nothing) fs::remove(at);
         if (replaces) fs::rename(saved, at);
 
-        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n"
-                                       << output;
-        EXPECT_EQ(WEXITSTATUS(status), c.exit_code) << output;
+        ASSERT_TRUE(end.exited) << "ended by signal " << end.status << "\n" << output;
+        EXPECT_EQ(end.status, c.exit_code) << output;
         const std::string tail = c.tail;
         ASSERT_GE(output.size(), tail.size()) << output;
         EXPECT_EQ(output.substr(output.size() - tail.size()), tail);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/end_to_end/e2e_fixture.h"
+#include "tests/support/child_process.h"
 
 #if !defined(_WIN32)
 #include <fcntl.h>
@@ -127,10 +128,7 @@ class TrackSafetyPosix : public TrackSafety {};
 
 enum class Stdout { File, DevFull, Closed, BrokenPipe };
 
-struct ChildExit {
-    bool exited;  // false: ended by a signal
-    int status;   // exit status or signal number
-};
+using test::ChildExit;
 
 // Standard output goes to `printed` when out is File; standard error always to `errors`.
 ChildExit run_program(const char* program, const std::vector<std::string>& args, Stdout out,

@@ -10,11 +10,7 @@
 
 #include "common/output.h"
 #include "edition/input_check.h"
-#include "mix/driver/command_line.h"
-#include "mix/driver/mix_options.h"
-#include "patch/driver/command_line.h"
-#include "patch/driver/options.h"
-#include "tests/mix_driver/table_guard.h"
+#include "tests/support/program_runs.h"
 #include "tests/support/test_support.h"
 #include "tools/standin/standin.h"
 
@@ -48,17 +44,10 @@ struct CheckDisc {
         return {result, capture.take()};
     }
     RunResult patch(std::vector<std::string> args = {}) const {
-        ScopedCurrentDir cwd(paths.work);
-        reset_patch_globals();
-        args.insert(args.begin(), "talv-patch");
-        return run_main(patch_main, args);
+        return run_in(paths.work, Program::Patch, std::move(args));
     }
     RunResult mix(std::vector<std::string> args = {}) const {
-        ScopedCurrentDir cwd(paths.work);
-        VideoTableGuard fresh_table;
-        reset_mix_globals();
-        args.insert(args.begin(), "talv-mix");
-        return run_main(mix_main, args);
+        return run_in(paths.work, Program::Mix, std::move(args));
     }
     bool tracks_unchanged() const {
         return file_hash(paths.original) == original_hash &&

@@ -13,12 +13,11 @@
 #include <vector>
 
 #include "tests/common/recording_platform.h"
+#include "tests/support/program_runs.h"
 #include "tests/support/test_support.h"
 #include "tools/standin/standin.h"
 
 namespace talv::test {
-
-enum class Program { Patch, Mix };
 
 struct ByteRange {
     std::uint64_t begin, end;
@@ -71,10 +70,6 @@ std::string compare_partial_run(const std::filesystem::path& got, const CleanRun
 #include <fstream>
 #include <stdexcept>
 
-#include "mix/driver/command_line.h"
-#include "patch/driver/command_line.h"
-#include "patch/driver/options.h"
-#include "tests/mix_driver/table_guard.h"
 
 namespace talv::test {
 
@@ -92,16 +87,7 @@ inline std::vector<ByteRange> hackable_views(const std::vector<std::string>& cal
 }
 
 inline RunResult StandinSuite::run(Program program, std::vector<std::string> args) const {
-    ScopedCurrentDir cwd(paths.work);
-    if (program == Program::Patch) {
-        reset_patch_globals();
-        args.insert(args.begin(), "talv-patch");
-        return run_main(patch_main, args);
-    }
-    VideoTableGuard fresh_table;  // the table as the program starts with it, before and after
-    reset_mix_globals();
-    args.insert(args.begin(), "talv-mix");
-    return run_main(mix_main, args);
+    return run_in(paths.work, program, std::move(args));
 }
 
 inline void StandinSuite::restore_hackable() const {

@@ -85,8 +85,8 @@ StepResult remix_run(const EditionOptions& options) {
 
 int run_edition(const EditionOptions& options) {
     out_printf("Step 1: the original track.\n");
-    const OriginalTrackCheck original = check_original_track();
-    if (original.result.stopped()) return stop(1, "the original track", original.result);
+    const StepResult original = check_original_track();
+    if (original.stopped()) return stop(1, "the original track", original);
 
     out_printf("\nStep 2: every input file.\n");
     const StepResult inputs = check_inputs(options);

@@ -38,7 +38,7 @@ StepResult unreadable(WinError code) {
 
 }  // namespace
 
-OriginalTrackCheck check_original_track() {
+StepResult check_original_track() {
     MappedFile track;
     const MappedFile::Opened opened = track.open(kOriginalTrackPath);
     const MappedFile::Step failed = opened.failed;
@@ -52,9 +52,9 @@ OriginalTrackCheck check_original_track() {
             (void)platform().get_file_size(file, size);  // 0 is as good a figure as any here
             (void)platform().close_handle(file);        // only read: nothing to lose
         }
-        return {size_refused(size), 0};
+        return size_refused(size);
     }
-    if (failed != MappedFile::Step::None) return {unreadable(code), 0};
+    if (failed != MappedFile::Step::None) return unreadable(code);
 
     const std::span<const std::uint8_t> bytes = track.bytes();
     if (bytes.size() != kOriginalTrackBytes) {
@@ -66,9 +66,9 @@ OriginalTrackCheck check_original_track() {
                 "tools).\n",
                 kOriginalTrackPath, static_cast<ull>(bytes.size() / kRawSectorBytes),
                 static_cast<ull>(kRawSectorBytes));
-            return {{-1, "the original track has raw 2352-byte sectors, not 2048-byte ones"}, 0};
+            return {-1, "the original track has raw 2352-byte sectors, not 2048-byte ones"};
         }
-        if (bytes.size() < kOriginalTrackBytes) return {size_refused(bytes.size()), 0};
+        if (bytes.size() < kOriginalTrackBytes) return size_refused(bytes.size());
         const auto past = bytes.subspan(kOriginalTrackBytes);
         const auto data =
             std::find_if(past.begin(), past.end(), [](std::uint8_t b) { return b != 0; });
@@ -76,7 +76,7 @@ OriginalTrackCheck check_original_track() {
             out_printf("The original track holds data past 0x%08llx (at 0x%08llx).\n",
                        static_cast<ull>(kOriginalTrackBytes),
                        static_cast<ull>(kOriginalTrackBytes + (data - past.begin())));
-            return {size_refused(bytes.size()), 0};
+            return size_refused(bytes.size());
         }
         out_printf("Note: the original track is %llu bytes long; the %llu bytes past 0x%08llx are "
                    "all zero (a postgap some rippers keep), so it is accepted.\n",
@@ -86,7 +86,7 @@ OriginalTrackCheck check_original_track() {
     const std::uint32_t crc = track_crc32(bytes.first(kOriginalTrackBytes));
     out_printf("Original track: %llu bytes, CRC32 %08x.\n", static_cast<ull>(kOriginalTrackBytes),
                crc);
-    return {{}, crc};
+    return {};
 }
 
 }  // namespace talv

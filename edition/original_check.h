@@ -11,14 +11,9 @@ namespace talv {
 inline constexpr std::uint64_t kOriginalTrackBytes = 0x15C46000;
 inline constexpr std::uint64_t kRawSectorBytes = 2352;
 
-struct OriginalTrackCheck {
-    StepResult result;
-    std::uint32_t crc = 0;  // of its first kOriginalTrackBytes bytes
-};
-
 // Checks the type and size of "../english-cd/talvoren02.iso.original" (printing a message
 // for a track it refuses and a note for one with a zero postgap) and takes its CRC32. Opens
 // it only to read, through the platform seam.
-[[nodiscard]] OriginalTrackCheck check_original_track();
+[[nodiscard]] StepResult check_original_track();
 
 }  // namespace talv

@@ -63,22 +63,11 @@ struct SlideShowCursors {
     std::uint8_t* data;
 };
 
-struct SlideShowRelease {
-    ~SlideShowRelease() { release_slideshow_buffer(); }
-};
-
-constexpr const char* aIntroScripts[] = {
-    "text/intro_s0.txt", "text/intro_s1.txt", "text/intro_s2.txt", "text/intro_s3.txt",
-    "text/intro_s4.txt", "text/intro_s5.txt", "text/intro_s6.txt", "text/intro_s7.txt",
-    "text/intro_s8.txt", "text/intro_s9.txt",
-};
-constexpr const char* kIplScript = aIntroScripts[1];
-
 void check_slide_shows(CheckReport& report) {
     {
         // All ten share one buffer, as in the patch run, so their limits add up the same way.
         // A script that fails gives its room back, so the next one is checked on its own.
-        SlideShowRelease release;
+        const SlideShowBufferGuard release;
         for (const char* path : aIntroScripts) {
             report.run(path, [path] {
                 if (g_pSlideShowBuffer == nullptr && !setup_intro_slideshow_buffer()) return false;

@@ -49,13 +49,6 @@ static_assert((kIntroLayout.pointers_end - kIntroLayout.pointers) / 4 - 1 == kIn
 static_assert((kIplLayout.pointers_end - kIplLayout.pointers) / 4 - 1 == kIplSlideShowMessages);
 static_assert(kIntroLayout.data == kIntroSlideShowDataAt && kIplLayout.data == kIplSlideShowDataAt);
 
-constexpr const char* aIntroScripts[] = {
-    "text/intro_s0.txt", "text/intro_s1.txt", "text/intro_s2.txt", "text/intro_s3.txt",
-    "text/intro_s4.txt", "text/intro_s5.txt", "text/intro_s6.txt", "text/intro_s7.txt",
-    "text/intro_s8.txt", "text/intro_s9.txt",
-};
-constexpr char kIplScript[] = "text/intro_s1.txt";
-
 int g_nSlideShowMessageRoom = 0;  // messages the current pointer table holds, for its message
 std::unique_ptr<std::uint8_t[]> g_pSlideShowBytes;  // owns what g_pSlideShowBuffer points at
 
@@ -74,11 +67,6 @@ void release_slideshow_buffer() {
 }
 
 namespace {
-
-// The globals' buffer, freed on every way out of a use.
-struct SlideShowBufferGuard {
-    ~SlideShowBufferGuard() { release_slideshow_buffer(); }
-};
 
 bool setup_buffer(const SlideShowLayout& layout) {
     release_slideshow_buffer();

@@ -22,6 +22,15 @@ inline constexpr std::int32_t kSlideShowMaxNameLength = 21;   // the message say
 inline constexpr std::int32_t kSlideShowLineWarnLength = kMessageLineWarnLength;
 inline constexpr std::int32_t kSlideShowMaxDelay = 255;       // pre-message and EOL delays
 
+// The intro's ten scripts, compiled in this order into one buffer; the IPL's slide show is the
+// second of them, compiled alone.
+inline constexpr const char* aIntroScripts[] = {
+    "text/intro_s0.txt", "text/intro_s1.txt", "text/intro_s2.txt", "text/intro_s3.txt",
+    "text/intro_s4.txt", "text/intro_s5.txt", "text/intro_s6.txt", "text/intro_s7.txt",
+    "text/intro_s8.txt", "text/intro_s9.txt",
+};
+inline constexpr const char* kIplScript = aIntroScripts[1];
+
 // Valid only while one of the two uses runs; the buffer is null when none is held.
 extern std::uint8_t* g_pSlideShowBuffer;
 extern std::uint8_t* g_pSlideShowEnd;          // one past the buffer's last byte
@@ -47,6 +56,14 @@ bool setup_intro_slideshow_buffer();
 
 // Frees the buffer (if any) and clears every cursor.
 void release_slideshow_buffer();
+
+// The globals' buffer, freed on every way out of a use.
+struct SlideShowBufferGuard {
+    SlideShowBufferGuard() = default;
+    ~SlideShowBufferGuard() { release_slideshow_buffer(); }
+    SlideShowBufferGuard(const SlideShowBufferGuard&) = delete;
+    SlideShowBufferGuard& operator=(const SlideShowBufferGuard&) = delete;
+};
 
 // The handler read_intro_slideshow is declared in patch/driver/handlers.h.
 

@@ -37,6 +37,8 @@ int stop(int step, const char* name, const StepResult& result) {
     return result.exit_code;
 }
 
+// The check compiles with the options the patch run will have; the runs that follow start
+// from fresh globals themselves.
 StepResult check_inputs(const EditionOptions& options) {
     reset_patch_globals();
     for (const std::string& word : options.patch_arguments) {
@@ -44,7 +46,6 @@ StepResult check_inputs(const EditionOptions& options) {
     }
     reset_mix_globals();
     const InputCheckResult checked = check_all_inputs(options.mix_mode);
-    reset_patch_globals();  // a compile leaves counters and the credits table behind
     if (checked.files_with_errors == 0) return {};
     return {-1, std::to_string(checked.files_with_errors) + " of " +
                     std::to_string(checked.files_checked) +

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "edition/command_line.h"
-#include "tests/end_to_end/e2e_fixture.h"
+#include "tests/edition_check/check_fixture.h"
 
 namespace talv::test {
 
@@ -51,7 +51,7 @@ inline std::string text_of(const std::filesystem::path& path) {
 
 class EditionSuite {
 public:
-    StandinSuite standin;
+    const CheckDisc standin;  // the stand-in alone: the builds make their own tracks
 
     const ByHand& by_hand(const std::vector<std::string>& patch_args,
                           const std::vector<std::string>& mix_args) {
@@ -60,8 +60,8 @@ public:
         if (it != m_byHand.end()) return it->second;
         replace_file(standin.paths.original, standin.paths.hackable);
         ByHand made;
-        const RunResult patch = standin.run(Program::Patch, patch_args);
-        const RunResult mix = standin.run(Program::Mix, mix_args);
+        const RunResult patch = standin.patch(patch_args);
+        const RunResult mix = standin.mix(mix_args);
         if (patch.exit_code != 0 || mix.exit_code != 0) {
             throw std::runtime_error("by-hand run failed:\n" + patch.output + mix.output);
         }
@@ -83,7 +83,7 @@ private:
     std::map<std::string, ByHand> m_byHand;
 };
 
-// One suite per test program: building the stand-in and the by-hand tracks takes seconds.
+// One stand-in per test suite, shared by its tests: the by-hand tracks take seconds to make.
 class EditionTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {

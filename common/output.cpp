@@ -66,10 +66,14 @@ void out_printf(const char* format, ...) {
     va_end(args);
 }
 
+void out_flush() {
+    if (std::fflush(stdout) != 0) note_output_failure();
+}
+
 int run_program(int (*entry)(int, const char* const*), int argc, char** argv) {
     prepare_standard_streams();
     const int exit_code = entry(argc, argv);
-    if (std::fflush(stdout) != 0) note_output_failure();
+    out_flush();
     // A failed write that out_printf did not see leaves only the stream's error flag.
     if (g_nOutputError == kErrorSuccess && std::ferror(stdout) != 0) {
         g_nOutputError = kErrorWriteFault;

@@ -16,6 +16,10 @@ namespace talv {
 // printf to standard output, or to the active capture.
 void out_printf(const char* format, ...) TALV_PRINTF(1, 2);
 
+// Writes out what standard output holds, so that what a program started now prints comes
+// after it (a failure is noted as out_printf's are).
+void out_flush();
+
 // A program's whole run: its entry, then standard output flushed and checked. Output that
 // could not be written (a full device, a closed or broken pipe) is said on standard error,
 // the only place left, and turns a successful exit into the Windows code of the failure; a

@@ -102,6 +102,7 @@ struct FileEntry {
     int fd;
     Access access;
     FileId id;
+    bool readable = true;  // false for a file made by create_file, as GENERIC_WRITE alone
 };
 
 struct MappingEntry {
@@ -159,7 +160,7 @@ public:
         if (WinError code = take_ownership(fd, id)) return close_with(fd, code);
         if (::ftruncate(fd, 0) != 0) return close_with(fd, code_of(errno));
         file = next_handle();
-        m_files[file] = {fd, Access::ReadWrite, id};
+        m_files[file] = {fd, Access::ReadWrite, id, false};
         return kErrorSuccess;
     }
 
@@ -167,14 +168,13 @@ public:
         read = 0;
         const auto it = m_files.find(file);
         if (it == m_files.end()) return kErrorInvalidHandle;
+        if (!it->second.readable) return kErrorAccessDenied;
         for (;;) {
             const ssize_t count = ::read(it->second.fd, bytes.data(), bytes.size());
             if (count >= 0) {
                 read = static_cast<std::size_t>(count);
                 return kErrorSuccess;
             }
-            // The handle is ours, so EBADF means it was created for writing only.
-            if (errno == EBADF) return kErrorAccessDenied;
             if (errno != EINTR) return code_of(errno);
         }
     }
@@ -189,10 +189,7 @@ public:
     // DeleteFileA refuses a file that is open without sharing, by any of its hard links; a
     // symbolic link is removed itself, whatever it points to.
     WinError delete_file(const char* path) override {
-        struct stat info;
-        if (::lstat(path, &info) == 0 && is_held({info.st_dev, info.st_ino})) {
-            return kErrorSharingViolation;
-        }
+        if (held_anywhere(path)) return kErrorSharingViolation;
         if (::unlink(path) != 0) return open_error(path, errno);
         return kErrorSuccess;
     }
@@ -200,15 +197,11 @@ public:
     // MoveFileExA refuses to move a file that is open without sharing (a sharing violation)
     // and to replace one (access denied).
     WinError move_file(const char* from, const char* to) override {
-        struct stat info;
-        if (::lstat(from, &info) == 0 && is_held({info.st_dev, info.st_ino})) {
-            return kErrorSharingViolation;
-        }
-        if (::lstat(to, &info) == 0 && is_held({info.st_dev, info.st_ino})) {
-            return kErrorAccessDenied;
-        }
+        if (held_anywhere(from)) return kErrorSharingViolation;
+        if (held_anywhere(to)) return kErrorAccessDenied;
         if (::rename(from, to) == 0) return kErrorSuccess;
         const int error = errno;
+        struct stat info;
         // ENOENT with `from` there: the folder of `to` is missing.
         if (error == ENOENT && ::lstat(from, &info) == 0) return kErrorPathNotFound;
         return open_error(from, error);
@@ -228,6 +221,7 @@ public:
         mapping = kNoHandle;
         const auto it = m_files.find(file);
         if (it == m_files.end()) return kErrorInvalidHandle;
+        if (!it->second.readable) return kErrorAccessDenied;  // a mapping reads its file too
         if (access == Access::ReadWrite && it->second.access != Access::ReadWrite) {
             return kErrorAccessDenied;
         }
@@ -455,6 +449,19 @@ private:
             return errno == EWOULDBLOCK ? kErrorSharingViolation : code_of(errno);
         }
         return kErrorSuccess;
+    }
+
+    // Held by this process, or by another through its lock: a regular file only (a symbolic
+    // link is deleted or renamed itself). A file it cannot open to ask is not known to be held.
+    bool held_anywhere(const char* path) const {
+        struct stat info;
+        if (::lstat(path, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+        if (is_held({info.st_dev, info.st_ino})) return true;
+        const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) return false;
+        const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        ::close(fd);  // drops the lock it may have taken
+        return held;
     }
 
     bool is_held(const FileId& id) const {

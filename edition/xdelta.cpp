@@ -20,6 +20,7 @@ void remove_file(const char* path) { (void)platform().delete_file(path); }
 // Runs xdelta3 with argv (argv[0] is "xdelta3"). Prints why when it could not run or failed.
 bool run_xdelta(const char* const* argv, const char* what, int& result) {
     int exit_code = -1;
+    out_flush();  // xdelta3's own lines follow ours
     const WinError code = platform().run_program(argv, exit_code);
     if (code == kErrorFileNotFound || code == kErrorPathNotFound) {
         out_printf("xdelta3 is not on the PATH, so the distribution patch cannot be made.\n"

@@ -233,6 +233,9 @@ TEST_F(PlatformBackend, FilesAreCreatedWrittenReadAndDeleted) {
     std::size_t none_read = 99;
     EXPECT_EQ(os.read_file(file, none, none_read), kErrorAccessDenied);  // created for writing
     EXPECT_EQ(none_read, 0u);
+    Handle mapping = kNoHandle;
+    EXPECT_EQ(os.create_mapping(file, Access::ReadWrite, 0x10000, mapping), kErrorAccessDenied);
+    EXPECT_EQ(fs::file_size(path), 7u);  // not grown
     EXPECT_EQ(os.close_handle(file), kErrorSuccess);
 
     file = open(path, Access::Read);
@@ -343,6 +346,41 @@ TEST_F(PlatformPosix, AnotherProcessCannotOpenAHeldFile) {
                   return system_platform().open_file(path.c_str(), Access::Read, file);
               }),
               static_cast<int>(kErrorSuccess));
+}
+
+// The hold of another process refuses a delete, a move of the file and a move over it, as
+// share mode 0 does on Windows. The child holds the file, so this process knows nothing of it
+// but its lock.
+TEST_F(PlatformPosix, AnotherProcessesHoldRefusesDeletingAndMoving) {
+    const std::string held_path = make_file("held.bin", 0x1000);
+    const std::string other = make_file("other.bin", 0x800);
+    int held[2];
+    int release[2];
+    ASSERT_EQ(::pipe(held), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        Handle file = kNoHandle;
+        if (system_platform().open_file(held_path.c_str(), Access::Read, file)) ::_exit(1);
+        char byte = 'h';
+        if (::write(held[1], &byte, 1) != 1 || ::read(release[0], &byte, 1) != 1) ::_exit(2);
+        ::_exit(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(held[0], &byte, 1), 1);
+    EXPECT_EQ(os.delete_file(held_path.c_str()), kErrorSharingViolation);
+    EXPECT_EQ(os.move_file(held_path.c_str(), path_of("moved.bin").c_str()), kErrorSharingViolation);
+    EXPECT_EQ(os.move_file(other.c_str(), held_path.c_str()), kErrorAccessDenied);
+    EXPECT_EQ(fs::file_size(held_path), 0x1000u);
+    EXPECT_TRUE(fs::exists(other));
+
+    ASSERT_EQ(::write(release[1], &byte, 1), 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    for (int end : {held[0], held[1], release[0], release[1]}) ::close(end);
+    EXPECT_EQ(os.move_file(other.c_str(), held_path.c_str()), kErrorSuccess);
+    EXPECT_EQ(os.delete_file(held_path.c_str()), kErrorSuccess);
 }
 
 // In a child process whose files may not pass 0x20000 bytes, grows path to 1 MiB through a

@@ -9,6 +9,10 @@ WholeFile::~WholeFile() {
 
 WholeFileStatus WholeFile::open(const char* path, std::uint64_t capacity) {
     Platform& os = platform();
+    if (m_file != kNoHandle) {  // a second open lets the first file go
+        (void)os.close_handle(m_file);
+        m_file = kNoHandle;
+    }
     if (os.open_file(path, Access::Read, m_file) != kErrorSuccess) {
         m_file = kNoHandle;
         return WholeFileStatus::NotOpened;

@@ -15,12 +15,9 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/default/CMakeCache.
 tarball=build/packages/talvoren-kit-$version-linux-$(uname -m).tar.gz
 zip=build/packages/talvoren-kit-$version-windows-x64.zip
 
-# What every package holds; the third program and the guide are built and written alongside,
-# and belong in the packages as soon as they are in the tree.
-programs=(talv-patch talv-mix)
-[[ -f edition/CMakeLists.txt ]] && programs+=(talv-edition)
-guide=()
-[[ -f docs/translating.md ]] && guide=(translating.md)
+# What every package holds.
+programs=(talv-patch talv-mix talv-edition)
+guide=(translating.md)
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/talv-packages.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
@@ -103,7 +100,7 @@ unzip -q "$zip" -d "$scratch/zip"
 zipped=()
 for program in "${programs[@]}"; do zipped+=("$folder/$program.exe"); done
 zipped+=("$folder/README.txt" "$folder/LICENSE.txt")
-((${#guide[@]} > 0)) && zipped+=("$folder/translating.md")
+zipped+=("$folder/translating.md")
 same_files "$scratch/zip" "${zipped[@]}"
 for program in "${programs[@]}"; do
     exe=$scratch/zip/$folder/$program.exe
@@ -122,9 +119,7 @@ for pair in README.md:README.txt LICENSE:LICENSE.txt; do
         fail "${pair##*:} is not $source with CR LF line ends"
     fi
 done
-if ((${#guide[@]} > 0)); then
-    cmp -s docs/translating.md "$scratch/zip/$folder/translating.md" || fail "the zip's guide differs from docs/translating.md"
-fi
+cmp -s docs/translating.md "$scratch/zip/$folder/translating.md" || fail "the zip's guide differs from docs/translating.md"
 
 if ((failures > 0)); then
     echo "$failures package checks failed" >&2

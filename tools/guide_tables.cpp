@@ -66,15 +66,16 @@ std::vector<InputFile> input_files() {
     const KelmorvinNameLocation& first = aKelmorvinNameLocations[0];
     const KelmorvinNameLocation& last = aKelmorvinNameLocations[kKelmorvinNameRows - 1];
     const auto u32 = [](std::size_t value) { return static_cast<std::uint32_t>(value); };
+    const std::string rows = "0 .. " + std::to_string(kKelmorvinNameRows - 1);
     return {
         {kTitleScreenPath, u32(kTitleScreenCapacity), u32(kTitleScreenCapacity),
          "the title screen, in the front end"},
         {kZoneSubtitlesPath, u32(kZoneSubtitlesCapacity), u32(kZoneSubtitlesCapacity),
          "the zone subtitle characters; the kit writes their palette and map in front"},
         {std::string(first.palette_file) + "` .. `" + last.palette_file, u32(kNamePaletteCapacity),
-         u32(kNamePaletteUsed), "the palette of name picture 0 .. 6"},
+         u32(kNamePaletteUsed), "the palette of name picture " + rows},
         {std::string(first.char_file) + "` .. `" + last.char_file, u32(kNameCharsCapacity),
-         u32(std::size(aNameCharsAt) * kNameCharsPiece), "the characters of name picture 0 .. 6"},
+         u32(std::size(aNameCharsAt) * kNameCharsPiece), "the characters of name picture " + rows},
         {kIplPatchPath, u32(kIplPatchCapacity), u32(kIplPatchCapacity),
          "the new game routines, from RAM 0xB200 of the IPL area"},
     };
@@ -186,9 +187,9 @@ std::string limits_table() {
     text += row({"slide shows", "speaker's name", num(l.slideshow_name) + " bytes (the message says 24)", "error"});
     text += row({"slide shows", "text of one line", num(l.slideshow_line_warning) + " bytes", "a warning only"});
     text += row({"slide shows", "pre-message delay, EOL delay", format("1 to %d", l.slideshow_max_delay), "error"});
-    text += row({code("text/intro_s1.txt"), "messages (it is also built alone for the IPL area)",
+    text += row({code(kIplScript), "messages (it is also built alone for the IPL area)",
                  num(l.ipl_messages), "error"});
-    text += row({code("text/intro_s1.txt"), "message data in the IPL area", num(l.ipl_data) + " bytes", "error"});
+    text += row({code(kIplScript), "message data in the IPL area", num(l.ipl_data) + " bytes", "error"});
     return text;
 }
 

@@ -3,7 +3,14 @@
 #include "common/output.h"
 #include "tools/guide_tables.h"
 
-int main() {
+namespace {
+
+int print_tables(int, const char* const*) {
     talv::out_printf("%s", talv::guide::guide_tables_markdown().c_str());
     return 0;
 }
+
+}  // namespace
+
+// A failed write of the tables (a full disk under a redirect) is an error, not a silent 0.
+int main(int argc, char** argv) { return talv::run_program(print_tables, argc, argv); }

@@ -10,7 +10,7 @@ cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz >/dev/null
 findings=build/fuzz/findings
 mkdir -p "$findings"
-# The targets run side by side, one core each; their reports follow in name order.
+# The targets run side by side, as many as there are cores; their reports follow in name order.
 names=()
 for target in build/fuzz/tests/fuzz/fuzz_*; do
   [ -x "$target" ] || continue
@@ -23,6 +23,7 @@ for target in build/fuzz/tests/fuzz/fuzz_*; do
   seeds=()
   [ -d "$corpus" ] && seeds=("$corpus")
   rm -f "build/fuzz/$name.failed"
+  while (($(jobs -rp | wc -l) >= $(nproc))); do wait -n || true; done  # one core each
   ( "$target" -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$findings/$name-" \
       "$work" "${seeds[@]}" 2>"build/fuzz/$name.log" || touch "build/fuzz/$name.failed" ) &
   names+=("$name")

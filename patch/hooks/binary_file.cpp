@@ -10,15 +10,9 @@
 namespace talv {
 
 bool load_binary_file(std::uint8_t* destination, std::size_t capacity, const char* path) {
-    WholeFile file;
-    WholeFileStatus status = file.open(path, capacity);
     // Nothing reaches destination unless the whole file was read.
     std::vector<std::uint8_t> bytes;
-    if (status == WholeFileStatus::Loaded) {
-        bytes.resize(static_cast<std::size_t>(file.size()));
-        status = file.read(bytes);
-    }
-    switch (status) {
+    switch (load_whole_file(path, capacity, bytes)) {
     case WholeFileStatus::Loaded:
         break;
     case WholeFileStatus::NotOpened:

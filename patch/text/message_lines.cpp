@@ -1,15 +1,10 @@
 #include "message_lines.h"
 
-#include <cstdint>
-
 #include "common/output.h"
 #include "script_errors.h"
 #include "script_tokenizer.h"
 
 namespace talv {
-
-namespace {
-}  // namespace
 
 MessagePart next_message_part() {
     const int token = get_token();

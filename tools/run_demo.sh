@@ -14,7 +14,7 @@ echo "=== talv-edition: the English edition from the original, in one checked ru
 "$edition"
 
 echo
-echo "=== talv-edition -check: every input checked, nothing written ==="
+echo "=== talv-edition -check: every input checked, no track written ==="
 "$edition" -check
 
 echo

@@ -38,19 +38,19 @@ TrackPair& TrackPair::operator=(TrackPair&& other) noexcept {
     return *this;
 }
 
-WinError TrackPair::open(std::uint64_t hackable_max_size) {
-    if (WinError code = open_files()) return code;
+WinError TrackPair::open(std::uint64_t hackable_max_size, const TrackPaths& paths) {
+    if (WinError code = open_files(paths)) return code;
     return map_hackable(hackable_max_size);
 }
 
-WinError TrackPair::open_files() {
+WinError TrackPair::open_files(const TrackPaths& paths) {
     Platform& os = platform();
     close();
     m_granularity = os.allocation_granularity();
 
-    if (WinError code = os.open_file(kOriginalTrackPath, Access::Read, m_original_file)) {
+    if (WinError code = os.open_file(paths.original.c_str(), Access::Read, m_original_file)) {
         out_printf("Unable to open original ISO track \"%s\" for reading!\nAborting!",
-                   kOriginalTrackPath);
+                   paths.original.c_str());
         m_original_file = kNoHandle;
         return code;
     }
@@ -60,9 +60,9 @@ WinError TrackPair::open_files() {
         close();
         return code;
     }
-    if (WinError code = os.open_file(kHackableTrackPath, Access::ReadWrite, m_hackable_file)) {
+    if (WinError code = os.open_file(paths.hackable.c_str(), Access::ReadWrite, m_hackable_file)) {
         out_printf("Unable to open hackable ISO track \"%s\" for writing!\nAborting!",
-                   kHackableTrackPath);
+                   paths.hackable.c_str());
         m_hackable_file = kNoHandle;
         close();
         return code;

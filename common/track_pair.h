@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "platform.h"
 #include "track_units.h"
@@ -12,6 +13,13 @@ namespace talv {
 
 inline constexpr char kOriginalTrackPath[] = "../english-cd/talvoren02.iso.original";
 inline constexpr char kHackableTrackPath[] = "../english-cd/talvoren02.iso";
+
+// Where a run finds its two tracks. The programs' command lines take no paths, so a run of
+// theirs has the fixed ones; talv-edition may point a run at a track it builds aside.
+struct TrackPaths {
+    std::string original = kOriginalTrackPath;
+    std::string hackable = kHackableTrackPath;
+};
 
 // Both tracks, each file with its mapping. Move-only; closes what it holds when it goes.
 class TrackPair {
@@ -25,12 +33,12 @@ public:
 
     // Opens the original read-only and the hackable read-write, each with its mapping. On
     // failure prints the message for it, closes what it opened and returns the code.
-    [[nodiscard]] WinError open(std::uint64_t hackable_max_size);
+    [[nodiscard]] WinError open(std::uint64_t hackable_max_size, const TrackPaths& paths = {});
 
     // open() in two halves, for a program that looks at the files before the hackable mapping
     // is created (creating it may grow the file): the original with its mapping and the
     // hackable file, then the hackable mapping. Each prints and closes as open() does.
-    [[nodiscard]] WinError open_files();
+    [[nodiscard]] WinError open_files(const TrackPaths& paths = {});
     [[nodiscard]] WinError map_hackable(std::uint64_t hackable_max_size);
 
     // Closes the open handles: hackable mapping, original mapping, hackable file, original file.

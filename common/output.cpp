@@ -70,7 +70,7 @@ void out_flush() {
     if (std::fflush(stdout) != 0) note_output_failure();
 }
 
-int run_program(int (*entry)(int, const char* const*), int argc, char** argv) {
+int run_with_checked_output(int (*entry)(int, const char* const*), int argc, char** argv) {
     prepare_standard_streams();
     const int exit_code = entry(argc, argv);
     out_flush();

@@ -24,7 +24,8 @@ void out_flush();
 // could not be written (a full device, a closed or broken pipe) is said on standard error,
 // the only place left, and turns a successful exit into the Windows code of the failure; a
 // run that failed on its own keeps its code.
-[[nodiscard]] int run_program(int (*entry)(int, const char* const*), int argc, char** argv);
+[[nodiscard]] int run_with_checked_output(int (*entry)(int, const char* const*), int argc,
+                                          char** argv);
 
 // Redirects out_printf into a string while it lives (captures nest; the innermost wins).
 class OutputCapture {

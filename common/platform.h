@@ -1,6 +1,6 @@
 // The one seam between the kit and the operating system: files, mappings and views, modelled
 // on the kernel32 calls the programs were designed around. Backends: platform_win32.cpp and
-// platform_posix.cpp (picked by CMake). Tests swap in their own through PlatformOverride.
+// the posix_*.cpp files (picked by CMake). Tests swap in their own through PlatformOverride.
 #pragma once
 
 #include <cstddef>
@@ -78,7 +78,7 @@ public:
 
     // Runs argv[0], found on the PATH, with the arguments argv (ending in nullptr) and no
     // shell between, and waits for it to end. kErrorFileNotFound when there is no such program.
-    [[nodiscard]] virtual WinError run_program(const char* const* argv, int& exit_code) = 0;
+    [[nodiscard]] virtual WinError run_child_process(const char* const* argv, int& exit_code) = 0;
 };
 
 // The backend of this build.
@@ -163,8 +163,8 @@ public:
         return m_inner.move_file(from, to);
     }
     [[nodiscard]] bool sole_console_process() override { return m_inner.sole_console_process(); }
-    [[nodiscard]] WinError run_program(const char* const* argv, int& exit_code) override {
-        return m_inner.run_program(argv, exit_code);
+    [[nodiscard]] WinError run_child_process(const char* const* argv, int& exit_code) override {
+        return m_inner.run_child_process(argv, exit_code);
     }
 
 protected:

@@ -16,7 +16,7 @@ namespace {
 
 Handle to_handle(HANDLE h) { return reinterpret_cast<Handle>(h); }
 HANDLE to_native(Handle h) { return reinterpret_cast<HANDLE>(h); }
-WinError last_error() { return static_cast<WinError>(::GetLastError()); }
+[[nodiscard]] WinError last_error() { return static_cast<WinError>(::GetLastError()); }
 
 // One argument as the C runtime's command-line parser reads it back: quoted when it is empty or
 // holds a blank or a quote; backslashes doubled only where a quote follows them.
@@ -50,7 +50,7 @@ constexpr std::size_t kChunk = 0x40000000;  // ReadFile and WriteFile count in a
 
 // Only disk files are inputs: a pipe, a console or another device is refused with the code a
 // folder gets, as the POSIX backend does.
-WinError open_disk_file(HANDLE h, Handle& file) {
+[[nodiscard]] WinError open_disk_file(HANDLE h, Handle& file) {
     if (h == INVALID_HANDLE_VALUE) return last_error();
     if (::GetFileType(h) != FILE_TYPE_DISK) {
         ::CloseHandle(h);
@@ -62,13 +62,13 @@ WinError open_disk_file(HANDLE h, Handle& file) {
 
 class Win32Platform final : public Platform {
 public:
-    std::uint32_t allocation_granularity() override {
+    [[nodiscard]] std::uint32_t allocation_granularity() override {
         SYSTEM_INFO info;
         ::GetSystemInfo(&info);
         return static_cast<std::uint32_t>(info.dwAllocationGranularity);
     }
 
-    WinError open_file(const char* path, Access access, Handle& file) override {
+    [[nodiscard]] WinError open_file(const char* path, Access access, Handle& file) override {
         file = kNoHandle;
         const DWORD rights = access == Access::Read ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
         return open_disk_file(::CreateFileA(path, rights, 0, nullptr, OPEN_EXISTING,
@@ -76,14 +76,15 @@ public:
                               file);
     }
 
-    WinError create_file(const char* path, Handle& file) override {
+    [[nodiscard]] WinError create_file(const char* path, Handle& file) override {
         file = kNoHandle;
         return open_disk_file(::CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                             FILE_ATTRIBUTE_NORMAL, nullptr),
                               file);
     }
 
-    WinError read_file(Handle file, std::span<std::uint8_t> bytes, std::size_t& read) override {
+    [[nodiscard]] WinError read_file(Handle file, std::span<std::uint8_t> bytes,
+                                     std::size_t& read) override {
         read = 0;
         DWORD count = 0;
         const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), kChunk));
@@ -94,7 +95,7 @@ public:
         return kErrorSuccess;
     }
 
-    WinError write_file(Handle file, std::span<const std::uint8_t> bytes) override {
+    [[nodiscard]] WinError write_file(Handle file, std::span<const std::uint8_t> bytes) override {
         while (!bytes.empty()) {
             DWORD count = 0;
             const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), kChunk));
@@ -107,23 +108,23 @@ public:
         return kErrorSuccess;
     }
 
-    WinError delete_file(const char* path) override {
+    [[nodiscard]] WinError delete_file(const char* path) override {
         return ::DeleteFileA(path) ? kErrorSuccess : last_error();
     }
 
-    WinError move_file(const char* from, const char* to) override {
+    [[nodiscard]] WinError move_file(const char* from, const char* to) override {
         return ::MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) ? kErrorSuccess : last_error();
     }
 
-    WinError get_file_size(Handle file, std::uint64_t& size) override {
+    [[nodiscard]] WinError get_file_size(Handle file, std::uint64_t& size) override {
         LARGE_INTEGER value;
         if (!::GetFileSizeEx(to_native(file), &value)) return last_error();
         size = static_cast<std::uint64_t>(value.QuadPart);
         return kErrorSuccess;
     }
 
-    WinError create_mapping(Handle file, Access access, std::uint64_t max_size,
-                            Handle& mapping) override {
+    [[nodiscard]] WinError create_mapping(Handle file, Access access, std::uint64_t max_size,
+                                          Handle& mapping) override {
         mapping = kNoHandle;
         const DWORD protect = access == Access::Read ? PAGE_READONLY : PAGE_READWRITE;
         HANDLE h = ::CreateFileMappingA(to_native(file), nullptr, protect,
@@ -134,8 +135,8 @@ public:
         return kErrorSuccess;
     }
 
-    WinError map_view(Handle mapping, Access access, std::uint64_t offset, std::size_t length,
-                      std::uint8_t*& view) override {
+    [[nodiscard]] WinError map_view(Handle mapping, Access access, std::uint64_t offset,
+                                    std::size_t length, std::uint8_t*& view) override {
         view = nullptr;
         const DWORD rights = access == Access::Read ? FILE_MAP_READ : FILE_MAP_WRITE;
         void* base = ::MapViewOfFile(to_native(mapping), rights, static_cast<DWORD>(offset >> 32),
@@ -145,20 +146,20 @@ public:
         return kErrorSuccess;
     }
 
-    WinError flush_view(std::uint8_t* view) override {
+    [[nodiscard]] WinError flush_view(std::uint8_t* view) override {
         return ::FlushViewOfFile(view, 0) ? kErrorSuccess : last_error();
     }
 
-    WinError unmap_view(std::uint8_t* view) override {
+    [[nodiscard]] WinError unmap_view(std::uint8_t* view) override {
         return ::UnmapViewOfFile(view) ? kErrorSuccess : last_error();
     }
 
-    WinError close_handle(Handle handle) override {
+    [[nodiscard]] WinError close_handle(Handle handle) override {
         return ::CloseHandle(to_native(handle)) ? kErrorSuccess : last_error();
     }
 
     // CopyFileA opens the destination with no sharing and refuses a copy onto the source.
-    WinError copy_file(const char* from, const char* to) override {
+    [[nodiscard]] WinError copy_file(const char* from, const char* to) override {
         if (!::CopyFileA(from, to, FALSE)) return last_error();
         // It copies the attributes too: a source kept read-only must not make the copy so.
         const DWORD attributes = ::GetFileAttributesA(to);
@@ -170,12 +171,12 @@ public:
         return kErrorSuccess;
     }
 
-    bool sole_console_process() override {
+    [[nodiscard]] bool sole_console_process() override {
         DWORD processes[2];
         return ::GetConsoleProcessList(processes, 2) == 1;
     }
 
-    WinError run_program(const char* const* argv, int& exit_code) override {
+    [[nodiscard]] WinError run_child_process(const char* const* argv, int& exit_code) override {
         exit_code = -1;
         std::string line;
         for (const char* const* argument = argv; *argument != nullptr; ++argument) {

@@ -67,7 +67,7 @@ struct WindowPtrs {
     std::int64_t first = 0;   // index of the views' first byte
     std::size_t length = 0;   // bytes in each view
 
-    bool contains(std::uint32_t index, std::size_t count) const {
+    [[nodiscard]] bool contains(std::uint32_t index, std::size_t count) const {
         const std::int64_t at = static_cast<std::int64_t>(index) - first;
         return at >= 0 && static_cast<std::uint64_t>(at) <= length &&
                count <= length - static_cast<std::size_t>(at);

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -18,6 +19,9 @@ enum class WholeFileStatus {
     Unreadable,  // its size or its bytes could not be read, or no buffer could be had
     TooLarge,    // more bytes than the caller has room for; nothing was read
 };
+
+// A capacity that refuses no file: for a caller that only wants the size.
+inline constexpr std::uint64_t kAnySize = std::numeric_limits<std::uint64_t>::max();
 
 // One input file, open from open() until the object ends.
 class WholeFile {

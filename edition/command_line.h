@@ -5,7 +5,7 @@
 namespace talv {
 
 // talv-edition's entry: banner, options, the steps, the final line. Returns the exit code.
-int edition_main(int argc, const char* const* argv);
+[[nodiscard]] int edition_main(int argc, const char* const* argv);
 
 // Started by a double click, the console window closes with the program: wait for Enter on
 // `in` first, so the result can be read.

@@ -3,6 +3,7 @@
 
 #include <string_view>
 
+#include "common/created_file.h"
 #include "common/output.h"
 #include "common/platform.h"
 
@@ -15,7 +16,6 @@ public:
     // Creates (or empties) the log through the platform seam and tees out_printf into it; a
     // log that cannot be created leaves the run to go on without it.
     EditionLog();
-    ~EditionLog();
     EditionLog(const EditionLog&) = delete;
     EditionLog& operator=(const EditionLog&) = delete;
 
@@ -25,7 +25,9 @@ public:
 private:
     void write(std::string_view text);
 
-    Handle m_file = kNoHandle;
+    // Written as it went: a close has nothing left to lose. Declared before the tee, so the tee
+    // stops copying before the file closes.
+    CreatedFile m_file;
     WinError m_createCode = kErrorSuccess;
     OutputTee m_tee;
 };

@@ -5,9 +5,9 @@
 #include <new>
 #include <span>
 
+#include "common/mapped_file.h"
 #include "common/output.h"
 #include "common/track_pair.h"
-#include "mix/driver/mapped_file.h"
 #include "mix/driver/mix_options.h"
 #include "mix/driver/remix_loop.h"
 #include "mix/driver/video_table.h"

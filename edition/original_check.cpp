@@ -4,9 +4,10 @@
 #include <array>
 #include <span>
 
+#include "common/mapped_file.h"
 #include "common/output.h"
 #include "common/track_pair.h"
-#include "mix/driver/mapped_file.h"
+#include "common/whole_file.h"
 #include "track_crc.h"
 
 namespace talv {
@@ -46,13 +47,10 @@ StepResult check_original_track() {
     if (failed == MappedFile::Step::BadSize) {
         // Empty, or past what a CD holds: either way not the track.
         (void)track.close();  // it holds the file with no sharing; nothing was mapped
-        Handle file = kNoHandle;
-        std::uint64_t size = 0;
-        if (platform().open_file(kOriginalTrackPath, Access::Read, file) == kErrorSuccess) {
-            (void)platform().get_file_size(file, size);  // 0 is as good a figure as any here
-            (void)platform().close_handle(file);        // only read: nothing to lose
-        }
-        return size_refused(size);
+        WholeFile file;
+        // 0 is as good a figure as any here when the size cannot be had.
+        const bool sized = file.open(kOriginalTrackPath, kAnySize) == WholeFileStatus::Loaded;
+        return size_refused(sized ? file.size() : 0);
     }
     if (failed != MappedFile::Step::None) return unreadable(code);
 

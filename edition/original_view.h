@@ -1,28 +1,26 @@
 // The original track held read-only for the input check: opened and mapped through the seam
-// (share mode 0, so nothing else may hold it meanwhile), released on every way out.
+// (share mode 0, so nothing else may hold it meanwhile), released on every way out. The check
+// maps its videos from mapping() itself.
 #pragma once
 
+#include "common/mapped_file.h"
 #include "common/platform.h"
 
 namespace talv {
 
 class OriginalView {
 public:
-    OriginalView() = default;
-    ~OriginalView() { close(); }
-    OriginalView(const OriginalView&) = delete;
-    OriginalView& operator=(const OriginalView&) = delete;
-
-    // Opens "../english-cd/talvoren02.iso.original" and maps it whole, read-only.
+    // Opens "../english-cd/talvoren02.iso.original" and maps it whole, read-only; on failure
+    // nothing stays held.
     [[nodiscard]] WinError open();
-    void close();
+    // Read-only handles: a failed close loses nothing, and there is no caller to tell.
+    void close() { (void)m_track.close(); }
 
-    bool is_open() const { return m_mapping != kNoHandle; }
-    Handle mapping() const { return m_mapping; }
+    bool is_open() const { return m_track.is_mapped(); }
+    Handle mapping() const { return m_track.mapping(); }
 
 private:
-    Handle m_file = kNoHandle;
-    Handle m_mapping = kNoHandle;
+    MappedFile m_track;
 };
 
 }  // namespace talv

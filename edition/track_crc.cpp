@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "mix/driver/mapped_file.h"
+#include "common/mapped_file.h"
 
 namespace talv {
 

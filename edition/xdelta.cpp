@@ -5,6 +5,7 @@
 #include "common/output.h"
 #include "common/platform.h"
 #include "common/track_pair.h"
+#include "common/whole_file.h"
 #include "file_compare.h"
 
 namespace talv {
@@ -21,7 +22,7 @@ void remove_file(const char* path) { (void)platform().delete_file(path); }
 bool run_xdelta(const char* const* argv, const char* what, int& result) {
     int exit_code = -1;
     out_flush();  // xdelta3's own lines follow ours
-    const WinError code = platform().run_program(argv, exit_code);
+    const WinError code = platform().run_child_process(argv, exit_code);
     if (code == kErrorFileNotFound || code == kErrorPathNotFound) {
         out_printf("xdelta3 is not on the PATH, so the distribution patch cannot be made.\n"
                    "Install it with \"apt-get install xdelta3\" on Debian, or on Windows put "
@@ -43,14 +44,11 @@ bool run_xdelta(const char* const* argv, const char* what, int& result) {
     return true;
 }
 
+// 0 when it cannot be had: the figure is only reported.
 std::uint64_t size_of(const char* path) {
-    Platform& os = platform();
-    Handle file = kNoHandle;
-    std::uint64_t size = 0;
-    if (os.open_file(path, Access::Read, file) != kErrorSuccess) return 0;
-    if (os.get_file_size(file, size) != kErrorSuccess) size = 0;
-    (void)os.close_handle(file);  // read-only: nothing to lose
-    return size;
+    WholeFile file;
+    if (file.open(path, kAnySize) != WholeFileStatus::Loaded) return 0;
+    return file.size();
 }
 
 }  // namespace

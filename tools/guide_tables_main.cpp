@@ -13,4 +13,4 @@ int print_tables(int, const char* const*) {
 }  // namespace
 
 // A failed write of the tables (a full disk under a redirect) is an error, not a silent 0.
-int main(int argc, char** argv) { return talv::run_program(print_tables, argc, argv); }
+int main(int argc, char** argv) { return talv::run_with_checked_output(print_tables, argc, argv); }

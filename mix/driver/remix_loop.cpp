@@ -4,10 +4,10 @@
 #include <new>
 #include <span>
 
+#include "common/mapped_file.h"
 #include "common/output.h"
 #include "common/platform.h"
 #include "common/track_pair.h"
-#include "mapped_file.h"
 #include "mix/frames/frame_merger.h"
 #include "mix_options.h"
 #include "page_writes.h"

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
+#include "common/mapped_file.h"
 #include "common/platform.h"
-#include "mapped_file.h"
 
 namespace talv {
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "common/created_file.h"
 #include "common/output.h"
 #include "common/platform.h"
 
@@ -23,19 +24,18 @@ void count_up_name() {
 }  // namespace
 
 bool write_vid_file(std::span<const std::uint8_t> stream) {
-    Platform& os = platform();
-    Handle file = kNoHandle;
-    if (os.create_file(g_szVidFileName, file) != kErrorSuccess) {
+    CreatedFile file;
+    if (file.create(g_szVidFileName) != kErrorSuccess) {
         out_printf("Unable to create file \"%s\" for writing!\nAborting!", g_szVidFileName);
         return false;
     }
-    const bool written = os.write_file(file, stream) == kErrorSuccess;
+    const bool written = file.write(stream) == kErrorSuccess;
     // A close can be where a full disk shows up, so it counts as part of the write.
-    const bool closed = os.close_handle(file) == kErrorSuccess;
+    const bool closed = file.close() == kErrorSuccess;
     if (!written || !closed) {
         // A half-written video must not pass for a whole one; if even this fails, the
         // message below still says the file is not to be trusted.
-        (void)os.delete_file(g_szVidFileName);
+        (void)platform().delete_file(g_szVidFileName);
         out_printf("Unable to write file \"%s\"!\nAborting!", g_szVidFileName);
         return false;
     }

@@ -1,4 +1,4 @@
-// Test helper for run_program: writes each argument after the first to the file the first
+// Test helper for run_child_process: writes each argument after the first to the file the first
 // names, one per line in brackets, and exits with 7 so the exit code's way back is seen too.
 #include <cstdio>
 

@@ -37,7 +37,7 @@ PatchRun make_patch(const CheckDisc& disc) {
 bool xdelta3_on_path() {
     const char* const argv[] = {"xdelta3", "-V", nullptr};
     int exit_code = -1;
-    return system_platform().run_program(argv, exit_code) == kErrorSuccess;
+    return system_platform().run_child_process(argv, exit_code) == kErrorSuccess;
 }
 
 // A disc whose hackable track is a real edition: the stand-in patched by talv-patch.
@@ -72,7 +72,7 @@ TEST(DistributionPatch, TurnsTheOriginalIntoTheEdition) {
     const char* const argv[] = {"xdelta3", "-d", "-s", original.c_str(), patch.c_str(),
                                 again.c_str(), nullptr};
     int exit_code = -1;
-    ASSERT_EQ(system_platform().run_program(argv, exit_code), kErrorSuccess);
+    ASSERT_EQ(system_platform().run_child_process(argv, exit_code), kErrorSuccess);
     ASSERT_EQ(exit_code, 0);
     EXPECT_EQ(test::file_hash(again), disc.hackable_hash);
 }

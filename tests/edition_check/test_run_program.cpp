@@ -1,4 +1,4 @@
-// run_program on both backends: arguments reach the program exactly (blanks, quotes and
+// run_child_process on both backends: arguments reach the program exactly (blanks, quotes and
 // backslashes, as the Windows command line must quote them), its exit code comes back, and a
 // program that is not there is kErrorFileNotFound.
 #include <gtest/gtest.h>
@@ -25,7 +25,7 @@ TEST(RunProgram, ArgumentsArriveUnchangedAndTheExitCodeComesBack) {
                                 "plain", "two words", "", "quote\"inside", "trailing\\",
                                 "back\\\\slash \"quoted\"", "a\\b c", nullptr};
     int exit_code = -1;
-    ASSERT_EQ(system_platform().run_program(argv, exit_code), kErrorSuccess);
+    ASSERT_EQ(system_platform().run_child_process(argv, exit_code), kErrorSuccess);
     EXPECT_EQ(exit_code, 7);
     const std::vector<std::uint8_t> bytes = test::read_file(out);
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()),
@@ -38,7 +38,7 @@ TEST(RunProgram, AProgramThatIsNotOnThePathIsFileNotFound) {
     test::PathScope path(empty.path().string());
     const char* const argv[] = {"talv-no-such-program", nullptr};
     int exit_code = 0;
-    EXPECT_EQ(system_platform().run_program(argv, exit_code), kErrorFileNotFound);
+    EXPECT_EQ(system_platform().run_child_process(argv, exit_code), kErrorFileNotFound);
     EXPECT_EQ(exit_code, -1);
 }
 

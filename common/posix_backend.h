@@ -1,0 +1,126 @@
+// What the files of the POSIX backend share (included by them alone): the backend class, whose
+// calls are defined by job, and the helpers they lend each other.
+//   posix_errors.cpp   errno to Windows codes
+//   posix_handles.cpp  the handle table, share mode 0, files, mappings and views
+//   posix_copy.cpp     copy_file and its extent-by-extent engine
+//   posix_space.cpp    disk space given up front, the huge-page hint
+//   posix_process.cpp  child processes and the standard streams
+//
+// It behaves as the Win32 backend does under Wine: share mode 0 is an exclusive non-blocking
+// lock held while the file is open (and while a mapping of it is), and within this process the
+// held files are known by device and inode, so a second open through any name or link fails as
+// it does on Windows; only regular files open; a read-write mapping with a larger maximum size
+// grows the file, a view past the mapping's end fails up front, and errors come back as the
+// Windows codes kernel32 gives for the same cases (tests/common/test_platform.cpp holds both
+// builds to one table).
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <span>
+
+#include "platform.h"
+
+namespace talv::posix {
+
+// --- posix_errors.cpp
+
+// The Windows code for an errno value (kErrorInvalidParameter for one it does not know).
+[[nodiscard]] WinError code_of(int error);
+
+// code_of for a failed open of path: ENOENT tells a missing file from a missing folder.
+[[nodiscard]] WinError open_error(const char* path, int error);
+
+// Closes fd and returns code: the way out of a half-made open.
+[[nodiscard]] WinError close_with(int fd, WinError code);
+
+// Anything but a regular file is refused with the code Windows gives for a folder, one code
+// for every such type (a FIFO, a device, a socket), so no open ever waits on a writer.
+inline constexpr WinError kErrorNotRegularFile = kErrorAccessDenied;
+
+// --- posix_handles.cpp
+
+// Opens without waiting (a FIFO or a device would block here) and only a regular file.
+[[nodiscard]] WinError open_regular(const char* path, int flags, int& fd);
+
+// Writes every byte; offset -1 writes at the file's position, any other at that offset.
+[[nodiscard]] WinError write_all(int fd, std::span<const std::uint8_t> bytes, off_t offset);
+
+// --- posix_space.cpp
+
+// Gives the range disk blocks now, so a full disk fails here, not as a fault at a store into a
+// view later.
+[[nodiscard]] WinError allocate(int fd, std::uint64_t offset, std::uint64_t length);
+
+// --- the backend
+
+struct FileId {
+    dev_t device;
+    ino_t inode;
+    bool operator==(const FileId&) const = default;
+};
+
+struct FileEntry {
+    int fd;
+    Access access;
+    FileId id;
+    bool readable = true;  // false for a file made by create_file, as GENERIC_WRITE alone
+};
+
+struct MappingEntry {
+    int fd;  // a duplicate: like a section object, the mapping keeps the file (and its lock)
+    Access access;
+    std::uint64_t size;
+    FileId id;
+};
+
+class PosixPlatform final : public Platform {
+public:
+    // posix_handles.cpp
+    [[nodiscard]] std::uint32_t allocation_granularity() override;
+    [[nodiscard]] WinError open_file(const char* path, Access access, Handle& file) override;
+    [[nodiscard]] WinError create_file(const char* path, Handle& file) override;
+    [[nodiscard]] WinError read_file(Handle file, std::span<std::uint8_t> bytes,
+                                     std::size_t& read) override;
+    [[nodiscard]] WinError write_file(Handle file, std::span<const std::uint8_t> bytes) override;
+    [[nodiscard]] WinError delete_file(const char* path) override;
+    [[nodiscard]] WinError move_file(const char* from, const char* to) override;
+    [[nodiscard]] WinError get_file_size(Handle file, std::uint64_t& size) override;
+    [[nodiscard]] WinError create_mapping(Handle file, Access access, std::uint64_t max_size,
+                                          Handle& mapping) override;
+    [[nodiscard]] WinError map_view(Handle mapping, Access access, std::uint64_t offset,
+                                    std::size_t length, std::uint8_t*& view) override;
+    [[nodiscard]] WinError flush_view(std::uint8_t* view) override;
+    [[nodiscard]] WinError unmap_view(std::uint8_t* view) override;
+    [[nodiscard]] WinError close_handle(Handle handle) override;
+
+    // posix_copy.cpp
+    [[nodiscard]] WinError copy_file(const char* from, const char* to) override;
+
+    // posix_process.cpp
+    [[nodiscard]] bool sole_console_process() override;
+    [[nodiscard]] WinError run_child_process(const char* const* argv, int& exit_code) override;
+
+private:
+    // Share mode 0: refused if this process holds the file already (the lock alone would not
+    // tell, as a second flock of one process succeeds), or if another process holds its lock.
+    [[nodiscard]] WinError take_ownership(int fd, FileId& id) const;
+
+    // Held by this process, or by another through its lock: a regular file only (a symbolic
+    // link is deleted or renamed itself). A file it cannot open to ask is not known to be held.
+    [[nodiscard]] bool held_anywhere(const char* path) const;
+
+    [[nodiscard]] bool is_held(const FileId& id) const;
+
+    Handle next_handle() { return ++m_lastHandle; }
+
+    Handle m_lastHandle = 0;
+    std::map<Handle, FileEntry> m_files;
+    std::map<Handle, MappingEntry> m_mappings;
+    std::map<std::uint8_t*, std::size_t> m_views;  // munmap needs the length
+};
+
+}  // namespace talv::posix

@@ -1,0 +1,126 @@
+// POSIX backend: copy_file, a reflink where the file system offers one, else the source's data
+// extents copied in the kernel (or through a buffer) with its holes left holes.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#if defined(__linux__)
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#endif
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+#include "posix_backend.h"
+
+namespace talv::posix {
+
+namespace {
+
+// Closes a descriptor on every way out of a copy.
+class ScopedFd {
+public:
+    explicit ScopedFd(int fd) : m_fd(fd) {}
+    ~ScopedFd() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    ScopedFd(const ScopedFd&) = delete;
+    ScopedFd& operator=(const ScopedFd&) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+// In the kernel where it can (copy_file_range), else through a buffer.
+[[nodiscard]] WinError copy_range(int source, int target, off_t offset, off_t length) {
+    std::vector<std::uint8_t> buffer;
+    bool in_kernel = true;
+    while (length > 0) {
+        const auto chunk = static_cast<std::size_t>(std::min<off_t>(length, 1 << 30));
+        ssize_t done = -1;
+#if defined(__linux__)
+        if (in_kernel) {
+            off_t in = offset, out = offset;
+            done = ::copy_file_range(source, &in, target, &out, chunk, 0);
+            if (done < 0 && errno == EINTR) continue;
+            if (done < 0 && errno != EXDEV && errno != ENOSYS && errno != EINVAL &&
+                errno != EOPNOTSUPP) {
+                return code_of(errno);
+            }
+            in_kernel = done >= 0;
+        }
+#else
+        in_kernel = false;
+#endif
+        if (!in_kernel) {
+            buffer.resize(std::size_t{1} << 20);
+            done = ::pread(source, buffer.data(), std::min(chunk, buffer.size()), offset);
+            if (done < 0 && errno == EINTR) continue;
+            if (done < 0) return code_of(errno);
+            const auto count = static_cast<std::size_t>(done);
+            if (WinError code = write_all(target, std::span(buffer).first(count), offset)) {
+                return code;
+            }
+        }
+        if (done == 0) return kErrorHandleEof;  // the source was cut while it was copied
+        offset += done;
+        length -= done;
+    }
+    return kErrorSuccess;
+}
+
+// Copies the data extents of source; the holes between them stay holes of the target.
+[[nodiscard]] WinError copy_extents(int source, int target, off_t size) {
+    for (off_t at = 0; at < size;) {
+        off_t data = ::lseek(source, at, SEEK_DATA);
+        if (data < 0 && errno == ENXIO) return kErrorSuccess;  // the rest is one hole
+        off_t end = size;
+        if (data < 0) {
+            if (errno != EINVAL) return code_of(errno);
+            data = at;  // no hole lookup on this file system: all of it is data
+        } else {
+            const off_t hole = ::lseek(source, data, SEEK_HOLE);
+            if (hole >= 0) end = std::min(size, hole);
+        }
+        if (WinError code = copy_range(source, target, data, end - data)) return code;
+        at = end;
+    }
+    return kErrorSuccess;
+}
+
+}  // namespace
+
+// Like CopyFileA: the source is read beside other readers only, and the target is cut only once
+// it is held with no sharing and known not to be the source under another name.
+WinError PosixPlatform::copy_file(const char* from, const char* to) {
+    int fd = -1;
+    if (WinError code = open_regular(from, O_RDONLY | O_CLOEXEC, fd)) return code;
+    const ScopedFd source(fd);
+    struct stat source_info;
+    if (::fstat(source.get(), &source_info) != 0) return code_of(errno);
+    if (is_held({source_info.st_dev, source_info.st_ino})) return kErrorSharingViolation;
+    if (::flock(source.get(), LOCK_SH | LOCK_NB) != 0) {
+        return errno == EWOULDBLOCK ? kErrorSharingViolation : code_of(errno);
+    }
+
+    if (WinError code = open_regular(to, O_WRONLY | O_CREAT | O_CLOEXEC, fd)) return code;
+    const ScopedFd target(fd);
+    FileId target_id{};
+    // The source's shared lock already refuses it; the identity check says why.
+    if (WinError code = take_ownership(target.get(), target_id)) return code;
+    if (target_id == FileId{source_info.st_dev, source_info.st_ino}) {
+        return kErrorSharingViolation;
+    }
+
+    if (::ftruncate(target.get(), 0) != 0) return code_of(errno);
+#if defined(__linux__)
+    if (::ioctl(target.get(), FICLONE, source.get()) == 0) return kErrorSuccess;
+#endif
+    if (::ftruncate(target.get(), source_info.st_size) != 0) return code_of(errno);
+    return copy_extents(source.get(), target.get(), source_info.st_size);
+}
+
+}  // namespace talv::posix

@@ -1,0 +1,73 @@
+// POSIX backend: errno values as the Windows codes kernel32 gives for the same cases.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "posix_backend.h"
+
+namespace talv::posix {
+
+namespace {
+
+struct ErrnoCode {
+    int error;
+    WinError code;
+};
+
+// clang-format off
+constexpr ErrnoCode aErrnoCodes[] = {
+    {ENOENT,       kErrorFileNotFound},
+    {ENOTDIR,      kErrorPathNotFound},
+    {EACCES,       kErrorAccessDenied},
+    {EPERM,        kErrorAccessDenied},
+    {EROFS,        kErrorAccessDenied},
+    {EISDIR,       kErrorAccessDenied},
+    {EMFILE,       kErrorTooManyOpenFiles},
+    {ENFILE,       kErrorTooManyOpenFiles},
+    {EBADF,        kErrorInvalidHandle},
+    {ENOMEM,       kErrorNotEnoughMemory},
+    {EIO,          kErrorWriteFault},
+    {EWOULDBLOCK,  kErrorSharingViolation},
+    {ETXTBSY,      kErrorSharingViolation},
+    {ENOSPC,       kErrorDiskFull},
+    {EDQUOT,       kErrorDiskFull},
+    {EFBIG,        kErrorDiskFull},
+    {EINVAL,       kErrorInvalidParameter},
+    {ENAMETOOLONG, kErrorFilenameExcedRange},
+    {ELOOP,        kErrorPathNotFound},
+    {EPIPE,        kErrorNoData},
+    {ENXIO,        kErrorAccessDenied},  // a FIFO with no reader, opened for writing
+};
+// clang-format on
+
+}  // namespace
+
+WinError code_of(int error) {
+    for (const ErrnoCode& entry : aErrnoCodes) {
+        if (entry.error == error) return entry.code;
+    }
+    return kErrorInvalidParameter;
+}
+
+// ENOENT is "path not found" when the folder itself is missing, as Windows tells the two apart
+// (an empty name counts as a missing folder there too).
+WinError open_error(const char* path, int error) {
+    if (error != ENOENT) return code_of(error);
+    std::string folder(path);
+    if (folder.empty()) return kErrorPathNotFound;
+    const auto slash = folder.find_last_of('/');
+    if (slash == std::string::npos) return kErrorFileNotFound;
+    folder.resize(slash == 0 ? 1 : slash);
+    struct stat info;
+    return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) ? kErrorFileNotFound
+                                                                       : kErrorPathNotFound;
+}
+
+WinError close_with(int fd, WinError code) {
+    ::close(fd);
+    return code;
+}
+
+}  // namespace talv::posix

@@ -1,0 +1,271 @@
+// POSIX backend: the handle table with share mode 0, and the files, mappings and views it
+// hands out.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+
+#include "posix_backend.h"
+
+namespace talv {
+
+namespace posix {
+
+std::uint32_t PosixPlatform::allocation_granularity() {
+    const long page = ::sysconf(_SC_PAGESIZE);
+    return page > 0 ? static_cast<std::uint32_t>(page) : 4096u;
+}
+
+WinError PosixPlatform::open_file(const char* path, Access access, Handle& file) {
+    file = kNoHandle;
+    const int flags = (access == Access::Read ? O_RDONLY : O_RDWR) | O_CLOEXEC;
+    int fd = -1;
+    if (WinError code = open_regular(path, flags, fd)) return code;
+    FileId id{};
+    if (WinError code = take_ownership(fd, id)) return close_with(fd, code);
+    file = next_handle();
+    m_files[file] = {fd, access, id};
+    return kErrorSuccess;
+}
+
+// Like CreateFileA with CREATE_ALWAYS: nothing is cut until the file is known to be ours.
+WinError PosixPlatform::create_file(const char* path, Handle& file) {
+    file = kNoHandle;
+    int fd = -1;
+    if (WinError code = open_regular(path, O_WRONLY | O_CREAT | O_CLOEXEC, fd)) return code;
+    FileId id{};
+    if (WinError code = take_ownership(fd, id)) return close_with(fd, code);
+    if (::ftruncate(fd, 0) != 0) return close_with(fd, code_of(errno));
+    file = next_handle();
+    m_files[file] = {fd, Access::ReadWrite, id, false};
+    return kErrorSuccess;
+}
+
+WinError PosixPlatform::read_file(Handle file, std::span<std::uint8_t> bytes,
+                                  std::size_t& read) {
+    read = 0;
+    const auto it = m_files.find(file);
+    if (it == m_files.end()) return kErrorInvalidHandle;
+    if (!it->second.readable) return kErrorAccessDenied;
+    for (;;) {
+        const ssize_t count = ::read(it->second.fd, bytes.data(), bytes.size());
+        if (count >= 0) {
+            read = static_cast<std::size_t>(count);
+            return kErrorSuccess;
+        }
+        if (errno != EINTR) return code_of(errno);
+    }
+}
+
+WinError PosixPlatform::write_file(Handle file, std::span<const std::uint8_t> bytes) {
+    const auto it = m_files.find(file);
+    if (it == m_files.end()) return kErrorInvalidHandle;
+    if (it->second.access != Access::ReadWrite) return kErrorAccessDenied;
+    return write_all(it->second.fd, bytes, -1);
+}
+
+// DeleteFileA refuses a file that is open without sharing, by any of its hard links; a
+// symbolic link is removed itself, whatever it points to.
+WinError PosixPlatform::delete_file(const char* path) {
+    if (held_anywhere(path)) return kErrorSharingViolation;
+    if (::unlink(path) != 0) return open_error(path, errno);
+    return kErrorSuccess;
+}
+
+// MoveFileExA refuses to move a file that is open without sharing (a sharing violation) and to
+// replace one (access denied).
+WinError PosixPlatform::move_file(const char* from, const char* to) {
+    if (held_anywhere(from)) return kErrorSharingViolation;
+    if (held_anywhere(to)) return kErrorAccessDenied;
+    if (::rename(from, to) == 0) return kErrorSuccess;
+    const int error = errno;
+    struct stat info;
+    // ENOENT with `from` there: the folder of `to` is missing.
+    if (error == ENOENT && ::lstat(from, &info) == 0) return kErrorPathNotFound;
+    return open_error(from, error);
+}
+
+WinError PosixPlatform::get_file_size(Handle file, std::uint64_t& size) {
+    const auto it = m_files.find(file);
+    if (it == m_files.end()) return kErrorInvalidHandle;
+    struct stat info;
+    if (::fstat(it->second.fd, &info) != 0) return code_of(errno);
+    size = static_cast<std::uint64_t>(info.st_size);
+    return kErrorSuccess;
+}
+
+WinError PosixPlatform::create_mapping(Handle file, Access access, std::uint64_t max_size,
+                                       Handle& mapping) {
+    mapping = kNoHandle;
+    const auto it = m_files.find(file);
+    if (it == m_files.end()) return kErrorInvalidHandle;
+    if (!it->second.readable) return kErrorAccessDenied;  // a mapping reads its file too
+    if (access == Access::ReadWrite && it->second.access != Access::ReadWrite) {
+        return kErrorAccessDenied;
+    }
+    std::uint64_t size = 0;
+    if (WinError code = get_file_size(file, size)) return code;
+    if (max_size == 0) {
+        if (size == 0) return kErrorFileInvalid;  // an empty file cannot be mapped whole
+    } else if (max_size > size) {
+        if (access != Access::ReadWrite) return kErrorNotEnoughMemory;
+        // Allocate the new bytes now, so a full disk fails here, not as a fault later; a
+        // failure leaves the file its old size, as CreateFileMappingA does.
+        WinError code = allocate(it->second.fd, size, max_size - size);
+        if (code == kErrorSuccess &&
+            ::ftruncate(it->second.fd, static_cast<off_t>(max_size)) != 0) {
+            code = code_of(errno);
+        }
+        if (code != kErrorSuccess) {
+            // Best effort: the disk's code is the one to report either way.
+            const bool restored = ::ftruncate(it->second.fd, static_cast<off_t>(size)) == 0;
+            (void)restored;
+            return code;
+        }
+        size = max_size;
+    } else {
+        size = max_size;  // a smaller mapping leaves the file as it is
+    }
+    const int fd = ::fcntl(it->second.fd, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) return code_of(errno);
+    mapping = next_handle();
+    m_mappings[mapping] = {fd, access, size, it->second.id};
+    return kErrorSuccess;
+}
+
+// The checks come in MapViewOfFile's order: alignment, access, start, end.
+WinError PosixPlatform::map_view(Handle mapping, Access access, std::uint64_t offset,
+                                 std::size_t length, std::uint8_t*& view) {
+    view = nullptr;
+    const auto it = m_mappings.find(mapping);
+    if (it == m_mappings.end()) return kErrorInvalidHandle;
+    const MappingEntry& entry = it->second;
+    if (offset % allocation_granularity() != 0) return kErrorMappedAlignment;
+    if (access == Access::ReadWrite && entry.access != Access::ReadWrite) {
+        return kErrorAccessDenied;
+    }
+    if (offset >= entry.size) return kErrorInvalidParameter;
+    if (length == 0) length = static_cast<std::size_t>(entry.size - offset);
+    if (length > entry.size - offset) return kErrorAccessDenied;
+    if (access == Access::ReadWrite) {
+        // Fill holes of a sparse file before writing through the view: a full disk then fails
+        // here instead of killing the process at the first store.
+        if (WinError code = allocate(entry.fd, offset, length)) return code;
+    }
+    const int protection = access == Access::Read ? PROT_READ : PROT_READ | PROT_WRITE;
+    void* base =
+        ::mmap(nullptr, length, protection, MAP_SHARED, entry.fd, static_cast<off_t>(offset));
+    if (base == MAP_FAILED) return code_of(errno);
+    view = static_cast<std::uint8_t*>(base);
+    m_views[view] = length;
+    return kErrorSuccess;
+}
+
+WinError PosixPlatform::flush_view(std::uint8_t* view) {
+    const auto it = m_views.find(view);
+    if (it == m_views.end()) return kErrorInvalidParameter;
+    // Like FlushViewOfFile: hand the dirty pages to the file, without waiting for the disk.
+    if (::msync(view, it->second, MS_ASYNC) != 0) return code_of(errno);
+    return kErrorSuccess;
+}
+
+WinError PosixPlatform::unmap_view(std::uint8_t* view) {
+    const auto it = m_views.find(view);
+    if (it == m_views.end()) return kErrorInvalidAddress;
+    if (::munmap(view, it->second) != 0) return code_of(errno);
+    m_views.erase(it);
+    return kErrorSuccess;
+}
+
+WinError PosixPlatform::close_handle(Handle handle) {
+    if (const auto it = m_files.find(handle); it != m_files.end()) {
+        ::close(it->second.fd);  // also drops the lock
+        m_files.erase(it);
+        return kErrorSuccess;
+    }
+    if (const auto it = m_mappings.find(handle); it != m_mappings.end()) {
+        ::close(it->second.fd);  // views stay valid, as they do on Windows
+        m_mappings.erase(it);
+        return kErrorSuccess;
+    }
+    return kErrorInvalidHandle;
+}
+
+WinError PosixPlatform::take_ownership(int fd, FileId& id) const {
+    struct stat info;
+    if (::fstat(fd, &info) != 0) return code_of(errno);
+    id = {info.st_dev, info.st_ino};
+    if (is_held(id)) return kErrorSharingViolation;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        return errno == EWOULDBLOCK ? kErrorSharingViolation : code_of(errno);
+    }
+    return kErrorSuccess;
+}
+
+bool PosixPlatform::held_anywhere(const char* path) const {
+    struct stat info;
+    if (::lstat(path, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    if (is_held({info.st_dev, info.st_ino})) return true;
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);  // drops the lock it may have taken
+    return held;
+}
+
+bool PosixPlatform::is_held(const FileId& id) const {
+    return std::any_of(m_files.begin(), m_files.end(),
+                       [&](const auto& entry) { return entry.second.id == id; }) ||
+           std::any_of(m_mappings.begin(), m_mappings.end(),
+                       [&](const auto& entry) { return entry.second.id == id; });
+}
+
+WinError open_regular(const char* path, int flags, int& fd) {
+    struct stat info;
+    if (::stat(path, &info) == 0 && !S_ISREG(info.st_mode)) return kErrorNotRegularFile;
+    fd = ::open(path, flags | O_NONBLOCK, 0666);
+    if (fd < 0) return open_error(path, errno);
+    if (::fstat(fd, &info) != 0) return close_with(fd, code_of(errno));
+    if (!S_ISREG(info.st_mode)) return close_with(fd, kErrorNotRegularFile);
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+        return close_with(fd, code_of(errno));
+    }
+    return kErrorSuccess;
+}
+
+WinError write_all(int fd, std::span<const std::uint8_t> bytes, off_t offset) {
+    while (!bytes.empty()) {
+        const ssize_t count = offset < 0 ? ::write(fd, bytes.data(), bytes.size())
+                                         : ::pwrite(fd, bytes.data(), bytes.size(), offset);
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            return code_of(errno);
+        }
+        if (count == 0) return kErrorDiskFull;
+        bytes = bytes.subspan(static_cast<std::size_t>(count));
+        if (offset >= 0) offset += count;
+    }
+    return kErrorSuccess;
+}
+
+}  // namespace posix
+
+Platform& system_platform() {
+    // An oversize write must fail with EFBIG (a full disk), not end the run with SIGXFSZ.
+    static const bool bIgnoreFileSizeSignal = [] {
+        (void)::signal(SIGXFSZ, SIG_IGN);
+        return true;
+    }();
+    (void)bIgnoreFileSizeSignal;
+    static posix::PosixPlatform backend;
+    return backend;
+}
+
+}  // namespace talv

@@ -91,20 +91,21 @@ void TrackPair::close() {
 TrackView::TrackView(TrackView&& other) noexcept
     : m_read_only(std::exchange(other.m_read_only, nullptr)),
       m_writable(std::exchange(other.m_writable, nullptr)),
-      m_region_start(other.m_region_start),
-      m_aligned_start(other.m_aligned_start),
-      m_misalignment(other.m_misalignment),
-      m_length(other.m_length) {}
+      m_region_start(std::exchange(other.m_region_start, 0)),
+      m_aligned_start(std::exchange(other.m_aligned_start, 0)),
+      m_misalignment(std::exchange(other.m_misalignment, 0)),
+      m_length(std::exchange(other.m_length, 0)) {}
 
 TrackView& TrackView::operator=(TrackView&& other) noexcept {
     if (this != &other) {
         (void)finish(true);  // as the destructor would
         m_read_only = std::exchange(other.m_read_only, nullptr);
         m_writable = std::exchange(other.m_writable, nullptr);
-        m_region_start = other.m_region_start;
-        m_aligned_start = other.m_aligned_start;
-        m_misalignment = other.m_misalignment;
-        m_length = other.m_length;
+        // The view left behind is empty, as finish() leaves one.
+        m_region_start = std::exchange(other.m_region_start, 0);
+        m_aligned_start = std::exchange(other.m_aligned_start, 0);
+        m_misalignment = std::exchange(other.m_misalignment, 0);
+        m_length = std::exchange(other.m_length, 0);
     }
     return *this;
 }

@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::enter_work_folder();
-    run = PatchRun{};
+    PatchRun run;
     fuzz::write_script(kCreditsFile, data, size);
     fuzz::Guarded block(kCreditsBlockSize, 0xEE);
     OutputCapture capture;

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2) return 0;
     fuzz::enter_work_folder();
-    run = PatchRun{};
+    PatchRun run;
     run.options.bHam = data[0] >> 7;
     const std::uint32_t count = data[0] & 0x0F;
     const std::uint32_t space = data[1];

@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     list.push_back(patch_end());
 
-    run = PatchRun{};
+    PatchRun run;
     const WindowPtrs window{original.data(), hackable.data() + kGuard, first, length};
     OutputCapture capture;
     const bool ok = apply_patch_list(run, list.data(), window);

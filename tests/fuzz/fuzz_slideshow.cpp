@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return 0;
     fuzz::enter_work_folder();
-    run = PatchRun{};
+    PatchRun run;
     OutputCapture capture;
     bool ok = false;
     if ((data[0] & 1) == 0) {

@@ -1,5 +1,6 @@
 // Arbitrary bytes as a script file through the tokenizer: tokens stay inside the buffer, lines
 // only grow, an error prints one message and a clean run prints none.
+#include "patch/patch_run.h"
 #include "patch/text/script_tokenizer.h"
 #include "text_fuzz_support.h"
 
@@ -14,6 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::enter_work_folder();
     fuzz::write_script("text/fuzz.txt", data, size);
     OutputCapture capture;
+    PatchRun run;
     ScriptBuffer buffer;
     if (!load_script_file(run.tokenizer, "text/fuzz.txt", kDialogueFileMessages, buffer)) {
         fuzz::check_messages(false, capture.text());

@@ -67,7 +67,7 @@ int hex_digit(char c) {
 }
 
 // "-t" with exactly four hex digits; false leaves the colour unchanged.
-bool read_colour_option(PatchOptions& options, std::string_view argument) {
+[[nodiscard]] bool read_colour_option(PatchOptions& options, std::string_view argument) {
     if (argument.size() != 6 || argument[0] != '-' || (argument[1] != 'T' && argument[1] != 't')) {
         return false;
     }

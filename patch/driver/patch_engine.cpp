@@ -12,7 +12,7 @@ namespace {
 
 // Check bytes first, then that the whole write fits the window, then write: a failing record
 // leaves none of its bytes behind.
-bool check_and_reach(const char* name, const char* mismatch_name, const PatchRecord& record,
+[[nodiscard]] bool check_and_reach(const char* name, const char* mismatch_name, const PatchRecord& record,
                      const WindowPtrs& window, std::size_t write_count) {
     const std::size_t span = write_count > 2 ? write_count : 2;
     return handler_reaches(name, record.ram_offset, window, 0, span) &&

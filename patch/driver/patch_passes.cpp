@@ -8,7 +8,7 @@ namespace talv {
 namespace {
 
 // The video fix step takes (RAM pointers, row); adapt it to the per-level step shape.
-bool video_fix_step(PatchRun& run, int row, std::uint32_t, const WindowPtrs& ram) {
+[[nodiscard]] bool video_fix_step(PatchRun& run, int row, std::uint32_t, const WindowPtrs& ram) {
     return hack_video_section(run, ram, row);
 }
 

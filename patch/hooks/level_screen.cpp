@@ -52,7 +52,7 @@ struct Extent {
 
 // Every byte a step reads or writes must be inside the window, so a table row that reaches
 // past it fails before anything is written.
-bool row_inside_window(const WindowPtrs& w, const char* table, int row,
+[[nodiscard]] bool row_inside_window(const WindowPtrs& w, const char* table, int row,
                        std::initializer_list<Extent> extents) {
     for (const Extent& e : extents) {
         if (!w.contains(e.at, e.count)) {
@@ -64,7 +64,7 @@ bool row_inside_window(const WindowPtrs& w, const char* table, int row,
     return true;
 }
 
-bool holds(const WindowPtrs& w, std::uint32_t at, std::initializer_list<std::uint8_t> bytes) {
+[[nodiscard]] bool holds(const WindowPtrs& w, std::uint32_t at, std::initializer_list<std::uint8_t> bytes) {
     return std::memcmp(w.orig(at), bytes.begin(), bytes.size()) == 0;
 }
 
@@ -98,7 +98,7 @@ constexpr std::uint16_t kMov5R6 = 0x40C5;
 constexpr std::uint16_t kMov9R6 = 0x40C9;
 constexpr std::uint16_t kMov12R6 = 0x40CC;
 
-bool site_holds(const WindowPtrs& w, std::uint32_t at, const std::uint8_t (&mov)[2]) {
+[[nodiscard]] bool site_holds(const WindowPtrs& w, std::uint32_t at, const std::uint8_t (&mov)[2]) {
     return holds(w, at, {mov[0], mov[1]});
 }
 
@@ -111,7 +111,7 @@ std::uint32_t level_screen_key(int row) {
 
 namespace {
 
-bool hud_inside_window(const WindowPtrs& w, int row, const LevelHudLocations& hud) {
+[[nodiscard]] bool hud_inside_window(const WindowPtrs& w, int row, const LevelHudLocations& hud) {
     const bool has_a = hud.a != 0;
     return row_inside_window(w, "aLevelHudLocations", row,
                              {{has_a ? hud.a : hud.c, 8}, {has_a ? hud.b : hud.c, 8},
@@ -123,7 +123,7 @@ bool hud_inside_window(const WindowPtrs& w, int row, const LevelHudLocations& hu
                               {hud.k + 0x1C00, 512}});
 }
 
-bool hud_sites_match(const WindowPtrs& w, const LevelHudLocations& hud) {
+[[nodiscard]] bool hud_sites_match(const WindowPtrs& w, const LevelHudLocations& hud) {
     const bool sites_match = site_holds(w, hud.c, kMov2R7) && site_holds(w, hud.d, kMov3R7) &&
                              site_holds(w, hud.f, kMov2R7) && site_holds(w, hud.g, kMov2R7) &&
                              site_holds(w, hud.h, kMov2R7);

@@ -25,7 +25,7 @@ struct CreditsCursor {
 };
 
 // The current string token as the next line of the credits.
-bool put_credits_line(CreditsCursor& next) {
+[[nodiscard]] bool put_credits_line(CreditsCursor& next) {
     const ScriptTokenizer& tokenizer = next.run.tokenizer;
     // entry is the line count less 1; the closing 0 needs the last of the 384 entries
     if (next.entry + 1 >= kCreditsLineEntries) {

@@ -61,7 +61,7 @@ private:
 
 // Both must hold before the script is read: the row belongs to this section, and its table and
 // space lie inside the window.
-bool check_script_area(const DialogueScriptRow& row, std::uint32_t iso_offset,
+[[nodiscard]] bool check_script_area(const DialogueScriptRow& row, std::uint32_t iso_offset,
                        const WindowPtrs& section) {
     if (row.section != iso_offset) {
         out_printf("Mismatch between aLevel12x12FontCode[] & aLevelScriptLocations[]!\nAborting!\n");
@@ -78,7 +78,7 @@ bool check_script_area(const DialogueScriptRow& row, std::uint32_t iso_offset,
 
 // The four numbers after the person's name; with the ham option the last one chains each
 // message to the next (the last one to 0) whatever the script says.
-bool read_message_header(PatchRun& run, DialogueWriter& out, std::uint32_t message,
+[[nodiscard]] bool read_message_header(PatchRun& run, DialogueWriter& out, std::uint32_t message,
                          std::uint32_t message_count) {
     ScriptTokenizer& tokenizer = run.tokenizer;
     static constexpr const char* aHeaderMessages[4] = {
@@ -101,7 +101,7 @@ bool read_message_header(PatchRun& run, DialogueWriter& out, std::uint32_t messa
 }
 
 // One line of text, copied as it stands (7-bit ASCII only), then its end-of-line delay.
-bool read_message_line(ScriptTokenizer& tokenizer, DialogueWriter& out) {
+[[nodiscard]] bool read_message_line(ScriptTokenizer& tokenizer, DialogueWriter& out) {
     for (std::int32_t i = 0; i < tokenizer.nTokenLength; ++i) {
         if (tokenizer.pTokenText[i] >= 0x80) {
             return script_error(tokenizer, "Found Shift-JIS instead of ASCII at line %d in file \"%s\"!\nAborting!\n");
@@ -117,7 +117,7 @@ bool read_message_line(ScriptTokenizer& tokenizer, DialogueWriter& out) {
 }
 
 // Text lines up to the 0 that ends the message.
-bool read_message_text(ScriptTokenizer& tokenizer, DialogueWriter& out) {
+[[nodiscard]] bool read_message_text(ScriptTokenizer& tokenizer, DialogueWriter& out) {
     for (;;) {
         switch (next_message_part(tokenizer)) {
         case MessagePart::kFailed: return false;
@@ -135,7 +135,7 @@ bool read_message_text(ScriptTokenizer& tokenizer, DialogueWriter& out) {
 }
 
 // One message, its first token (the person's name) already read.
-bool read_message(PatchRun& run, int token, DialogueWriter& out, std::uint32_t message,
+[[nodiscard]] bool read_message(PatchRun& run, int token, DialogueWriter& out, std::uint32_t message,
                   std::uint32_t message_count) {
     ScriptTokenizer& tokenizer = run.tokenizer;
     if (token != TOKEN_STRING) {
@@ -148,7 +148,7 @@ bool read_message(PatchRun& run, int token, DialogueWriter& out, std::uint32_t m
 }
 
 // The script is whole: the count and the space must be the row's before the filler goes in.
-bool finish_script(PatchRun& run, DialogueWriter& out, const DialogueScriptRow& row,
+[[nodiscard]] bool finish_script(PatchRun& run, DialogueWriter& out, const DialogueScriptRow& row,
                    std::uint32_t messages) {
     const char* const script_name = run.tokenizer.pScriptName;
     if (messages != row.message_count) {

@@ -168,7 +168,7 @@ const PatchRecord* level_list(int row) {
     }
 }
 
-bool apply_speech_patches(PatchRun& run, const WindowPtrs& section, std::uint32_t print_speech,
+[[nodiscard]] bool apply_speech_patches(PatchRun& run, const WindowPtrs& section, std::uint32_t print_speech,
                           const SpeechPatch* patches) {
     for (const SpeechPatch* patch = patches; patch->offset != 0; ++patch) {
         if (!section.contains(print_speech + patch->offset, 2)) {

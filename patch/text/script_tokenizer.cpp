@@ -14,7 +14,7 @@ namespace {
 constexpr std::uint8_t kByteOrderMark[3] = {0xEF, 0xBB, 0xBF};
 
 // A token's length fits nTokenLength, or the token is refused: never cut to 32 bits.
-bool set_token(ScriptTokenizer& t, const std::uint8_t* text, const std::uint8_t* end) {
+[[nodiscard]] bool set_token(ScriptTokenizer& t, const std::uint8_t* text, const std::uint8_t* end) {
     if (end - text > INT32_MAX) return script_error(t, t.pTokenTooLong);
     t.pTokenText = text;
     t.nTokenLength = static_cast<std::int32_t>(end - text);
@@ -28,7 +28,7 @@ void clear_tokenizer_state(ScriptTokenizer& t) {
     t.nTokenLength = 0;
 }
 
-bool is_digit(std::uint8_t byte) { return byte >= '0' && byte <= '9'; }
+[[nodiscard]] bool is_digit(std::uint8_t byte) { return byte >= '0' && byte <= '9'; }
 
 // Consumes the line break under the cursor: CR LF is one, a lone CR or LF is one.
 void consume_line_break(ScriptTokenizer& t) {

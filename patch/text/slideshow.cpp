@@ -55,7 +55,7 @@ void release_slideshow_buffer(SlideShowImage& image) {
 
 namespace {
 
-bool setup_buffer(SlideShowImage& image, const SlideShowLayout& layout) {
+[[nodiscard]] bool setup_buffer(SlideShowImage& image, const SlideShowLayout& layout) {
     release_slideshow_buffer(image);
     image.pSlideShowBytes = allocate_text_buffer(layout.size, true);
     if (!image.pSlideShowBytes) {
@@ -80,7 +80,7 @@ std::size_t used_bytes(const SlideShowImage& image) {
 }
 
 // The script's entry in the script table: where its message pointers start.
-bool start_script_entry(SlideShowImage& image, const char* path) {
+[[nodiscard]] bool start_script_entry(SlideShowImage& image, const char* path) {
     if (image.pSlideShowTableEnd - image.pSlideShowTable < 4 ||
         image.pSlideShowPointersEnd - image.pSlideShowPointers < 4) {
         out_printf("No room in the SlideShow tables for file \"%s\"!\nAborting!\n", path);
@@ -117,19 +117,19 @@ public:
     int lines() const { return m_lines; }
 
 private:
-    bool out_of_memory() const {
+    [[nodiscard]] bool out_of_memory() const {
         return script_error(m_tokenizer, "Ran out of memory for the SlideShow at line %d in file \"%s\"!\nAborting!\n");
     }
 
     // One byte of message data, refused at or past the buffer's end.
-    bool put_data(std::uint8_t byte) {
+    [[nodiscard]] bool put_data(std::uint8_t byte) {
         if (m_image.pSlideShowData >= m_image.pSlideShowEnd) return out_of_memory();
         *m_image.pSlideShowData++ = byte;
         return true;
     }
 
     // The current string token, encoded, then its 0.
-    bool put_text() {
+    [[nodiscard]] bool put_text() {
         const std::int32_t length = encoded_token_length(m_tokenizer);
         if (length < 0) return false;
         if (m_image.pSlideShowEnd - m_image.pSlideShowData < static_cast<std::ptrdiff_t>(length) + 1) {
@@ -141,7 +141,7 @@ private:
     }
 
     // The speaker's name: its length with the 0, then the name.
-    bool read_name() {
+    [[nodiscard]] bool read_name() {
         const int token = get_token(m_tokenizer);
         if (token == TOKEN_ERROR) return false;
         if (token != TOKEN_STRING) {
@@ -154,7 +154,7 @@ private:
     }
 
     // Text lines and "clear" commands up to the 0 that ends the message.
-    bool read_text() {
+    [[nodiscard]] bool read_text() {
         bool after_clear = false;
         for (;;) {
             switch (next_message_part(m_tokenizer)) {
@@ -183,7 +183,7 @@ private:
     }
 
     // One line of text, encoded, then its end-of-line delay.
-    bool read_line() {
+    [[nodiscard]] bool read_line() {
         if (m_image.pSlideShowEnd - m_image.pSlideShowData <=
             static_cast<std::ptrdiff_t>(m_tokenizer.nTokenLength) + 2) {
             return out_of_memory();

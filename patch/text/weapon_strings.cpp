@@ -12,14 +12,14 @@ namespace talv {
 
 namespace {
 
-bool wrong_record_count(const ScriptTokenizer& tokenizer, std::size_t count) {
+[[nodiscard]] bool wrong_record_count(const ScriptTokenizer& tokenizer, std::size_t count) {
     out_printf("Found %d messages in file \"%s\" (expected 40)!\nAborting!\n",
                static_cast<int>(count), tokenizer.pScriptName);
     return false;
 }
 
 // The current string token into record: blanked first, then the text (7-bit ASCII only).
-bool put_weapon_record(const ScriptTokenizer& tokenizer, std::uint8_t* record) {
+[[nodiscard]] bool put_weapon_record(const ScriptTokenizer& tokenizer, std::uint8_t* record) {
     std::memset(record, ' ', kWeaponTextSize);
     if (tokenizer.nTokenLength > static_cast<std::int32_t>(kWeaponTextSize)) {
         return script_error(tokenizer, "Weapon description too long (18 char max) at line %d in file \"%s\"!\nAborting!\n");

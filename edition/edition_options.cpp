@@ -5,7 +5,6 @@
 #include "common/ascii.h"
 #include "common/output.h"
 #include "patch/driver/command_line.h"
-#include "patch/driver/options.h"
 
 namespace talv {
 
@@ -43,7 +42,6 @@ void print_edition_usage() {
 ParsedOptions read_edition_options(int argc, const char* const* argv) {
     ParsedOptions parsed;
     EditionOptions& options = parsed.options;
-    reset_patch_globals();
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
         if (same_word(argument, "-h") || same_word(argument, "--help")) {
@@ -67,8 +65,8 @@ ParsedOptions read_edition_options(int argc, const char* const* argv) {
             }
         }
         if (is_mode) continue;
-        // Passed on whole: talv-patch reads it again, so a later word of a group still wins.
-        if (read_patch_option(argument)) {
+        // Read in order into one value, so a later word of a group still wins.
+        if (read_patch_option(options.patch_options, argument)) {
             options.patch_arguments.emplace_back(argument);
             continue;
         }

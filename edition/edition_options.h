@@ -4,10 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "patch/patch_options.h"
+
 namespace talv {
 
 struct EditionOptions {
-    std::vector<std::string> patch_arguments;  // for talv-patch, in the order given
+    PatchOptions patch_options;                // what the talv-patch words set
+    std::vector<std::string> patch_arguments;  // those words, in the order given
     std::vector<std::string> mix_arguments;    // "-m0", "-m1", "-m2" for talv-mix, in order
     int mix_mode = 1;                          // the last mode word's digit
     bool check_only = false;                   // "-check"
@@ -23,7 +26,7 @@ struct ParsedOptions {
 };
 
 // Reads the arguments after the program name in order; "-h" or an unknown word ends the
-// reading. Prints nothing; the patch option variables are left as the words set them.
+// reading. Prints nothing and changes nothing outside the result.
 [[nodiscard]] ParsedOptions read_edition_options(int argc, const char* const* argv);
 
 void print_edition_usage();

@@ -14,7 +14,6 @@
 #include "mix/driver/video_table.h"
 #include "original_check.h"
 #include "patch/driver/command_line.h"
-#include "patch/driver/options.h"
 #include "track_crc.h"
 #include "xdelta.h"
 
@@ -37,15 +36,10 @@ int stop(int step, const char* name, const StepResult& result) {
     return result.exit_code;
 }
 
-// The check compiles with the options the patch run will have; the runs that follow start
-// from fresh globals themselves.
+// The check compiles with the options the patch run will have.
 StepResult check_inputs(const EditionOptions& options) {
-    reset_patch_globals();
-    for (const std::string& word : options.patch_arguments) {
-        (void)read_patch_option(word);  // read once already: a talv-patch word for certain
-    }
     reset_mix_globals();
-    const InputCheckResult checked = check_all_inputs(options.mix_mode);
+    const InputCheckResult checked = check_all_inputs(options.patch_options, options.mix_mode);
     if (checked.files_with_errors == 0) return {};
     return {-1, std::to_string(checked.files_with_errors) + " of " +
                     std::to_string(checked.files_checked) +
@@ -64,8 +58,7 @@ StepResult fresh_hackable_track() {
 }
 
 StepResult patch_run(const EditionOptions& options) {
-    reset_patch_globals();
-    const int result = run_program(patch_main, "talv-patch", options.patch_arguments);
+    const int result = run_patch(options.patch_options, TrackPaths{});
     if (result == 0) return {};
     return {result, program_result_words("talv-patch", result)};
 }

@@ -7,23 +7,19 @@
 #include "common/track_pair.h"
 #include "mix_check.h"
 #include "original_view.h"
-#include "patch/driver/options.h"
+#include "patch/patch_run.h"
 #include "picture_check.h"
-#include "scoped_restore.h"
 #include "script_check.h"
 
 namespace talv {
 
-InputCheckResult check_all_inputs(int mix_mode) {
-    // The compilers and loaders add to talv-patch's run counters as they would in the run; the
-    // summary of the real run that follows must count that run alone.
-    const ScopedRestore text_groups(g_nTextStringGroups);
-    const ScopedRestore graphics_groups(g_nGraphicsDataGroups);
-    const ScopedRestore instructions(g_nProcessorInstructions);
+InputCheckResult check_all_inputs(const PatchOptions& patch_options, int mix_mode) {
+    // The compilers and loaders count and keep their tables in this run, never in the real one.
+    PatchRun run(patch_options, TrackPaths{});
     CheckReport report;
 
-    check_scripts(report);
-    check_pictures(report);
+    check_scripts(report, run);
+    check_pictures(report, run);
 
     OriginalView original;
     report.run(kOriginalTrackPath, [&original] {

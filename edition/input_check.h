@@ -2,6 +2,8 @@
 // the programs that read it, without writing either track.
 #pragma once
 
+#include "patch/patch_options.h"
+
 namespace talv {
 
 struct InputCheckResult {
@@ -11,8 +13,8 @@ struct InputCheckResult {
 
 // Checks every input of the working folder (scripts compiled into memory, pictures and the IPL
 // patch, the MIX files that `mix_mode` reads: 0, 1 or 2 as -m0/-m1/-m2) against the mapped
-// original track. Prints each failing file's messages, then one line naming the file, then the
-// summary line.
-[[nodiscard]] InputCheckResult check_all_inputs(int mix_mode);
+// original track. The scripts compile with patch_options, on a patch run of the check's own.
+// Prints each failing file's messages, then one line naming the file, then the summary line.
+[[nodiscard]] InputCheckResult check_all_inputs(const PatchOptions& patch_options, int mix_mode);
 
 }  // namespace talv

@@ -4,8 +4,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "common/output.h"
-#include "common/whole_file.h"
 #include "patch/hooks/binary_file.h"
 #include "patch/hooks/graphics.h"
 #include "patch/hooks/ipl_pass.h"
@@ -16,46 +14,28 @@ namespace talv {
 namespace {
 
 // The patcher's own loader, into a heap buffer of the capacity it uses: the same refusals and
-// messages, and the name pictures' shared buffers stay untouched.
-bool check_picture(const char* path, std::size_t capacity) {
+// messages, and the run's name picture buffers stay untouched.
+bool check_picture(PatchRun& run, const char* path, std::size_t capacity) {
     std::vector<std::uint8_t> buffer(capacity);
-    return load_binary_file(buffer.data(), capacity, path);
-}
-
-// The IPL pass's refusals of its patch file, with its messages (an unreadable file has none of
-// its own; the check's file line still names it).
-bool check_ipl_patch() {
-    std::vector<std::uint8_t> patch;
-    switch (load_whole_file(kIplPatchPath, kIplPatchCapacity, patch)) {
-        case WholeFileStatus::Loaded:
-            return true;
-        case WholeFileStatus::NotOpened:
-            out_printf("Unable to load patch \"%s\"!\nAborting!\n", kIplPatchPath);
-            return false;
-        case WholeFileStatus::TooLarge:
-            out_printf("IPL patch \"%s\" larger than the IPL free space (12KB)!\nAborting!\n",
-                       kIplPatchPath);
-            return false;
-        case WholeFileStatus::Unreadable:
-            return false;
-    }
-    return false;
+    return load_binary_file(run, buffer.data(), capacity, path);
 }
 
 }  // namespace
 
-void check_pictures(CheckReport& report) {
-    report.run(kTitleScreenPath, [] { return check_picture(kTitleScreenPath, kTitleScreenCapacity); });
+void check_pictures(CheckReport& report, PatchRun& run) {
+    report.run(kTitleScreenPath,
+               [&run] { return check_picture(run, kTitleScreenPath, kTitleScreenCapacity); });
     report.run(kZoneSubtitlesPath,
-               [] { return check_picture(kZoneSubtitlesPath, kZoneSubtitlesCapacity); });
+               [&run] { return check_picture(run, kZoneSubtitlesPath, kZoneSubtitlesCapacity); });
     for (int row = 0; row < kKelmorvinNameRows; ++row) {
         const KelmorvinNameLocation& names = aKelmorvinNameLocations[row];
         report.run(names.palette_file,
-                   [&names] { return check_picture(names.palette_file, kNamePaletteCapacity); });
+                   [&run, &names] { return check_picture(run, names.palette_file, kNamePaletteCapacity); });
         report.run(names.char_file,
-                   [&names] { return check_picture(names.char_file, kNameCharsCapacity); });
+                   [&run, &names] { return check_picture(run, names.char_file, kNameCharsCapacity); });
     }
-    report.run(kIplPatchPath, check_ipl_patch);
+    // The IPL pass's own loader and refusals.
+    report.run(kIplPatchPath, [] { return accept_ipl_patch(load_ipl_patch_file().status); });
 }
 
 }  // namespace talv

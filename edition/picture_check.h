@@ -3,9 +3,10 @@
 #pragma once
 
 #include "check_report.h"
+#include "patch/patch_run.h"
 
 namespace talv {
 
-void check_pictures(CheckReport& report);
+void check_pictures(CheckReport& report, PatchRun& run);
 
 }  // namespace talv

@@ -1,7 +1,6 @@
 #include "script_check.h"
 
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include "patch/text/credits.h"
@@ -16,85 +15,76 @@ namespace {
 
 // The compilers only write their windows, never read them, so a zeroed buffer stands in for
 // the hackable track; the original's bytes are not needed.
-bool compile_dialogue_row(const ScriptLocation& row) {
+bool compile_dialogue_row(PatchRun& run, const ScriptLocation& row) {
     const std::size_t area = std::size_t{4} * row.message_count + row.space;
     std::vector<std::uint8_t> buffer(area);
     const WindowPtrs window{buffer.data(), buffer.data(), row.table_address, area};
-    return compile_script_file({row.section, row.table_address, row.message_count, row.space,
+    return compile_script_file(run,
+                               {row.section, row.table_address, row.message_count, row.space,
                                 row.script_file, 0},
                                row.section, window);
 }
 
-void check_dialogue_scripts(CheckReport& report) {
+void check_dialogue_scripts(CheckReport& report, PatchRun& run) {
     // Rows of one script follow the first level that uses it, so a script is reported in that
     // order; a script that fails is not compiled for its later rows.
     for (const ScriptLocation* row = aLevelScriptLocations; row->section != 0; ++row) {
-        report.run(row->script_file, [row] { return compile_dialogue_row(*row); });
+        report.run(row->script_file, [&run, row] { return compile_dialogue_row(run, *row); });
     }
 }
 
-void check_weapon_lists(CheckReport& report) {
+void check_weapon_lists(CheckReport& report, PatchRun& run) {
     for (const char* path : {kWeaponStringsAnime, kWeaponStringsKelmorvin}) {
-        report.run(path, [path] {
+        report.run(path, [&run, path] {
             std::vector<std::uint8_t> list(kWeaponListSize);
-            return read_weapon_str_file(path, list);
+            return read_weapon_str_file(run, path, list);
         });
     }
 }
 
-// The credits table and its "Processing" flag are the patch run's: the check leaves them as
-// it found them.
-void check_credits(CheckReport& report) {
-    report.run(kCreditsFile, [] {
-        std::uint32_t saved_offsets[kCreditsLineEntries];
-        std::memcpy(saved_offsets, g_aCreditsLineOffsets, sizeof saved_offsets);
-        const std::uint8_t saved_verbose = g_bCreditsVerbose;
+void check_credits(CheckReport& report, PatchRun& run) {
+    report.run(kCreditsFile, [&run] {
         std::vector<std::uint8_t> block(kCreditsBlockSize);
-        const bool ok = read_credits_text(block);
-        std::memcpy(g_aCreditsLineOffsets, saved_offsets, sizeof saved_offsets);
-        g_bCreditsVerbose = saved_verbose;
-        return ok;
+        return read_credits_text(run, block);
     });
 }
 
-struct SlideShowCursors {
-    std::uint8_t* table;
-    std::uint8_t* pointers;
-    std::uint8_t* data;
-};
-
-void check_slide_shows(CheckReport& report) {
+void check_slide_shows(CheckReport& report, PatchRun& run) {
     {
         // All ten share one buffer, as in the patch run, so their limits add up the same way.
         // A script that fails gives its room back, so the next one is checked on its own.
-        const SlideShowBufferGuard release;
+        SlideShowImage& image = run.slideshow;
+        const SlideShowBufferGuard release(image);
         for (const char* path : aIntroScripts) {
-            report.run(path, [path] {
-                if (g_pSlideShowBuffer == nullptr && !setup_intro_slideshow_buffer()) return false;
-                const SlideShowCursors before{g_pSlideShowTable, g_pSlideShowPointers,
-                                              g_pSlideShowData};
-                if (read_slideshow_file(path, false)) return true;
-                g_pSlideShowTable = before.table;
-                g_pSlideShowPointers = before.pointers;
-                g_pSlideShowData = before.data;
+            report.run(path, [&run, &image, path] {
+                if (image.pSlideShowBuffer == nullptr && !setup_intro_slideshow_buffer(image)) {
+                    return false;
+                }
+                std::uint8_t* const table = image.pSlideShowTable;
+                std::uint8_t* const pointers = image.pSlideShowPointers;
+                std::uint8_t* const data = image.pSlideShowData;
+                if (read_slideshow_file(run, path, false)) return true;
+                image.pSlideShowTable = table;
+                image.pSlideShowPointers = pointers;
+                image.pSlideShowData = data;
                 return false;
             });
         }
     }
     // The IPL's own, smaller slide show; skipped when the intro already refused the script.
-    report.run(kIplScript, [] {
+    report.run(kIplScript, [&run] {
         std::vector<std::uint8_t> room(kIplSlideShowSize);
-        return read_ipl_slideshow(room);
+        return read_ipl_slideshow(run, room);
     });
 }
 
 }  // namespace
 
-void check_scripts(CheckReport& report) {
-    check_dialogue_scripts(report);
-    check_weapon_lists(report);
-    check_credits(report);
-    check_slide_shows(report);
+void check_scripts(CheckReport& report, PatchRun& run) {
+    check_dialogue_scripts(report, run);
+    check_weapon_lists(report, run);
+    check_credits(report, run);
+    check_slide_shows(report, run);
 }
 
 }  // namespace talv

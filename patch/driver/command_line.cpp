@@ -6,8 +6,8 @@
 
 #include "common/ascii.h"
 #include "common/output.h"
-#include "options.h"
-#include "patch_run.h"
+#include "patch/patch_run.h"
+#include "patch_passes.h"
 
 namespace talv {
 
@@ -32,30 +32,30 @@ constexpr const char* aPatchUsage[] = {
     "Use \"-t1234\" to set text color to U=1 V=2 Y=34 (in hex).\n",
 };
 
-struct FlagOption { const char* word; std::uint8_t* flag; };
-struct NumberOption { const char* word; std::int32_t* variable; std::int32_t value; };
+struct FlagOption { const char* word; std::uint8_t PatchOptions::*flag; };
+struct NumberOption { const char* word; std::int32_t PatchOptions::*variable; std::int32_t value; };
 
 const FlagOption aFlagOptions[] = {
-    {"-ham",    &g_bHam},
-    {"-hrm",    &g_bHrm},
-    {"-dbc4",   &g_bDbc4},
-    {"-unlock", &g_bUnlock},
-    {"-armor",  &g_bArmor},
+    {"-ham",    &PatchOptions::bHam},
+    {"-hrm",    &PatchOptions::bHrm},
+    {"-dbc4",   &PatchOptions::bDbc4},
+    {"-unlock", &PatchOptions::bUnlock},
+    {"-armor",  &PatchOptions::bArmor},
 };
 
 // The numbered options store their digit minus one.
 const NumberOption aNumberOptions[] = {
-    {"-alt1", &g_nAltIcons,   0},
-    {"-alt2", &g_nAltIcons,   1},
-    {"-alt3", &g_nAltIcons,   2},
-    {"-alt4", &g_nAltIcons,   3},
-    {"-wpn1", &g_nWeaponMenu, 0},
-    {"-wpn2", &g_nWeaponMenu, 1},
-    {"-wpn3", &g_nWeaponMenu, 2},
-    {"-wpn4", &g_nWeaponMenu, 3},
-    {"-wpn5", &g_nWeaponMenu, 4},
-    {"-wpn6", &g_nWeaponMenu, 5},
-    {"-wpn7", &g_nWeaponMenu, 6},
+    {"-alt1", &PatchOptions::nAltIcons,   0},
+    {"-alt2", &PatchOptions::nAltIcons,   1},
+    {"-alt3", &PatchOptions::nAltIcons,   2},
+    {"-alt4", &PatchOptions::nAltIcons,   3},
+    {"-wpn1", &PatchOptions::nWeaponMenu, 0},
+    {"-wpn2", &PatchOptions::nWeaponMenu, 1},
+    {"-wpn3", &PatchOptions::nWeaponMenu, 2},
+    {"-wpn4", &PatchOptions::nWeaponMenu, 3},
+    {"-wpn5", &PatchOptions::nWeaponMenu, 4},
+    {"-wpn6", &PatchOptions::nWeaponMenu, 5},
+    {"-wpn7", &PatchOptions::nWeaponMenu, 6},
 };
 // clang-format on
 
@@ -67,7 +67,7 @@ int hex_digit(char c) {
 }
 
 // "-t" with exactly four hex digits; false leaves the colour unchanged.
-bool read_colour_option(std::string_view argument) {
+[[nodiscard]] bool read_colour_option(PatchOptions& options, std::string_view argument) {
     if (argument.size() != 6 || argument[0] != '-' || (argument[1] != 'T' && argument[1] != 't')) {
         return false;
     }
@@ -77,7 +77,7 @@ bool read_colour_option(std::string_view argument) {
         if (digit < 0) return false;
         value = value * 16 + digit;
     }
-    g_nTextColor = value;
+    options.nTextColor = value;
     return true;
 }
 
@@ -85,51 +85,59 @@ void print_usage() {
     for (const char* line : aPatchUsage) out_printf("%s", line);
 }
 
+void print_banner() { out_printf("Talvoren English Patch v1.0.0 Aug  7 2015\n\n"); }
+
 }  // namespace
 
-bool read_patch_option(std::string_view argument) {
+bool read_patch_option(PatchOptions& options, std::string_view argument) {
     for (const FlagOption& option : aFlagOptions) {
         if (same_word(argument, option.word)) {
-            *option.flag = 1;
+            options.*option.flag = 1;
             return true;
         }
     }
     for (const NumberOption& option : aNumberOptions) {
         if (same_word(argument, option.word)) {
-            *option.variable = option.value;
+            options.*option.variable = option.value;
             return true;
         }
     }
-    return read_colour_option(argument);
+    return read_colour_option(options, argument);
 }
 
-int patch_main(int argc, const char* const* argv) {
-    out_printf("Talvoren English Patch v1.0.0 Aug  7 2015\n\n");
-
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view argument = argv[i];
-        if (same_word(argument, "-h") || same_word(argument, "--help")) {
-            print_usage();
-            return -1;
-        }
-        if (!read_patch_option(argument)) {
-            out_printf("Unknown option \"%s\"!\n\n", argv[i]);
-            print_usage();
-            return -1;
-        }
-    }
-
-    if (const std::int32_t result = patch_iso_tracks()) return result;
+int run_patch(const PatchOptions& options, const TrackPaths& tracks) {
+    print_banner();
+    PatchRun run(options, tracks);
+    if (const std::int32_t result = patch_iso_tracks(run)) return result;
 
     out_printf("\nSummary Of Operations:\n\n");
-    out_printf("Changed %4d Groups of Text Strings.\n", g_nTextStringGroups);
-    out_printf("Changed %4d Groups of Graphics Data.\n", g_nGraphicsDataGroups);
-    out_printf("Changed %4d Processor Instructions.\n", g_nProcessorInstructions);
+    out_printf("Changed %4d Groups of Text Strings.\n", run.nTextStringGroups);
+    out_printf("Changed %4d Groups of Graphics Data.\n", run.nGraphicsDataGroups);
+    out_printf("Changed %4d Processor Instructions.\n", run.nProcessorInstructions);
     out_printf("Added     51 New Program Functions.\n");
     out_printf("Added      1 New 6x12 English font.\n");
     out_printf("Added      1 New 8x12 English font.\n");
     out_printf("\nTalvoren ISO Patching completed.\n\n");
     return 0;
+}
+
+int patch_main(int argc, const char* const* argv) {
+    PatchOptions options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (same_word(argument, "-h") || same_word(argument, "--help")) {
+            print_banner();
+            print_usage();
+            return -1;
+        }
+        if (!read_patch_option(options, argument)) {
+            print_banner();
+            out_printf("Unknown option \"%s\"!\n\n", argv[i]);
+            print_usage();
+            return -1;
+        }
+    }
+    return run_patch(options, TrackPaths{});
 }
 
 }  // namespace talv

@@ -15,7 +15,7 @@ namespace talv {
                                    std::uint32_t before, std::size_t count);
 
 // Prints that the patch at site doesn't match; always false.
-bool handler_mismatch(const char* name, std::uint32_t site);
+[[nodiscard]] bool handler_mismatch(const char* name, std::uint32_t site);
 
 // True when the original holds the record's check bytes (see check_bytes_match); otherwise
 // prints the mismatch.

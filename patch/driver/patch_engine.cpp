@@ -2,7 +2,7 @@
 
 #include "common/byte_order.h"
 #include "handler_checks.h"
-#include "options.h"
+#include "patch/patch_run.h"
 #include "patch_record.h"
 #include "v810.h"
 
@@ -12,7 +12,7 @@ namespace {
 
 // Check bytes first, then that the whole write fits the window, then write: a failing record
 // leaves none of its bytes behind.
-bool check_and_reach(const char* name, const char* mismatch_name, const PatchRecord& record,
+[[nodiscard]] bool check_and_reach(const char* name, const char* mismatch_name, const PatchRecord& record,
                      const WindowPtrs& window, std::size_t write_count) {
     const std::size_t span = write_count > 2 ? write_count : 2;
     return handler_reaches(name, record.ram_offset, window, 0, span) &&
@@ -27,46 +27,46 @@ bool check_bytes_match(const PatchRecord& record, const WindowPtrs& window) {
     return at[0] == record.check[0] && at[1] == record.check[1];
 }
 
-bool patch_byte_string(const PatchRecord& record, const WindowPtrs& window) {
+bool patch_byte_string(PatchRun& run, const PatchRecord& record, const WindowPtrs& window) {
     const std::size_t count = record.byte_count();
     // Kinds 1 to 3 share one mismatch message.
     if (!check_and_reach("patch_byte_string", "patch_2byte_literal", record, window, count)) {
         return false;
     }
     if (count != 0) std::memcpy(window.hack(record.ram_offset), record.bytes, count);
-    ++g_nTextStringGroups;
+    ++run.nTextStringGroups;
     return true;
 }
 
-bool patch_2byte_literal(const PatchRecord& record, const WindowPtrs& window) {
+bool patch_2byte_literal(PatchRun& run, const PatchRecord& record, const WindowPtrs& window) {
     if (!check_and_reach("patch_2byte_literal", "patch_2byte_literal", record, window, 2)) {
         return false;
     }
     put_le16(window.hack(record.ram_offset), static_cast<std::uint16_t>(record.value));
-    ++g_nProcessorInstructions;
+    ++run.nProcessorInstructions;
     return true;
 }
 
-bool patch_4byte_literal(const PatchRecord& record, const WindowPtrs& window) {
+bool patch_4byte_literal(PatchRun& run, const PatchRecord& record, const WindowPtrs& window) {
     if (!check_and_reach("patch_4byte_literal", "patch_2byte_literal", record, window, 4)) {
         return false;
     }
     put_le32(window.hack(record.ram_offset), record.value);
-    ++g_nProcessorInstructions;
+    ++run.nProcessorInstructions;
     return true;
 }
 
-bool patch_nop1_instruction(const PatchRecord& record, const WindowPtrs& window) {
+bool patch_nop1_instruction(PatchRun& run, const PatchRecord& record, const WindowPtrs& window) {
     if (!check_and_reach("patch_nop1_instruction", "patch_nop1_instruction", record, window,
                          2)) {
         return false;
     }
     put_le16(window.hack(record.ram_offset), V810_NOP);
-    ++g_nProcessorInstructions;
+    ++run.nProcessorInstructions;
     return true;
 }
 
-bool patch_nop2_instruction(const PatchRecord& record, const WindowPtrs& window) {
+bool patch_nop2_instruction(PatchRun& run, const PatchRecord& record, const WindowPtrs& window) {
     if (!check_and_reach("patch_nop2_instruction", "patch_nop2_instruction", record, window,
                          4)) {
         return false;
@@ -74,30 +74,30 @@ bool patch_nop2_instruction(const PatchRecord& record, const WindowPtrs& window)
     std::uint8_t* p = window.hack(record.ram_offset);
     put_le16(p, V810_NOP);
     put_le16(p + 2, V810_NOP);
-    ++g_nProcessorInstructions;  // one for the pair
+    ++run.nProcessorInstructions;  // one for the pair
     return true;
 }
 
-bool patch_jmp_instruction(const PatchRecord& record, const WindowPtrs& window) {
+bool patch_jmp_instruction(PatchRun& run, const PatchRecord& record, const WindowPtrs& window) {
     if (!check_and_reach("patch_jmp_instruction", "patch_jmp_instruction", record, window, 4)) {
         return false;
     }
     put_v810_word(window.hack(record.ram_offset), v810_jr(record.value, record.ram_offset));
-    ++g_nProcessorInstructions;
+    ++run.nProcessorInstructions;
     return true;
 }
 
-bool patch_jal_instruction(const PatchRecord& record, const WindowPtrs& window) {
+bool patch_jal_instruction(PatchRun& run, const PatchRecord& record, const WindowPtrs& window) {
     if (!check_and_reach("patch_jal_instruction", "patch_jal_instruction", record, window, 4)) {
         return false;
     }
     put_v810_word(window.hack(record.ram_offset), v810_jal(record.value, record.ram_offset));
-    ++g_nProcessorInstructions;
+    ++run.nProcessorInstructions;
     return true;
 }
 
-bool apply_patch_list(const PatchRecord* list, const WindowPtrs& window) {
-    using Operation = bool (*)(const PatchRecord&, const WindowPtrs&);
+bool apply_patch_list(PatchRun& run, const PatchRecord* list, const WindowPtrs& window) {
+    using Operation = bool (*)(PatchRun&, const PatchRecord&, const WindowPtrs&);
     static constexpr Operation aOperations[8] = {
         nullptr,  // handler records call their own function
         patch_byte_string,      patch_2byte_literal,    patch_4byte_literal,
@@ -107,8 +107,8 @@ bool apply_patch_list(const PatchRecord* list, const WindowPtrs& window) {
     for (const PatchRecord* record = list; record->ram_offset != 0; ++record) {
         const std::uint32_t kind = record->kind();
         if (kind > 7) return false;
-        const bool ok = kind == kPatchHandler ? record->handler(*record, window)
-                                              : aOperations[kind](*record, window);
+        const bool ok = kind == kPatchHandler ? record->handler(run, *record, window)
+                                              : aOperations[kind](run, *record, window);
         if (!ok) return false;
     }
     return true;

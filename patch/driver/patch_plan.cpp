@@ -1,6 +1,6 @@
 #include "patch_plan.h"
 
-#include "handlers.h"
+#include "patch/handlers.h"
 #include "ipl_vectors.h"
 
 namespace talv {

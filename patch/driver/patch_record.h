@@ -8,10 +8,11 @@
 namespace talv {
 
 struct PatchRecord;
+struct PatchRun;
 
 // A handler record's function: does its own checks, writes and counting, prints its own
 // message on failure. The pointers travel with the window's bounds (see WindowPtrs).
-using PatchHandler = bool (*)(const PatchRecord& record, const WindowPtrs& window);
+using PatchHandler = bool (*)(PatchRun& run, const PatchRecord& record, const WindowPtrs& window);
 
 enum PatchKind : std::uint32_t {
     kPatchHandler = 0,
@@ -72,16 +73,16 @@ constexpr PatchRecord patch_end() { return {0, {0, 0}, 0, 0, nullptr, nullptr}; 
 // Applies the records in order until the terminating record. False at the first record that
 // fails (it has printed its message, or nothing for kinds 8 to 15, or for a record that does
 // not lie inside the window, which prints its own).
-[[nodiscard]] bool apply_patch_list(const PatchRecord* list, const WindowPtrs& window);
+[[nodiscard]] bool apply_patch_list(PatchRun& run, const PatchRecord* list, const WindowPtrs& window);
 
 // The seven record operations (kinds 1 to 7).
-[[nodiscard]] bool patch_byte_string(const PatchRecord& record, const WindowPtrs& window);
-[[nodiscard]] bool patch_2byte_literal(const PatchRecord& record, const WindowPtrs& window);
-[[nodiscard]] bool patch_4byte_literal(const PatchRecord& record, const WindowPtrs& window);
-[[nodiscard]] bool patch_nop1_instruction(const PatchRecord& record, const WindowPtrs& window);
-[[nodiscard]] bool patch_nop2_instruction(const PatchRecord& record, const WindowPtrs& window);
-[[nodiscard]] bool patch_jmp_instruction(const PatchRecord& record, const WindowPtrs& window);
-[[nodiscard]] bool patch_jal_instruction(const PatchRecord& record, const WindowPtrs& window);
+[[nodiscard]] bool patch_byte_string(PatchRun& run, const PatchRecord& record, const WindowPtrs& window);
+[[nodiscard]] bool patch_2byte_literal(PatchRun& run, const PatchRecord& record, const WindowPtrs& window);
+[[nodiscard]] bool patch_4byte_literal(PatchRun& run, const PatchRecord& record, const WindowPtrs& window);
+[[nodiscard]] bool patch_nop1_instruction(PatchRun& run, const PatchRecord& record, const WindowPtrs& window);
+[[nodiscard]] bool patch_nop2_instruction(PatchRun& run, const PatchRecord& record, const WindowPtrs& window);
+[[nodiscard]] bool patch_jmp_instruction(PatchRun& run, const PatchRecord& record, const WindowPtrs& window);
+[[nodiscard]] bool patch_jal_instruction(PatchRun& run, const PatchRecord& record, const WindowPtrs& window);
 
 // True when the original holds check[0], check[1] at ram_offset (both inside the window).
 [[nodiscard]] bool check_bytes_match(const PatchRecord& record, const WindowPtrs& window);

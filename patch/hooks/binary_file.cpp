@@ -5,11 +5,11 @@
 
 #include "common/output.h"
 #include "common/whole_file.h"
-#include "patch/driver/options.h"
 
 namespace talv {
 
-bool load_binary_file(std::uint8_t* destination, std::size_t capacity, const char* path) {
+bool load_binary_file(PatchRun& run, std::uint8_t* destination, std::size_t capacity,
+                      const char* path) {
     // Nothing reaches destination unless the whole file was read.
     std::vector<std::uint8_t> bytes;
     switch (load_whole_file(path, capacity, bytes)) {
@@ -26,7 +26,7 @@ bool load_binary_file(std::uint8_t* destination, std::size_t capacity, const cha
         return false;
     }
     if (!bytes.empty()) std::memcpy(destination, bytes.data(), bytes.size());
-    ++g_nGraphicsDataGroups;
+    ++run.nGraphicsDataGroups;
     return true;
 }
 

@@ -6,18 +6,18 @@
 
 #include "binary_file.h"
 #include "patch/driver/handler_checks.h"
-#include "patch/driver/handlers.h"
+#include "patch/handlers.h"
 #include "picture_blocks.h"
 
 namespace talv {
 
-bool read_titlescreen_file(const PatchRecord& record, const WindowPtrs& window) {
+bool read_titlescreen_file(PatchRun& run, const PatchRecord& record, const WindowPtrs& window) {
     if (!open_handler("read_titlescreen_file", record, window, kTitleScreenCapacity)) return false;
-    return load_binary_file(window.hack(record.ram_offset), kTitleScreenCapacity,
+    return load_binary_file(run, window.hack(record.ram_offset), kTitleScreenCapacity,
                             kTitleScreenPath);
 }
 
-bool hack_cursor_and_font(const PatchRecord& record, const WindowPtrs& window) {
+bool hack_cursor_and_font(PatchRun&, const PatchRecord& record, const WindowPtrs& window) {
     static constexpr char kName[] = "hack_cursor_and_font";
     const std::uint32_t site = record.ram_offset;
     if (!handler_reaches(kName, site, window, 0, kCursorFontAreaSize)) return false;
@@ -34,7 +34,7 @@ bool hack_cursor_and_font(const PatchRecord& record, const WindowPtrs& window) {
     return true;
 }
 
-bool read_zone_subtitles_file(const PatchRecord& record, const WindowPtrs& window) {
+bool read_zone_subtitles_file(PatchRun& run, const PatchRecord& record, const WindowPtrs& window) {
     static constexpr char kName[] = "read_zone_subtitles_file";
     const std::uint32_t site = record.ram_offset;
     if (!handler_reaches(kName, site, window, kZonePaletteBefore,
@@ -42,7 +42,7 @@ bool read_zone_subtitles_file(const PatchRecord& record, const WindowPtrs& windo
         !handler_matches(kName, record, window)) {
         return false;
     }
-    if (!load_binary_file(window.hack(site), kZoneSubtitlesCapacity, kZoneSubtitlesPath)) {
+    if (!load_binary_file(run, window.hack(site), kZoneSubtitlesCapacity, kZoneSubtitlesPath)) {
         return false;
     }
     std::memcpy(window.hack(site - kZoneMapBefore), aZoneSubtitleMap.data(),

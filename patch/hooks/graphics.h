@@ -1,5 +1,5 @@
 // Picture placements made by handler records of the patch lists (the handlers themselves are
-// declared with the other handlers in patch/driver/handlers.h).
+// declared with the other handlers in patch/handlers.h).
 #pragma once
 
 #include <cstddef>

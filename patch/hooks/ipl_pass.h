@@ -4,6 +4,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
+
+#include "common/whole_file.h"
+#include "patch/patch_run.h"
 
 namespace talv {
 
@@ -23,9 +27,22 @@ inline constexpr std::uint32_t kIplArmorFlagAt = kIplPatchAt + 2;   // "-armor"
 
 inline constexpr char kIplPatchPath[] = "patches/iplpatch.bin";
 
-// Installs the credits line table, the IPL slide show and the patch file with its flag bytes.
-// ipl_area addresses the area's first byte in the hackable view and must have kIplAreaSize
-// bytes behind it. Prints its own message on failure (none for a short read of the file).
-bool install_ipl_patch(std::uint8_t* ipl_area);
+// The IPL patch file as the pass and talv-edition's check read it. A file over the capacity is
+// not read at all: its bytes are never needed.
+struct IplPatchFile {
+    WholeFileStatus status;
+    std::vector<std::uint8_t> bytes;  // Loaded only
+};
+[[nodiscard]] IplPatchFile load_ipl_patch_file();
+
+// True for a loaded file; otherwise prints the refusal of it (an unreadable file has no
+// message of its own) and returns false.
+[[nodiscard]] bool accept_ipl_patch(WholeFileStatus status);
+
+// Installs the run's credits line table, the IPL slide show and the patch file with the flag
+// bytes of the run's options. ipl_area addresses the area's first byte in the hackable view
+// and must have kIplAreaSize bytes behind it. Prints its own message on failure (none for a
+// short read of the file).
+[[nodiscard]] bool install_ipl_patch(PatchRun& run, std::uint8_t* ipl_area);
 
 }  // namespace talv

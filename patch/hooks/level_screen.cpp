@@ -10,9 +10,9 @@
 #include "patch/driver/ipl_vectors.h"
 #include "level_screen_blocks.h"
 #include "level_screen_tables.h"
-#include "patch/driver/options.h"
-#include "patch/driver/pass_steps.h"
 #include "patch/driver/v810.h"
+#include "patch/pass_steps.h"
+#include "patch/patch_run.h"
 #include "patch/text/weapon_strings.h"
 
 namespace talv {
@@ -33,6 +33,18 @@ const Row* table_row(const Row (&table)[N], int row) {
     return &table[row];
 }
 
+// The row of a per-level table that the pass's row and key name, or nullptr after printing
+// that the table and the pass's key table disagree.
+template <typename Row, std::size_t N>
+const Row* keyed_row(const Row (&table)[N], const char* table_name, int row, std::uint32_t key) {
+    const Row* found = table_row(table, row);
+    if (found == nullptr || found->key != key) {
+        out_printf("Mismatch between %s[] & aLevelScriptLocations[]!\nAborting!\n", table_name);
+        return nullptr;
+    }
+    return found;
+}
+
 struct Extent {
     std::uint32_t at;
     std::size_t count;
@@ -40,7 +52,7 @@ struct Extent {
 
 // Every byte a step reads or writes must be inside the window, so a table row that reaches
 // past it fails before anything is written.
-bool row_inside_window(const WindowPtrs& w, const char* table, int row,
+[[nodiscard]] bool row_inside_window(const WindowPtrs& w, const char* table, int row,
                        std::initializer_list<Extent> extents) {
     for (const Extent& e : extents) {
         if (!w.contains(e.at, e.count)) {
@@ -52,7 +64,7 @@ bool row_inside_window(const WindowPtrs& w, const char* table, int row,
     return true;
 }
 
-bool holds(const WindowPtrs& w, std::uint32_t at, std::initializer_list<std::uint8_t> bytes) {
+[[nodiscard]] bool holds(const WindowPtrs& w, std::uint32_t at, std::initializer_list<std::uint8_t> bytes) {
     return std::memcmp(w.orig(at), bytes.begin(), bytes.size()) == 0;
 }
 
@@ -86,7 +98,7 @@ constexpr std::uint16_t kMov5R6 = 0x40C5;
 constexpr std::uint16_t kMov9R6 = 0x40C9;
 constexpr std::uint16_t kMov12R6 = 0x40CC;
 
-bool site_holds(const WindowPtrs& w, std::uint32_t at, const std::uint8_t (&mov)[2]) {
+[[nodiscard]] bool site_holds(const WindowPtrs& w, std::uint32_t at, const std::uint8_t (&mov)[2]) {
     return holds(w, at, {mov[0], mov[1]});
 }
 
@@ -97,78 +109,84 @@ std::uint32_t level_screen_key(int row) {
     return level != nullptr ? level->key : 0;
 }
 
-bool hack_hud_locations(int row, std::uint32_t key, const WindowPtrs& w) {
-    const LevelHudLocations* hud = table_row(aLevelHudLocations, row);
-    if (hud == nullptr || hud->key != key) {
-        out_printf("Mismatch between aLevelHudLocations[] & aLevelScriptLocations[]!\nAborting!\n");
-        return false;
-    }
-    const bool has_a = hud->a != 0;
-    if (!row_inside_window(w, "aLevelHudLocations", row,
-                           {{has_a ? hud->a : hud->c, 8}, {has_a ? hud->b : hud->c, 8},
-                            {has_a ? hud->e : hud->c, 4}, {hud->c, 8}, {hud->d, 8},
-                            {hud->f, 4}, {hud->g, 4}, {hud->h, 4}, {hud->i + 10, 2},
-                            {hud->j + 0x540, 192}, {hud->j + 0x740, 192},
-                            {hud->k + 0x200, 64}, {hud->k + 0x400, 512},
-                            {hud->k + 0x920, 32}, {hud->k + 0x9E0, 32},
-                            {hud->k + 0x1C00, 512}})) {
-        return false;
-    }
+namespace {
 
-    bool sites_match = site_holds(w, hud->c, kMov2R7) && site_holds(w, hud->d, kMov3R7) &&
-                       site_holds(w, hud->f, kMov2R7) && site_holds(w, hud->g, kMov2R7) &&
-                       site_holds(w, hud->h, kMov2R7);
-    if (has_a) {
-        sites_match = sites_match && site_holds(w, hud->a, kMov2R7) &&
-                      site_holds(w, hud->b, kMov3R7) && site_holds(w, hud->e, kMov2R7);
+[[nodiscard]] bool hud_inside_window(const WindowPtrs& w, int row, const LevelHudLocations& hud) {
+    const bool has_a = hud.a != 0;
+    return row_inside_window(w, "aLevelHudLocations", row,
+                             {{has_a ? hud.a : hud.c, 8}, {has_a ? hud.b : hud.c, 8},
+                              {has_a ? hud.e : hud.c, 4}, {hud.c, 8}, {hud.d, 8},
+                              {hud.f, 4}, {hud.g, 4}, {hud.h, 4}, {hud.i + 10, 2},
+                              {hud.j + 0x540, 192}, {hud.j + 0x740, 192},
+                              {hud.k + 0x200, 64}, {hud.k + 0x400, 512},
+                              {hud.k + 0x920, 32}, {hud.k + 0x9E0, 32},
+                              {hud.k + 0x1C00, 512}});
+}
+
+[[nodiscard]] bool hud_sites_match(const WindowPtrs& w, const LevelHudLocations& hud) {
+    const bool sites_match = site_holds(w, hud.c, kMov2R7) && site_holds(w, hud.d, kMov3R7) &&
+                             site_holds(w, hud.f, kMov2R7) && site_holds(w, hud.g, kMov2R7) &&
+                             site_holds(w, hud.h, kMov2R7);
+    return sites_match && (hud.a == 0 || (site_holds(w, hud.a, kMov2R7) &&
+                                          site_holds(w, hud.b, kMov3R7) &&
+                                          site_holds(w, hud.e, kMov2R7)));
+}
+
+void hook_hud_sites(PatchRun& run, const WindowPtrs& w, const LevelHudLocations& hud) {
+    if (hud.a != 0) {
+        put_jal(w, hud.a + 4, kVectorHudSiteA);
+        put_nop_pair(w, hud.b + 4);
+        put_le16(w.hack(hud.e + 2), kMov5R6);
+        run.nProcessorInstructions += 3;
     }
-    if (!sites_match) {
+    put_le16(w.hack(hud.c + 2), kMov9R6);
+    put_jal(w, hud.c + 4, kVectorHudSiteC);
+    put_le16(w.hack(hud.d + 2), kMov9R6);
+    put_nop_pair(w, hud.d + 4);
+    put_le16(w.hack(hud.f + 2), kMov12R6);
+    put_le16(w.hack(hud.g + 2), kMov12R6);
+    put_le16(w.hack(hud.h + 2), kMov12R6);
+    run.nProcessorInstructions += 7;
+}
+
+void place_hud_pictures(PatchRun& run, const WindowPtrs& w, int row, const LevelHudLocations& hud) {
+    const int icons = choice(run.options.nAltIcons, kAltIconChoices, kDefaultAltIcons);
+    const bool own_hud = row == kLastRowOfOwnHud;
+    put_block(w, hud.k + 0x200, aHudWeaponArrow);
+    put_block(w, hud.j + 0x540, own_hud ? aHudBlock1Row34 : aHudBlock1);
+    put_block(w, hud.j + 0x740, own_hud ? aHudBlock2Row34 : aHudBlock2);
+    put_block(w, hud.k + 0x1C00, *aWeaponPowerIcons1[icons]);
+    put_block(w, hud.k + 0x400, *aWeaponPowerIcons2[icons]);
+    put_block(w, hud.k + 0x920, aHudBlock3);
+    put_block(w, hud.k + 0x9E0, aHudBlock4);
+    // U and V first, then Y.
+    w.hack(hud.i + 10)[0] = static_cast<std::uint8_t>(run.options.nTextColor >> 8);
+    w.hack(hud.i + 11)[0] = static_cast<std::uint8_t>(run.options.nTextColor);
+    run.nGraphicsDataGroups += 8;
+}
+
+}  // namespace
+
+bool hack_hud_locations(PatchRun& run, int row, std::uint32_t key, const WindowPtrs& w) {
+    const LevelHudLocations* hud = keyed_row(aLevelHudLocations, "aLevelHudLocations", row, key);
+    if (hud == nullptr || !hud_inside_window(w, row, *hud)) return false;
+    if (!hud_sites_match(w, *hud)) {
         out_printf("The \"HUDLocations\" aren't where they should be!\nAborting!\n");
         return false;
     }
-
-    if (has_a) {
-        put_jal(w, hud->a + 4, kVectorHudSiteA);
-        put_nop_pair(w, hud->b + 4);
-        put_le16(w.hack(hud->e + 2), kMov5R6);
-        g_nProcessorInstructions += 3;
-    }
-    put_le16(w.hack(hud->c + 2), kMov9R6);
-    put_jal(w, hud->c + 4, kVectorHudSiteC);
-    put_le16(w.hack(hud->d + 2), kMov9R6);
-    put_nop_pair(w, hud->d + 4);
-    put_le16(w.hack(hud->f + 2), kMov12R6);
-    put_le16(w.hack(hud->g + 2), kMov12R6);
-    put_le16(w.hack(hud->h + 2), kMov12R6);
-    g_nProcessorInstructions += 7;
-
+    hook_hud_sites(run, w, *hud);
     // The arrow is the one picture whose old bytes are known; it shows the HUD data is there.
     if (!holds(w, hud->k + 0x200, {0x00, 0x00, 0x01, 0x01})) {
         out_printf("The \"HudWeaponArrow\" data isn't where it should be!\nAborting!\n");
         return false;
     }
-    const int icons = choice(g_nAltIcons, kAltIconChoices, kDefaultAltIcons);
-    const bool own_hud = row == kLastRowOfOwnHud;
-    put_block(w, hud->k + 0x200, aHudWeaponArrow);
-    put_block(w, hud->j + 0x540, own_hud ? aHudBlock1Row34 : aHudBlock1);
-    put_block(w, hud->j + 0x740, own_hud ? aHudBlock2Row34 : aHudBlock2);
-    put_block(w, hud->k + 0x1C00, *aWeaponPowerIcons1[icons]);
-    put_block(w, hud->k + 0x400, *aWeaponPowerIcons2[icons]);
-    put_block(w, hud->k + 0x920, aHudBlock3);
-    put_block(w, hud->k + 0x9E0, aHudBlock4);
-    // U and V first, then Y.
-    w.hack(hud->i + 10)[0] = static_cast<std::uint8_t>(g_nTextColor >> 8);
-    w.hack(hud->i + 11)[0] = static_cast<std::uint8_t>(g_nTextColor);
-    g_nGraphicsDataGroups += 8;
+    place_hud_pictures(run, w, row, *hud);
     return true;
 }
 
-bool hack_weapon_screen(int row, std::uint32_t key, const WindowPtrs& w) {
-    const LevelWeaponScreen* level = table_row(aLevelWeaponScreen, row);
-    if (level == nullptr || level->key != key) {
-        out_printf("Mismatch between aLevelWeaponScreen[] & aLevelScriptLocations[]!\nAborting!\n");
-        return false;
-    }
+bool hack_weapon_screen(PatchRun& run, int row, std::uint32_t key, const WindowPtrs& w) {
+    const LevelWeaponScreen* level = keyed_row(aLevelWeaponScreen, "aLevelWeaponScreen", row, key);
+    if (level == nullptr) return false;
     if (!row_inside_window(w, "aLevelWeaponScreen", row,
                            {{level->print_weapon, 4}, {level->map_block, kWeaponScreenMapSize},
                             {level->weapon_button1, 2}, {level->weapon_button2, 2},
@@ -182,14 +200,14 @@ bool hack_weapon_screen(int row, std::uint32_t key, const WindowPtrs& w) {
         return false;
     }
     put_jr(w, level->print_weapon, kVectorPrintWeapon);
-    g_nProcessorInstructions += 1;
+    run.nProcessorInstructions += 1;
 
     std::array<std::uint8_t, kWeaponScreenMapSize> map = aWeaponScreenMap;
     const MapRow& label =
-        aWeaponMenuLabels[choice(g_nWeaponMenu, kWeaponMenuChoices, kDefaultWeaponMenu)];
+        aWeaponMenuLabels[choice(run.options.nWeaponMenu, kWeaponMenuChoices, kDefaultWeaponMenu)];
     std::memcpy(map.data() + kWeaponMenuMapRow * kMapRowBytes, label.data(), kMapRowBytes);
     put_block(w, level->map_block, map);
-    g_nTextStringGroups += 1;
+    run.nTextStringGroups += 1;
 
     // mov r0, r2 and add -8, sp
     if (!holds(w, level->weapon_button1, {0x40, 0x00}) ||
@@ -199,20 +217,18 @@ bool hack_weapon_screen(int row, std::uint32_t key, const WindowPtrs& w) {
     }
     put_le16(w.hack(level->weapon_button1), 0x0000);  // mov r0, r0
     put_le16(w.hack(level->weapon_button2), 0x181F);  // jmp [r31]: the routine returns at once
-    g_nProcessorInstructions += 2;
-    g_nTextStringGroups += 1;
+    run.nProcessorInstructions += 2;
+    run.nTextStringGroups += 1;
 
-    return read_weapon_str_file(
+    return read_weapon_str_file(run, 
         level->kelmorvin_list != 0 ? kWeaponStringsKelmorvin : kWeaponStringsAnime,
         w.hack_span(level->weapon_list, kWeaponListSize));
 }
 
-bool hack_load_dead(int row, std::uint32_t key, const WindowPtrs& w) {
-    const LevelLoadDead* level = table_row(aLevelLoadDead, row);
-    if (level == nullptr || level->key != key) {
-        out_printf("Mismatch between aLevelRepairScreen[] & aLevelScriptLocations[]!\nAborting!\n");
-        return false;
-    }
+bool hack_load_dead(PatchRun& run, int row, std::uint32_t key, const WindowPtrs& w) {
+    // Its message has always named the repair screen's table; users know that text.
+    const LevelLoadDead* level = keyed_row(aLevelLoadDead, "aLevelRepairScreen", row, key);
+    if (level == nullptr) return false;
     if (level->site == 0) return true;
     if (!row_inside_window(w, "aLevelLoadDead", row, {{level->site, 0x1C}})) return false;
 
@@ -224,16 +240,13 @@ bool hack_load_dead(int row, std::uint32_t key, const WindowPtrs& w) {
     const bool kelmorvin = row >= kFirstKelmorvinRow && row <= kLastKelmorvinRow;
     put_jal(w, level->site, kelmorvin ? kVectorLoadDeadLate : kVectorLoadDead);
     put_jal(w, level->site + 0x18, kVectorLoadDeadPlus18);
-    g_nProcessorInstructions += 2;
+    run.nProcessorInstructions += 2;
     return true;
 }
 
-bool hack_repair_screen(int row, std::uint32_t key, const WindowPtrs& w) {
-    const LevelRepairScreen* level = table_row(aLevelRepairScreen, row);
-    if (level == nullptr || level->key != key) {
-        out_printf("Mismatch between aLevelRepairScreen[] & aLevelScriptLocations[]!\nAborting!\n");
-        return false;
-    }
+bool hack_repair_screen(PatchRun& run, int row, std::uint32_t key, const WindowPtrs& w) {
+    const LevelRepairScreen* level = keyed_row(aLevelRepairScreen, "aLevelRepairScreen", row, key);
+    if (level == nullptr) return false;
     if (level->block == 0) return true;
     if (!row_inside_window(w, "aLevelRepairScreen", row,
                            {{level->x, 4}, {level->y, 4}, {level->z, 4},
@@ -251,9 +264,9 @@ bool hack_repair_screen(int row, std::uint32_t key, const WindowPtrs& w) {
     put_jal(w, level->x, kVectorRepairScreen1);
     put_jr(w, level->y, kVectorRepairScreen2);
     put_jr(w, level->z, kVectorRepairScreen3);
-    g_nProcessorInstructions += 3;
+    run.nProcessorInstructions += 3;
     put_block(w, level->block, aRepairLayoutBlock);
-    g_nTextStringGroups += 1;
+    run.nTextStringGroups += 1;
     return true;
 }
 

@@ -4,8 +4,7 @@
 
 #include "binary_file.h"
 #include "common/output.h"
-#include "patch/driver/options.h"
-#include "patch/driver/pass_steps.h"
+#include "patch/pass_steps.h"
 
 namespace talv {
 
@@ -22,16 +21,13 @@ const KelmorvinNameLocation aKelmorvinNameLocations[kKelmorvinNameRows + 1] = {
 };
 // clang-format on
 
-std::uint8_t g_aNamePalette[kNamePaletteCapacity] = {};
-std::uint8_t g_aNameCharacters[kNameCharsCapacity] = {};
-
 std::uint32_t name_picture_key(int row) {
     if (row < 0 || row >= kKelmorvinNameRows) return 0;
     return aKelmorvinNameLocations[row].key;
 }
 
 // Its two messages keep the older spelling "Kelmoravin": users and scripts know that text.
-bool hack_kelmorvin_name(int row, std::uint32_t key, const WindowPtrs& section) {
+bool hack_kelmorvin_name(PatchRun& run, int row, std::uint32_t key, const WindowPtrs& section) {
     if (name_picture_key(row) != key || key == 0) {
         out_printf("Mismatch between aKelmoravinNameLocations[] & code!\nAborting!\n");
         return false;
@@ -42,23 +38,23 @@ bool hack_kelmorvin_name(int row, std::uint32_t key, const WindowPtrs& section) 
         return false;
     }
     const KelmorvinNameLocation& location = aKelmorvinNameLocations[row];
-    // Each run starts from clean buffers, so repeated runs in one process agree.
+    // Row 0 starts from clean buffers, as a pass run twice on one run must.
     if (row == 0) {
-        std::memset(g_aNamePalette, 0, sizeof g_aNamePalette);
-        std::memset(g_aNameCharacters, 0, sizeof g_aNameCharacters);
+        run.aNamePalette.fill(0);
+        run.aNameCharacters.fill(0);
     }
     // Both files are read whole before the block is touched.
-    if (!load_binary_file(g_aNamePalette, kNamePaletteCapacity, location.palette_file) ||
-        !load_binary_file(g_aNameCharacters, kNameCharsCapacity, location.char_file)) {
+    if (!load_binary_file(run, run.aNamePalette.data(), kNamePaletteCapacity, location.palette_file) ||
+        !load_binary_file(run, run.aNameCharacters.data(), kNameCharsCapacity, location.char_file)) {
         return false;
     }
     std::memcpy(section.hack(0), section.orig(0), kNameBlockSize);
-    std::memcpy(section.hack(kNamePaletteAt), g_aNamePalette, kNamePaletteUsed);
+    std::memcpy(section.hack(kNamePaletteAt), run.aNamePalette.data(), kNamePaletteUsed);
     for (std::size_t piece = 0; piece < 3; ++piece) {
-        std::memcpy(section.hack(aNameCharsAt[piece]), g_aNameCharacters + piece * kNameCharsPiece,
+        std::memcpy(section.hack(aNameCharsAt[piece]), run.aNameCharacters.data() + piece * kNameCharsPiece,
                     kNameCharsPiece);
     }
-    g_nGraphicsDataGroups += 2;
+    run.nGraphicsDataGroups += 2;
     return true;
 }
 

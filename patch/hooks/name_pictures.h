@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "patch/patch_run.h"
+
 namespace talv {
 
 struct KelmorvinNameLocation {
@@ -17,8 +19,7 @@ inline constexpr int kKelmorvinNameRows = 7;
 extern const KelmorvinNameLocation aKelmorvinNameLocations[kKelmorvinNameRows + 1];
 
 inline constexpr std::size_t kNameBlockSize = 0x6800;
-inline constexpr std::size_t kNamePaletteCapacity = 1024;
-inline constexpr std::size_t kNameCharsCapacity = 8192;
+// kNamePaletteCapacity and kNameCharsCapacity size the run's buffers (patch/patch_run.h).
 
 // Where the pictures land inside a block: 32 palette bytes, then three 1024-byte pieces of the
 // character file.
@@ -27,9 +28,6 @@ inline constexpr std::size_t kNamePaletteUsed = 32;
 inline constexpr std::uint32_t aNameCharsAt[3] = {0x2A40, 0x6000, 0x6400};
 inline constexpr std::size_t kNameCharsPiece = 1024;
 
-// The buffers every row loads into. A file shorter than the part used leaves the rest as the
-// previous row left it; row 0 starts them at 0.
-extern std::uint8_t g_aNamePalette[kNamePaletteCapacity];
-extern std::uint8_t g_aNameCharacters[kNameCharsCapacity];
+// Every row loads into the run's buffers aNamePalette and aNameCharacters.
 
 }  // namespace talv

@@ -4,8 +4,8 @@
 
 #include "common/output.h"
 #include "patch/driver/ipl_vectors.h"
-#include "patch/driver/options.h"
-#include "patch/driver/pass_steps.h"
+#include "patch/pass_steps.h"
+#include "patch/patch_run.h"
 #include "patch/driver/v810.h"
 
 namespace talv {
@@ -31,7 +31,7 @@ std::uint32_t video_fix_key(int row) {
     return aVideoHackLocations[row].key;
 }
 
-bool hack_video_section(const WindowPtrs& w, int row) {
+bool hack_video_section(PatchRun& run, const WindowPtrs& w, int row) {
     if (row < 0 || row >= kVideoHackRows) {
         out_printf("Video RNRY hack for section %d does not match!\n", row);
         return false;
@@ -56,7 +56,7 @@ bool hack_video_section(const WindowPtrs& w, int row) {
     }
     put_v810_word(w.hack(section.jump_site), v810_jr(kVectorVideoFix, section.jump_site));
     put_v810_word(w.hack(section.call_site), v810_jal(kVectorVideoFix, section.call_site));
-    g_nProcessorInstructions += 2;
+    run.nProcessorInstructions += 2;
 
     if (section.bg2_site == 0) return true;
     const std::uint8_t* bg2 = w.orig(section.bg2_site);
@@ -66,7 +66,7 @@ bool hack_video_section(const WindowPtrs& w, int row) {
     }
     w.hack(section.bg2_site)[0] = 0x89;  // mov r9, r4
     w.hack(section.bg2_site)[1] = 0x00;
-    g_nProcessorInstructions += 1;
+    run.nProcessorInstructions += 1;
     return true;
 }
 

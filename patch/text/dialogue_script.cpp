@@ -6,7 +6,6 @@
 #include "common/output.h"
 #include "level_dialogue.h"
 #include "message_lines.h"
-#include "patch/driver/options.h"
 #include "script_errors.h"
 #include "script_tokenizer.h"
 
@@ -62,7 +61,7 @@ private:
 
 // Both must hold before the script is read: the row belongs to this section, and its table and
 // space lie inside the window.
-bool check_script_area(const DialogueScriptRow& row, std::uint32_t iso_offset,
+[[nodiscard]] bool check_script_area(const DialogueScriptRow& row, std::uint32_t iso_offset,
                        const WindowPtrs& section) {
     if (row.section != iso_offset) {
         out_printf("Mismatch between aLevel12x12FontCode[] & aLevelScriptLocations[]!\nAborting!\n");
@@ -79,7 +78,9 @@ bool check_script_area(const DialogueScriptRow& row, std::uint32_t iso_offset,
 
 // The four numbers after the person's name; with the ham option the last one chains each
 // message to the next (the last one to 0) whatever the script says.
-bool read_message_header(DialogueWriter& out, std::uint32_t message, std::uint32_t message_count) {
+[[nodiscard]] bool read_message_header(PatchRun& run, DialogueWriter& out, std::uint32_t message,
+                         std::uint32_t message_count) {
+    ScriptTokenizer& tokenizer = run.tokenizer;
     static constexpr const char* aHeaderMessages[4] = {
         "Expected a number (face icon) at line %d in file \"%s\"!\nAborting!\n",
         "Expected a number (adpcm speech) at line %d in file \"%s\"!\nAborting!\n",
@@ -87,11 +88,11 @@ bool read_message_header(DialogueWriter& out, std::uint32_t message, std::uint32
         "Expected a number (next message to display) at line %d in file \"%s\"!\nAborting!\n",
     };
     for (int field = 0; field < 4; ++field) {
-        const int token = get_token();
+        const int token = get_token(tokenizer);
         if (token == TOKEN_ERROR) return false;
-        if (token != TOKEN_NUMBER) return script_error(aHeaderMessages[field]);
-        auto value = static_cast<std::uint8_t>(get_token_number());
-        if (field == 3 && g_bHam) {
+        if (token != TOKEN_NUMBER) return script_error(tokenizer, aHeaderMessages[field]);
+        auto value = static_cast<std::uint8_t>(get_token_number(tokenizer));
+        if (field == 3 && run.options.bHam) {
             value = message + 1 == message_count ? 0 : static_cast<std::uint8_t>(message + 1);
         }
         out.put_data(value);
@@ -100,15 +101,15 @@ bool read_message_header(DialogueWriter& out, std::uint32_t message, std::uint32
 }
 
 // One line of text, copied as it stands (7-bit ASCII only), then its end-of-line delay.
-bool read_message_line(DialogueWriter& out) {
-    for (std::int32_t i = 0; i < g_nTokenLength; ++i) {
-        if (g_pTokenText[i] >= 0x80) {
-            return script_error("Found Shift-JIS instead of ASCII at line %d in file \"%s\"!\nAborting!\n");
+[[nodiscard]] bool read_message_line(ScriptTokenizer& tokenizer, DialogueWriter& out) {
+    for (std::int32_t i = 0; i < tokenizer.nTokenLength; ++i) {
+        if (tokenizer.pTokenText[i] >= 0x80) {
+            return script_error(tokenizer, "Found Shift-JIS instead of ASCII at line %d in file \"%s\"!\nAborting!\n");
         }
-        out.put_data(g_pTokenText[i]);
+        out.put_data(tokenizer.pTokenText[i]);
     }
     const std::optional<std::int32_t> delay =
-        next_number_in(1, kDialogueMaxEolDelay, "EOL delay (1-63) missing at line %d in file \"%s\"!\nAborting!\n",
+        next_number_in(tokenizer, 1, kDialogueMaxEolDelay, "EOL delay (1-63) missing at line %d in file \"%s\"!\nAborting!\n",
                        "EOL delay (1-63) invalid number at line %d in file \"%s\"!\nAborting!\n");
     if (!delay) return false;
     out.put_data(static_cast<std::uint8_t>(256 - *delay));
@@ -116,16 +117,16 @@ bool read_message_line(DialogueWriter& out) {
 }
 
 // Text lines up to the 0 that ends the message.
-bool read_message_text(DialogueWriter& out) {
+[[nodiscard]] bool read_message_text(ScriptTokenizer& tokenizer, DialogueWriter& out) {
     for (;;) {
-        switch (next_message_part()) {
+        switch (next_message_part(tokenizer)) {
         case MessagePart::kFailed: return false;
         case MessagePart::kLine:
-            if (!read_message_line(out)) return false;
+            if (!read_message_line(tokenizer, out)) return false;
             break;
         case MessagePart::kNumber:
-            if (get_token_number() != 0) {
-                return script_error("Expected a '0' at end of message at line %d in file \"%s\"!\nAborting!\n");
+            if (get_token_number(tokenizer) != 0) {
+                return script_error(tokenizer, "Expected a '0' at end of message at line %d in file \"%s\"!\nAborting!\n");
             }
             out.put_data(0);
             return true;
@@ -134,57 +135,63 @@ bool read_message_text(DialogueWriter& out) {
 }
 
 // One message, its first token (the person's name) already read.
-bool read_message(int token, DialogueWriter& out, std::uint32_t message, std::uint32_t message_count) {
+[[nodiscard]] bool read_message(PatchRun& run, int token, DialogueWriter& out, std::uint32_t message,
+                  std::uint32_t message_count) {
+    ScriptTokenizer& tokenizer = run.tokenizer;
     if (token != TOKEN_STRING) {
-        return script_error("Expected a string (person's name) at line %d in file \"%s\"!\nAborting!\n");
+        return script_error(tokenizer, "Expected a string (person's name) at line %d in file \"%s\"!\nAborting!\n");
     }
     out.put_pointer();
     out.put_data(0);  // the name is for the script's writer only
-    return read_message_header(out, message, message_count) && read_message_text(out);
+    return read_message_header(run, out, message, message_count) &&
+           read_message_text(tokenizer, out);
 }
 
 // The script is whole: the count and the space must be the row's before the filler goes in.
-bool finish_script(DialogueWriter& out, const DialogueScriptRow& row, std::uint32_t messages) {
+[[nodiscard]] bool finish_script(PatchRun& run, DialogueWriter& out, const DialogueScriptRow& row,
+                   std::uint32_t messages) {
+    const char* const script_name = run.tokenizer.pScriptName;
     if (messages != row.message_count) {
         out_printf("Found %d messages in file \"%s\" (expected %d)!\nAborting!\n",
-                   static_cast<int>(messages), g_pScriptName, static_cast<int>(row.message_count));
+                   static_cast<int>(messages), script_name, static_cast<int>(row.message_count));
         return false;
     }
     if (out.used() > row.space) {
         out_printf("Text too long in file \"%s\"!\nGot space for %d bytes, using %d bytes!\nAborting!\n",
-                   g_pScriptName, static_cast<int>(row.space), static_cast<int>(out.used()));
+                   script_name, static_cast<int>(row.space), static_cast<int>(out.used()));
         return false;
     }
     if (row.verbose) {
-        out_printf("Processing \"%s\" ... space for %4d bytes, using %4d bytes.\n", g_pScriptName,
+        out_printf("Processing \"%s\" ... space for %4d bytes, using %4d bytes.\n", script_name,
                    static_cast<int>(row.space), static_cast<int>(out.used()));
     }
     out.fill_rest();
-    ++g_nTextStringGroups;
+    ++run.nTextStringGroups;
     return true;
 }
 
 }  // namespace
 
-bool compile_script_file(const DialogueScriptRow& row, std::uint32_t iso_offset,
+bool compile_script_file(PatchRun& run, const DialogueScriptRow& row, std::uint32_t iso_offset,
                          const WindowPtrs& section) {
     if (!check_script_area(row, iso_offset, section)) return false;
+    ScriptTokenizer& tokenizer = run.tokenizer;
     ScriptBuffer buffer;
-    if (!load_script_file(row.script_file, kDialogueFileMessages, buffer)) return false;
+    if (!load_script_file(tokenizer, row.script_file, kDialogueFileMessages, buffer)) return false;
 
     DialogueWriter out(row, section);
     std::uint32_t messages = 0;
-    for (int token = get_token(); token != TOKEN_EOF; token = get_token()) {
+    for (int token = get_token(tokenizer); token != TOKEN_EOF; token = get_token(tokenizer)) {
         if (token == TOKEN_ERROR) return false;
-        if (!read_message(token, out, messages, row.message_count)) return false;
+        if (!read_message(run, token, out, messages, row.message_count)) return false;
         ++messages;
     }
-    return finish_script(out, row, messages);
+    return finish_script(run, out, row, messages);
 }
 
-bool read_script_file(int row, std::uint32_t iso_offset, const WindowPtrs& section) {
+bool read_script_file(PatchRun& run, int row, std::uint32_t iso_offset, const WindowPtrs& section) {
     const ScriptLocation& location = aLevelScriptLocations[row];
-    return compile_script_file({location.section, location.table_address, location.message_count,
+    return compile_script_file(run, {location.section, location.table_address, location.message_count,
                                 location.space, location.script_file, location.verbose},
                                iso_offset, section);
 }

@@ -6,6 +6,7 @@
 
 #include "common/track_pair.h"
 #include "message_lines.h"
+#include "patch/patch_run.h"
 
 namespace talv {
 
@@ -25,10 +26,11 @@ struct DialogueScriptRow {
 // Compiles row.script_file into the hackable view of section (section form: index = RAM
 // address). Fails with the mismatch message when row.section differs from iso_offset. Writes
 // only inside the row's table and space, and only where section contains them.
-bool compile_script_file(const DialogueScriptRow& row, std::uint32_t iso_offset,
-                         const WindowPtrs& section);
+[[nodiscard]] bool compile_script_file(PatchRun& run, const DialogueScriptRow& row,
+                                       std::uint32_t iso_offset, const WindowPtrs& section);
 
 // Row `row` of aLevelScriptLocations (the level dialogue pass's table) compiled as above.
-bool read_script_file(int row, std::uint32_t iso_offset, const WindowPtrs& section);
+[[nodiscard]] bool read_script_file(PatchRun& run, int row, std::uint32_t iso_offset,
+                                    const WindowPtrs& section);
 
 }  // namespace talv

@@ -7,8 +7,7 @@
 #include "common/output.h"
 #include "dialogue_script.h"
 #include "patch/driver/ipl_vectors.h"
-#include "patch/driver/options.h"
-#include "patch/driver/pass_steps.h"
+#include "patch/pass_steps.h"
 #include "patch/driver/v810.h"
 
 namespace talv {
@@ -169,7 +168,7 @@ const PatchRecord* level_list(int row) {
     }
 }
 
-bool apply_speech_patches(const WindowPtrs& section, std::uint32_t print_speech,
+[[nodiscard]] bool apply_speech_patches(PatchRun& run, const WindowPtrs& section, std::uint32_t print_speech,
                           const SpeechPatch* patches) {
     for (const SpeechPatch* patch = patches; patch->offset != 0; ++patch) {
         if (!section.contains(print_speech + patch->offset, 2)) {
@@ -177,7 +176,7 @@ bool apply_speech_patches(const WindowPtrs& section, std::uint32_t print_speech,
             return false;
         }
         put_le16(section.hack(print_speech + patch->offset), static_cast<std::uint16_t>(patch->value));
-        ++g_nProcessorInstructions;
+        ++run.nProcessorInstructions;
     }
     return true;
 }
@@ -206,13 +205,15 @@ bool check_12x12_font_code(const WindowPtrs& section, std::uint32_t print_speech
     return true;
 }
 
-bool patch_speech_options(const WindowPtrs& section, std::uint32_t print_speech) {
+bool patch_speech_options(PatchRun& run, const WindowPtrs& section, std::uint32_t print_speech) {
     // The original's bytes are not compared here: the font check and the refresh stand for it.
-    if (!apply_speech_patches(section, print_speech, aPrintSpeechPatches)) return false;
-    if (g_bHrm && !apply_speech_patches(section, print_speech, aPrintSpeechHrmPatches)) {
+    if (!apply_speech_patches(run, section, print_speech, aPrintSpeechPatches)) return false;
+    if (run.options.bHrm &&
+        !apply_speech_patches(run, section, print_speech, aPrintSpeechHrmPatches)) {
         return false;
     }
-    return !g_bDbc4 || apply_speech_patches(section, print_speech, aPrintSpeechDbc4Patches);
+    return !run.options.bDbc4 ||
+           apply_speech_patches(run, section, print_speech, aPrintSpeechDbc4Patches);
 }
 
 bool patch_print_speech(const WindowPtrs& section, std::uint32_t print_speech) {
@@ -230,7 +231,7 @@ std::uint32_t level_dialogue_key(int row) {
     return aLevel12x12FontCode[row].section;
 }
 
-bool patch_level_dialogue(int row, std::uint32_t key, const WindowPtrs& section) {
+bool patch_level_dialogue(PatchRun& run, int row, std::uint32_t key, const WindowPtrs& section) {
     if (level_dialogue_key(row) == 0) return false;  // the pass never hands out such a row
     const Level12x12FontCode& font = aLevel12x12FontCode[row];
     const std::uint32_t p = font.print_speech;
@@ -240,8 +241,8 @@ bool patch_level_dialogue(int row, std::uint32_t key, const WindowPtrs& section)
         out_printf("The \"PrintSpeech\" code isn't where it should be!\nAborting!\n");
         return false;
     }
-    if (!patch_speech_options(section, p) || !patch_print_speech(section, p)) return false;
-    if (!read_script_file(row, key, section)) {
+    if (!patch_speech_options(run, section, p) || !patch_print_speech(section, p)) return false;
+    if (!read_script_file(run, row, key, section)) {
         // The level's pointer table and messages are the game's own again; the script's
         // message is the result, whether or not the area could be restored.
         (void)copy_original_range(section, aLevelScriptLocations[row].table_address,
@@ -249,7 +250,7 @@ bool patch_level_dialogue(int row, std::uint32_t key, const WindowPtrs& section)
         return false;
     }
     const PatchRecord* list = level_list(row);
-    return list == nullptr || apply_patch_list(list, section);
+    return list == nullptr || apply_patch_list(run, list, section);
 }
 
 }  // namespace talv

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "patch/driver/patch_record.h"
+#include "patch/patch_run.h"
 
 namespace talv {
 
@@ -51,14 +52,15 @@ inline constexpr std::uint32_t kCodeAreaSize = 0x20000;      // refreshed from P
 inline constexpr std::uint32_t kScriptAreaRestore = 0x4000;  // put back after a failed compile
 
 // Checks the font code at PrintSpeech (print_speech) in the original view of a section window.
-bool check_12x12_font_code(const WindowPtrs& section, std::uint32_t print_speech,
-                           const Level12x12FontCode& row);
+[[nodiscard]] bool check_12x12_font_code(const WindowPtrs& section, std::uint32_t print_speech,
+                                         const Level12x12FontCode& row);
 
 // Writes the dialogue option halfwords at PrintSpeech in the hackable view (the options decide
 // which tables). Fails only when a site lies outside the window.
-bool patch_speech_options(const WindowPtrs& section, std::uint32_t print_speech);
+[[nodiscard]] bool patch_speech_options(PatchRun& run, const WindowPtrs& section,
+                                        std::uint32_t print_speech);
 
 // Checks the refreshed PrintSpeech entry in the hackable view and writes the jr to 0xB20C.
-bool patch_print_speech(const WindowPtrs& section, std::uint32_t print_speech);
+[[nodiscard]] bool patch_print_speech(const WindowPtrs& section, std::uint32_t print_speech);
 
 }  // namespace talv

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "patch/tokenizer_state.h"
+
 namespace talv {
 
 inline constexpr std::int32_t kMessageLineWarnLength = 32;  // longer lines are only warned about
@@ -16,6 +18,6 @@ enum class MessagePart {
 
 // Reads the next token of a message body. A line longer than 32 characters is only warned
 // about (the message, then its length and text): it is kept as it is.
-[[nodiscard]] MessagePart next_message_part();
+[[nodiscard]] MessagePart next_message_part(ScriptTokenizer& tokenizer);
 
 }  // namespace talv

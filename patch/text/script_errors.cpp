@@ -5,29 +5,32 @@
 
 namespace talv {
 
-bool script_error(const char* message) {
-    out_printf(message, g_nScriptLine, g_pScriptName);
+bool script_error(const ScriptTokenizer& tokenizer, const char* message) {
+    out_printf(message, tokenizer.nScriptLine, tokenizer.pScriptName);
     return false;
 }
 
-std::optional<std::int32_t> token_number_in(int token, std::int32_t lo, std::int32_t hi,
-                                            const char* missing, const char* out_of_range) {
+std::optional<std::int32_t> token_number_in(const ScriptTokenizer& tokenizer, int token,
+                                            std::int32_t lo, std::int32_t hi, const char* missing,
+                                            const char* out_of_range) {
     if (token == TOKEN_ERROR) return std::nullopt;
     if (token != TOKEN_NUMBER) {
-        script_error(missing);
+        (void)script_error(tokenizer, missing);
         return std::nullopt;
     }
-    const std::int32_t value = get_token_number();
+    const std::int32_t value = get_token_number(tokenizer);
     if (value < lo || value > hi) {
-        script_error(out_of_range);
+        (void)script_error(tokenizer, out_of_range);
         return std::nullopt;
     }
     return value;
 }
 
-std::optional<std::int32_t> next_number_in(std::int32_t lo, std::int32_t hi, const char* missing,
+std::optional<std::int32_t> next_number_in(ScriptTokenizer& tokenizer, std::int32_t lo,
+                                           std::int32_t hi, const char* missing,
                                            const char* out_of_range) {
-    return token_number_in(get_token(), lo, hi, missing, out_of_range);
+    const int token = get_token(tokenizer);
+    return token_number_in(tokenizer, token, lo, hi, missing, out_of_range);
 }
 
 }  // namespace talv

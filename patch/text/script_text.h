@@ -5,14 +5,16 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "patch/tokenizer_state.h"
+
 namespace talv {
 
 // Bytes the encoding of the current TOKEN_STRING takes (no terminator), or -1 after printing
 // the non-ASCII or kern message for it (with the tokenizer's line and file). Writes nothing.
-std::int32_t encoded_token_length();
+[[nodiscard]] std::int32_t encoded_token_length(const ScriptTokenizer& tokenizer);
 
 // Encodes the current TOKEN_STRING to out, which must have room for encoded_token_length()
 // bytes; returns the count written. Call only after encoded_token_length() succeeded.
-std::size_t encode_token_text(std::uint8_t* out);
+std::size_t encode_token_text(const ScriptTokenizer& tokenizer, std::uint8_t* out);
 
 }  // namespace talv

@@ -1,10 +1,13 @@
 // The lexical layer every text compiler shares: loading a script file (UTF-8 with the
-// byte-order mark) and cutting it into tokens. One global tokenizer state, one file at a time.
+// byte-order mark) and cutting it into tokens. A ScriptTokenizer holds where it stands, one file
+// at a time.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+
+#include "patch/tokenizer_state.h"
 
 namespace talv {
 
@@ -13,16 +16,9 @@ inline constexpr int TOKEN_STRING = 2;  // text between '{' and '}', braces excl
 inline constexpr int TOKEN_NUMBER = 3;  // a run of decimal digits
 inline constexpr int TOKEN_ERROR = -1;  // the tokenizer has printed its message
 
-extern const char* g_pScriptName;          // path as opened, printed in every message
-extern std::int32_t g_nScriptLine;         // 1 + line breaks consumed so far
-extern const std::uint8_t* g_pScriptCursor;
-extern const std::uint8_t* g_pScriptEnd;
-extern const std::uint8_t* g_pTokenText;   // null when the token has no text
-extern std::int32_t g_nTokenLength;
-
 // Each compiler's loading messages, which take the path as their only "%s", and its message
 // for a line too long, which takes the line ("%d") and the path ("%s"): the tokenizer prints
-// it for a token of 2^31 bytes or more, whose length g_nTokenLength cannot hold.
+// it for a token of 2^31 bytes or more, whose length nTokenLength cannot hold.
 struct ScriptFileMessages {
     const char* cannot_open;
     const char* cannot_read;  // also when no buffer can be had
@@ -57,8 +53,8 @@ inline constexpr ScriptFileMessages kSlideShowFileMessages = {
 };
 
 // The whole file, owned by the compiler that loaded it. Freeing it (destruction, reset, or
-// the next load into it) also clears the tokenizer state when that state points into it, so
-// no cursor outlives its bytes.
+// the next load into it) also clears the state of the tokenizer it was loaded for when that
+// state points into it, so no cursor outlives its bytes.
 class ScriptBuffer {
 public:
     ScriptBuffer() = default;
@@ -71,21 +67,24 @@ public:
     std::size_t size() const { return m_size; }
 
 private:
-    friend bool load_script_file(const char* path, const ScriptFileMessages& messages,
-                                 ScriptBuffer& buffer);
+    friend bool load_script_file(ScriptTokenizer& tokenizer, const char* path,
+                                 const ScriptFileMessages& messages, ScriptBuffer& buffer);
     std::unique_ptr<std::uint8_t[]> m_bytes;
+    ScriptTokenizer* m_tokenizer = nullptr;  // the one loaded for, which may point into m_bytes
     std::size_t m_size = 0;
 };
 
-// Loads path into buffer and sets up the tokenizer state (cursor after the mark, line 1).
-// On failure prints the matching message of messages, leaves buffer empty and returns false.
-// path must outlive the use of the tokenizer state (it is kept in g_pScriptName).
-bool load_script_file(const char* path, const ScriptFileMessages& messages, ScriptBuffer& buffer);
+// Loads path into buffer and sets up tokenizer for it (cursor after the mark, line 1). On
+// failure prints the matching message of messages, leaves buffer empty and returns false.
+// path must outlive the use of the tokenizer (it is kept in pScriptName), and the tokenizer
+// must outlive the buffer.
+[[nodiscard]] bool load_script_file(ScriptTokenizer& tokenizer, const char* path,
+                                    const ScriptFileMessages& messages, ScriptBuffer& buffer);
 
-// The next token's code; sets g_pTokenText and g_nTokenLength for it.
-int get_token();
+// The next token's code; sets pTokenText and nTokenLength for it.
+[[nodiscard]] int get_token(ScriptTokenizer& tokenizer);
 
 // Value of the current TOKEN_NUMBER, 32-bit arithmetic wrapping modulo 2^32.
-std::int32_t get_token_number();
+[[nodiscard]] std::int32_t get_token_number(const ScriptTokenizer& tokenizer);
 
 }  // namespace talv

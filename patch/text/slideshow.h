@@ -7,6 +7,7 @@
 #include <span>
 
 #include "message_lines.h"
+#include "patch/patch_run.h"
 
 namespace talv {
 
@@ -31,40 +32,37 @@ inline constexpr const char* aIntroScripts[] = {
 };
 inline constexpr const char* kIplScript = aIntroScripts[1];
 
-// Valid only while one of the two uses runs; the buffer is null when none is held.
-extern std::uint8_t* g_pSlideShowBuffer;
-extern std::uint8_t* g_pSlideShowEnd;          // one past the buffer's last byte
-extern std::uint8_t* g_pSlideShowTable;        // next free script table entry
-extern std::uint8_t* g_pSlideShowTableEnd;     // one past the script table
-extern std::uint8_t* g_pSlideShowPointers;     // next free message pointer entry
-extern std::uint8_t* g_pSlideShowPointersEnd;  // one past the pointer table (closing 0 included)
-extern std::uint8_t* g_pSlideShowData;         // next free byte of the message data
-extern std::uint32_t g_nSlideShowBase;         // RAM address of the buffer's first byte
+// The run's slide-show image (run.slideshow) is valid only while one of the two uses runs.
 
 // Compiles "text/intro_s1.txt" alone for the IPL area and copies the used bytes to the start
 // of destination (offset 0x3000 of the IPL area; it must offer the 512 bytes up to the patch,
 // or it is refused with a message). Nothing is copied on failure.
-bool read_ipl_slideshow(std::span<std::uint8_t> destination);
+[[nodiscard]] bool read_ipl_slideshow(PatchRun& run, std::span<std::uint8_t> destination);
 
-// Compiles one script at the globals' cursors, printing the "Processing" line when asked.
-// Every byte stays inside its table or the buffer; on success adds 1 to the text-group counter.
-bool read_slideshow_file(const char* path, bool processing_line);
+// Compiles one script at the cursors of the run's image, printing the "Processing" line when
+// asked. Every byte stays inside its table or the buffer; on success adds 1 to the run's
+// text-group counter.
+[[nodiscard]] bool read_slideshow_file(PatchRun& run, const char* path, bool processing_line);
 
 // The intro scripts' buffer and cursors as read_intro_slideshow sets them up, so the input check
 // can compile the ten scripts one at a time; prints the allocation message on failure.
-bool setup_intro_slideshow_buffer();
+[[nodiscard]] bool setup_intro_slideshow_buffer(SlideShowImage& image);
 
-// Frees the buffer (if any) and clears every cursor.
-void release_slideshow_buffer();
+// Frees the image's buffer (if any) and clears every cursor.
+void release_slideshow_buffer(SlideShowImage& image);
 
-// The globals' buffer, freed on every way out of a use.
-struct SlideShowBufferGuard {
-    SlideShowBufferGuard() = default;
-    ~SlideShowBufferGuard() { release_slideshow_buffer(); }
+// The image's buffer, freed on every way out of a use.
+class SlideShowBufferGuard {
+public:
+    explicit SlideShowBufferGuard(SlideShowImage& image) : m_image(image) {}
+    ~SlideShowBufferGuard() { release_slideshow_buffer(m_image); }
     SlideShowBufferGuard(const SlideShowBufferGuard&) = delete;
     SlideShowBufferGuard& operator=(const SlideShowBufferGuard&) = delete;
+
+private:
+    SlideShowImage& m_image;
 };
 
-// The handler read_intro_slideshow is declared in patch/driver/handlers.h.
+// The handler read_intro_slideshow is declared in patch/handlers.h.
 
 }  // namespace talv

@@ -6,7 +6,8 @@
 namespace talv {
 
 namespace {
-int g_nFailingAllocations = 0;  // TextAllocationFailure objects alive
+// A test seam, not run state: TextAllocationFailure objects alive (fault injection only).
+int g_nFailingAllocations = 0;
 }
 
 std::unique_ptr<std::uint8_t[]> allocate_text_buffer(std::size_t size, bool zeroed) {

@@ -4,8 +4,7 @@
 
 #include "common/output.h"
 #include "patch/driver/handler_checks.h"
-#include "patch/driver/handlers.h"
-#include "patch/driver/options.h"
+#include "patch/handlers.h"
 #include "script_errors.h"
 #include "script_tokenizer.h"
 
@@ -13,54 +12,55 @@ namespace talv {
 
 namespace {
 
-bool wrong_record_count(std::size_t count) {
+[[nodiscard]] bool wrong_record_count(const ScriptTokenizer& tokenizer, std::size_t count) {
     out_printf("Found %d messages in file \"%s\" (expected 40)!\nAborting!\n",
-               static_cast<int>(count), g_pScriptName);
+               static_cast<int>(count), tokenizer.pScriptName);
     return false;
 }
 
 // The current string token into record: blanked first, then the text (7-bit ASCII only).
-bool put_weapon_record(std::uint8_t* record) {
+[[nodiscard]] bool put_weapon_record(const ScriptTokenizer& tokenizer, std::uint8_t* record) {
     std::memset(record, ' ', kWeaponTextSize);
-    if (g_nTokenLength > static_cast<std::int32_t>(kWeaponTextSize)) {
-        return script_error("Weapon description too long (18 char max) at line %d in file \"%s\"!\nAborting!\n");
+    if (tokenizer.nTokenLength > static_cast<std::int32_t>(kWeaponTextSize)) {
+        return script_error(tokenizer, "Weapon description too long (18 char max) at line %d in file \"%s\"!\nAborting!\n");
     }
-    for (std::int32_t i = 0; i < g_nTokenLength; ++i) {
-        if (g_pTokenText[i] >= 0x80) {
-            return script_error("Found Shift-JIS instead of ASCII at line %d in file \"%s\"!\nAborting!\n");
+    for (std::int32_t i = 0; i < tokenizer.nTokenLength; ++i) {
+        if (tokenizer.pTokenText[i] >= 0x80) {
+            return script_error(tokenizer, "Found Shift-JIS instead of ASCII at line %d in file \"%s\"!\nAborting!\n");
         }
-        record[i] = g_pTokenText[i];
+        record[i] = tokenizer.pTokenText[i];
     }
     return true;
 }
 
 }  // namespace
 
-bool read_weapon_str_file(const char* path, std::span<std::uint8_t> list) {
+bool read_weapon_str_file(PatchRun& run, const char* path, std::span<std::uint8_t> list) {
     if (list.size() < kWeaponListSize) {
         out_printf("No room for the weapon strings of file \"%s\" (760 bytes)!\nAborting!\n", path);
         return false;
     }
+    ScriptTokenizer& tokenizer = run.tokenizer;
     ScriptBuffer buffer;
-    if (!load_script_file(path, kWeaponFileMessages, buffer)) return false;
+    if (!load_script_file(tokenizer, path, kWeaponFileMessages, buffer)) return false;
 
     std::size_t count = 0;
-    for (int token = get_token(); token != TOKEN_EOF; token = get_token()) {
+    for (int token = get_token(tokenizer); token != TOKEN_EOF; token = get_token(tokenizer)) {
         if (token == TOKEN_ERROR) return false;
         if (token == TOKEN_NUMBER) {
-            return script_error("Expected a string (weapon description) at line %d in file \"%s\"!\nAborting!\n");
+            return script_error(tokenizer, "Expected a string (weapon description) at line %d in file \"%s\"!\nAborting!\n");
         }
-        if (++count > kWeaponRecords) return wrong_record_count(count);
-        if (!put_weapon_record(list.data() + (count - 1) * kWeaponRecordSize)) return false;
+        if (++count > kWeaponRecords) return wrong_record_count(tokenizer, count);
+        if (!put_weapon_record(tokenizer, list.data() + (count - 1) * kWeaponRecordSize)) return false;
     }
-    if (count != kWeaponRecords) return wrong_record_count(count);
-    ++g_nTextStringGroups;
+    if (count != kWeaponRecords) return wrong_record_count(tokenizer, count);
+    ++run.nTextStringGroups;
     return true;
 }
 
-bool read_weapon_str_anime(const PatchRecord& record, const WindowPtrs& window) {
+bool read_weapon_str_anime(PatchRun& run, const PatchRecord& record, const WindowPtrs& window) {
     if (!open_handler("read_weapon_str_anime", record, window, kWeaponListSize)) return false;
-    return read_weapon_str_file(kWeaponStringsAnime,
+    return read_weapon_str_file(run, kWeaponStringsAnime,
                                 window.hack_span(record.ram_offset, kWeaponListSize));
 }
 

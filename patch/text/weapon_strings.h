@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <span>
 
+#include "patch/patch_run.h"
+
 namespace talv {
 
 inline constexpr char kWeaponStringsAnime[] = "text/weapon-strings-anime.txt";
@@ -17,9 +19,9 @@ inline constexpr std::size_t kWeaponListSize = kWeaponRecords * kWeaponRecordSiz
 
 // Compiles the list file at path into list, the 760 bytes of the hackable view from the first
 // record on (a shorter span is refused with a message before anything is read). Byte 18 of each
-// record is left alone. On success adds 1 to the text-group counter.
-bool read_weapon_str_file(const char* path, std::span<std::uint8_t> list);
+// record is left alone. On success adds 1 to the run's text-group counter.
+[[nodiscard]] bool read_weapon_str_file(PatchRun& run, const char* path, std::span<std::uint8_t> list);
 
-// The handler read_weapon_str_anime is declared in patch/driver/handlers.h.
+// The handler read_weapon_str_anime is declared in patch/handlers.h.
 
 }  // namespace talv

@@ -9,7 +9,6 @@
 
 #include "edition/command_line.h"
 #include "edition/edition_options.h"
-#include "patch/driver/options.h"
 #include "tests/support/test_support.h"
 
 namespace talv::test {
@@ -60,10 +59,9 @@ TEST_P(EditionOptionsParse, KeepsOwnWordsAndPassesTheOthersOnInOrder) {
     EXPECT_EQ(parsed.options.mix_mode, c.mix_mode);
     EXPECT_EQ(parsed.options.check_only, c.check_only);
     EXPECT_EQ(parsed.options.make_xdelta, c.make_xdelta);
-    EXPECT_EQ(g_nAltIcons, c.alt_icons);
-    EXPECT_EQ(g_nTextColor, c.text_colour);
+    EXPECT_EQ(parsed.options.patch_options.nAltIcons, c.alt_icons);
+    EXPECT_EQ(parsed.options.patch_options.nTextColor, c.text_colour);
     EXPECT_EQ(parsed.unknown, c.unknown);
-    reset_patch_globals();
 }
 
 INSTANTIATE_TEST_SUITE_P(Words, EditionOptionsParse, ::testing::ValuesIn(aParseCases),
@@ -117,7 +115,6 @@ TEST_P(EditionCommand, PrintsTheUsageAndTouchesNothing) {
     EXPECT_EQ(run.exit_code, c.exit_code);
     EXPECT_EQ(run.output, c.output);
     EXPECT_TRUE(std::filesystem::is_empty(work.path()));
-    reset_patch_globals();
 }
 
 INSTANTIATE_TEST_SUITE_P(Words, EditionCommand, ::testing::ValuesIn(aCommandCases),

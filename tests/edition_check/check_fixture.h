@@ -40,7 +40,7 @@ struct CheckDisc {
     CheckRun check(int mix_mode) const {
         ScopedCurrentDir cwd(paths.work);
         OutputCapture capture;
-        const InputCheckResult result = check_all_inputs(mix_mode);
+        const InputCheckResult result = check_all_inputs(PatchOptions{}, mix_mode);
         return {result, capture.take()};
     }
     RunResult patch(std::vector<std::string> args = {}) const {

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "check_fixture.h"
-#include "patch/text/credits.h"
 
 namespace talv {
 namespace {
@@ -37,18 +36,10 @@ TEST(InputCheck, TheRealRunsAfterACheckPrintAndWriteWhatTheyWouldWithoutIt) {
     ASSERT_EQ(patch_alone.exit_code, 0) << patch_alone.output;
     ASSERT_EQ(mix_alone.exit_code, 0) << mix_alone.output;
 
-    // The patch run's globals as its command line leaves them: the check runs between the
-    // options and the runs, and the run counters and the credits table must not carry over.
+    // The check compiles on a patch run of its own (its counters and credits table never reach
+    // the real run), and leaves the mix globals as the command line would.
     const CheckDisc checked;
-    reset_patch_globals();
-    reset_credits_globals();
     ASSERT_EQ(checked.check(1).result.files_with_errors, 0);
-    EXPECT_EQ(g_nTextStringGroups, 0);
-    EXPECT_EQ(g_nGraphicsDataGroups, 0);
-    EXPECT_EQ(g_nProcessorInstructions, 0);
-    EXPECT_EQ(g_bCreditsVerbose, 1);
-    EXPECT_TRUE(std::all_of(std::begin(g_aCreditsLineOffsets), std::end(g_aCreditsLineOffsets),
-                            [](std::uint32_t entry) { return entry == 0; }));
     EXPECT_EQ(g_bMergeSubsOnly, 1);
     EXPECT_EQ(g_bMergeSecondMix, 0);
 

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "patch/driver/command_line.h"
-#include "patch/driver/options.h"
+#include "patch/patch_run.h"
 #include "tests/support/test_support.h"
 #include "tools/standin/standin.h"
 
@@ -50,7 +50,6 @@ struct Disc {
     std::uint64_t original_hash = test::file_hash(paths.original);
 
     test::RunResult patch(std::vector<std::string> args = {}) {
-        reset_patch_globals();
         args.insert(args.begin(), "talv-patch");
         test::ScopedCurrentDir cwd(paths.work);
         return test::run_main(patch_main, args);

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "common/output.h"
-#include "patch/driver/options.h"
-#include "patch/driver/patch_run.h"
+#include "patch/patch_run.h"
+#include "patch/driver/patch_passes.h"
 #include "patch/hooks/ipl_pass.h"
 #include "patch/hooks/name_pictures.h"
 #include "tests/support/test_support.h"
@@ -32,8 +32,9 @@ std::vector<PassSpec> passes_numbered(std::initializer_list<int> numbers) {
 
 class IplGraphicsStandin : public ::testing::Test {
 protected:
+    PatchRun run;
+
     void SetUp() override {
-        reset_patch_globals();
         static constexpr standin::Contribution aShares[] = {standin::plant_ipl_graphics};
         paths = standin::build_standin_disc(root.path(), aShares);
         // The IPL slide show script the text share would write.
@@ -49,9 +50,9 @@ TEST_F(IplGraphicsStandin, NamePicturesLandInEveryBlock) {
     test::ScopedCurrentDir cwd(paths.work);
     const std::vector<PassSpec> passes = passes_numbered({11});
     ASSERT_EQ(passes.size(), 1u);
-    ASSERT_EQ(run_patch_passes(passes), 0) << output.text();
+    ASSERT_EQ(run_patch_passes(run, passes), 0) << output.text();
     EXPECT_EQ(output.text(), "");
-    EXPECT_EQ(g_nGraphicsDataGroups, 7 * 4);
+    EXPECT_EQ(run.nGraphicsDataGroups, 7 * 4);
 
     for (int row = 0; row < kKelmorvinNameRows; ++row) {
         const KelmorvinNameLocation& location = aKelmorvinNameLocations[row];
@@ -72,7 +73,7 @@ TEST_F(IplGraphicsStandin, NamePicturesLandInEveryBlock) {
 TEST_F(IplGraphicsStandin, AMissingPictureStopsThePassAfterTheEarlierRows) {
     test::ScopedCurrentDir cwd(paths.work);
     std::filesystem::remove(paths.work / aKelmorvinNameLocations[3].char_file);
-    ASSERT_EQ(run_patch_passes(passes_numbered({11})), -1);
+    ASSERT_EQ(run_patch_passes(run, passes_numbered({11})), -1);
     EXPECT_EQ(output.text(), "Unable to open binary file \"bitmaps/subtitle-s3.chr\"!\nAborting!\n");
     for (int row = 0; row < kKelmorvinNameRows; ++row) {
         const std::uint32_t key = aKelmorvinNameLocations[row].key;
@@ -92,10 +93,10 @@ TEST_F(IplGraphicsStandin, IplAreaIsRestoredAndThePatchInstalled) {
         hackable.seekp(kIplAreaIso);
         hackable.write(junk.data(), static_cast<std::streamsize>(junk.size()));
     }
-    g_bArmor = 1;
+    run.options.bArmor = 1;
     const std::vector<PassSpec> passes = passes_numbered({14});
     ASSERT_EQ(passes.size(), 1u);
-    ASSERT_EQ(run_patch_passes(passes), 0) << output.text();
+    ASSERT_EQ(run_patch_passes(run, passes), 0) << output.text();
     EXPECT_EQ(output.text(), "");
 
     const Bytes original = test::read_file_range(paths.original, kIplAreaIso, kIplAreaSize);
@@ -119,7 +120,7 @@ TEST_F(IplGraphicsStandin, IplAreaIsRestoredAndThePatchInstalled) {
     expected_patch[2] = 1;
     EXPECT_EQ(Bytes(hackable.begin() + 0x3200, hackable.begin() + static_cast<std::ptrdiff_t>(patch_end)),
               expected_patch);
-    EXPECT_EQ(g_nTextStringGroups, 1);
+    EXPECT_EQ(run.nTextStringGroups, 1);
 }
 
 }  // namespace

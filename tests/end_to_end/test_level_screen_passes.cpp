@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "common/output.h"
-#include "patch/driver/options.h"
-#include "patch/driver/patch_run.h"
+#include "patch/patch_run.h"
+#include "patch/driver/patch_passes.h"
 #include "tests/support/test_support.h"
 #include "tools/standin/standin.h"
 
@@ -17,8 +17,9 @@ using Bytes = std::vector<std::uint8_t>;
 
 class LevelScreenPasses : public ::testing::Test {
 protected:
+    PatchRun run;
+
     void SetUp() override {
-        reset_patch_globals();
         paths = standin::build_standin_disc(folder.path());
         cwd = std::make_unique<test::ScopedCurrentDir>(paths.work);
     }
@@ -27,7 +28,7 @@ protected:
         const auto passes = patch_passes().subspan(4, 2);
         EXPECT_EQ(passes[0].number, 5);
         EXPECT_EQ(passes[1].number, 6);
-        return run_patch_passes(passes);
+        return run_patch_passes(run, passes);
     }
     Bytes hackable(std::uint32_t iso, std::size_t n) const {
         return test::read_file_range(paths.hackable, iso, n);
@@ -46,9 +47,9 @@ TEST_F(LevelScreenPasses, DefaultRunCountsAndRepeatsByteForByte) {
     ASSERT_EQ(run_passes(), 0) << output.text();
     EXPECT_EQ(output.text(), "");
     // 34 full level rows of 18/8/4, the last row's 10/8/3, and 20 from the video fix.
-    EXPECT_EQ(g_nProcessorInstructions, 34 * 18 + 10 + 20);
-    EXPECT_EQ(g_nGraphicsDataGroups, 35 * 8);
-    EXPECT_EQ(g_nTextStringGroups, 34 * 4 + 3);
+    EXPECT_EQ(run.nProcessorInstructions, 34 * 18 + 10 + 20);
+    EXPECT_EQ(run.nGraphicsDataGroups, 35 * 8);
+    EXPECT_EQ(run.nTextStringGroups, 34 * 4 + 3);
 
     // Spot checks: PrintWeapon of level row 0, the last level's colour, video fix of row 0.
     EXPECT_EQ(hackable(0x1269A000 + 0x11A36, 4), (Bytes{0xFF, 0xAB, 0xDA, 0x97}));
@@ -65,18 +66,18 @@ TEST_F(LevelScreenPasses, DefaultRunCountsAndRepeatsByteForByte) {
     ASSERT_EQ(run_passes(), 0);
     EXPECT_EQ(test::file_hash(paths.hackable), first);
     EXPECT_EQ(test::file_hash(paths.original), original_before);
-    EXPECT_EQ(g_nProcessorInstructions, 2 * (34 * 18 + 10 + 20));
+    EXPECT_EQ(run.nProcessorInstructions, 2 * (34 * 18 + 10 + 20));
 }
 
 TEST_F(LevelScreenPasses, OptionsChangeBytesNotCounts) {
-    g_nAltIcons = 0;
-    g_nWeaponMenu = 0;
-    g_nTextColor = 0x1234;
+    run.options.nAltIcons = 0;
+    run.options.nWeaponMenu = 0;
+    run.options.nTextColor = 0x1234;
     OutputCapture output;
     ASSERT_EQ(run_passes(), 0) << output.text();
-    EXPECT_EQ(g_nProcessorInstructions, 642);
-    EXPECT_EQ(g_nGraphicsDataGroups, 280);
-    EXPECT_EQ(g_nTextStringGroups, 139);
+    EXPECT_EQ(run.nProcessorInstructions, 642);
+    EXPECT_EQ(run.nGraphicsDataGroups, 280);
+    EXPECT_EQ(run.nTextStringGroups, 139);
     EXPECT_EQ(hackable(0x1269A000 + 0x51CD4 + 10, 2), (Bytes{0x12, 0x34}));
     // "-wpn1": WEAPON from cell 1, blanks after it.
     const Bytes row7 = hackable(0x1269A000 + 0xC2710 + 7 * 32, 32);

@@ -15,9 +15,9 @@
 #include "common/win_error.h"
 #include "patch/driver/command_line.h"
 #include "patch/driver/ipl_vectors.h"
-#include "patch/driver/options.h"
+#include "patch/patch_run.h"
 #include "patch/driver/patch_plan.h"
-#include "patch/driver/patch_run.h"
+#include "patch/driver/patch_passes.h"
 #include "patch/driver/v810.h"
 #include "patch/text/level_dialogue.h"
 #include "tests/support/test_support.h"
@@ -133,14 +133,14 @@ std::uint32_t read_u32(const Bytes& b, std::size_t at) { return get_le32(b.data(
 
 class PatchPasses : public ::testing::Test {
 protected:
+    PatchRun patch;
+
     void SetUp() override {
-        reset_patch_globals();
         paths = standin::build_standin_disc(dir.path());
     }
 
     // Runs talv-patch in the work folder with its output captured.
     test::RunResult run(const std::vector<std::string>& args = {}) {
-        reset_patch_globals();
         test::ScopedCurrentDir cwd(paths.work);
         std::vector<std::string> argv = {"talv-patch"};
         argv.insert(argv.end(), args.begin(), args.end());
@@ -150,7 +150,7 @@ protected:
     std::int32_t run_passes(std::span<const PassSpec> passes, std::string& output) {
         test::ScopedCurrentDir cwd(paths.work);
         OutputCapture capture;
-        const std::int32_t result = run_patch_passes(passes);
+        const std::int32_t result = run_patch_passes(patch, passes);
         output = capture.text();
         return result;
     }
@@ -229,15 +229,15 @@ TEST_F(PatchPasses, LevelDialoguePassAddsItsCounters) {
     const Case cases[] = {{0, 0, 840 + 3}, {1, 0, 840 + 28 + 3}, {0, 1, 840 + 28 + 3},
                           {1, 1, 840 + 56 + 3}};
     for (const Case& c : cases) {
-        reset_patch_globals();
-        g_bHrm = c.hrm;
-        g_bDbc4 = c.dbc4;
+        patch = PatchRun{};
+        patch.options.bHrm = c.hrm;
+        patch.options.bDbc4 = c.dbc4;
         std::string output;
         const std::int32_t result = run_passes(patch_passes().subspan(3, 1), output);
         ASSERT_EQ(result, 0) << output;
-        EXPECT_EQ(g_nProcessorInstructions, c.instructions);
-        EXPECT_EQ(g_nTextStringGroups, 28);  // one per compiled script
-        EXPECT_EQ(g_nGraphicsDataGroups, 0);
+        EXPECT_EQ(patch.nProcessorInstructions, c.instructions);
+        EXPECT_EQ(patch.nTextStringGroups, 28);  // one per compiled script
+        EXPECT_EQ(patch.nGraphicsDataGroups, 0);
         const Bytes delay = read_file_range(
             paths.hackable, 0x1269A000 + 0x14224 + 0x0AB2, 2);
         EXPECT_EQ(delay, (Bytes{static_cast<std::uint8_t>(c.dbc4 ? 0xE4 : 0xE3), 0x41}));

@@ -4,7 +4,7 @@
 #include <set>
 
 #include "common/output.h"
-#include "patch/driver/patch_run.h"
+#include "patch/driver/patch_passes.h"
 #include "patch/text/level_dialogue.h"
 #include "tests/support/test_support.h"
 #include "tools/standin/standin.h"

@@ -4,8 +4,9 @@
 #include <string>
 
 #include "common/output.h"
-#include "patch/driver/handlers.h"
-#include "patch/driver/options.h"
+#include "patch/driver/patch_record.h"
+#include "patch/handlers.h"
+#include "patch/patch_run.h"
 #include "patch/text/credits.h"
 #include "patch/text/dialogue_script.h"
 #include "patch/text/slideshow.h"
@@ -19,13 +20,13 @@ namespace {
 class StandinText : public ::testing::Test {
 protected:
     StandinText() : m_cwd(m_dir.path()) {
-        reset_patch_globals();
         standin::TrackImage image;
         standin::plant_text_inputs(image, standin::WorkFolder(m_dir.path()));
     }
     TempDir m_dir;
     ScopedCurrentDir m_cwd;
     OutputCapture output;
+    PatchRun run;
 };
 
 TEST_F(StandinText, DialogueScriptsFitTheirLevelRows) {
@@ -48,38 +49,38 @@ TEST_F(StandinText, DialogueScriptsFitTheirLevelRows) {
         SCOPED_TRACE(row.file);
         std::vector<std::uint8_t> section(0x1000, 0);
         const WindowPtrs window{section.data(), section.data(), 0, section.size()};
-        ASSERT_TRUE(compile_script_file({0x1000, 0x10, row.messages, row.space, row.file, 1}, 0x1000, window));
+        ASSERT_TRUE(compile_script_file(run, {0x1000, 0x10, row.messages, row.space, row.file, 1}, 0x1000, window));
         const std::string text = output.take();
         EXPECT_EQ(text.rfind("Processing \"", 0), 0u) << text;
         EXPECT_EQ(text.find('\n'), text.size() - 1) << "one line only: " << text;
     }
-    EXPECT_EQ(g_nTextStringGroups, 14);
+    EXPECT_EQ(run.nTextStringGroups, 14);
 }
 
 TEST_F(StandinText, WeaponListsCreditsAndSlideShowsCompile) {
     std::vector<std::uint8_t> list(kWeaponListSize);
-    EXPECT_TRUE(read_weapon_str_file(kWeaponStringsAnime, list));
-    EXPECT_TRUE(read_weapon_str_file(kWeaponStringsKelmorvin, list));
+    EXPECT_TRUE(read_weapon_str_file(run, kWeaponStringsAnime, list));
+    EXPECT_TRUE(read_weapon_str_file(run, kWeaponStringsKelmorvin, list));
     EXPECT_EQ(output.take(), "");
 
     std::vector<std::uint8_t> block(kCreditsBlockSize);
-    EXPECT_TRUE(read_credits_text(block));
+    EXPECT_TRUE(read_credits_text(run, block));
     EXPECT_EQ(output.take().rfind("Processing \"text/credits.txt\"", 0), 0u);
-    EXPECT_EQ(g_aCreditsLineOffsets[1], 1u);  // the second line is empty
+    EXPECT_EQ(run.aCreditsLineOffsets[1], 1u);  // the second line is empty
 
     std::vector<std::uint8_t> ipl(kIplSlideShowSize);
-    EXPECT_TRUE(read_ipl_slideshow(ipl));
+    EXPECT_TRUE(read_ipl_slideshow(run, ipl));
     EXPECT_EQ(output.take(), "");
 
     std::vector<std::uint8_t> original(0x30000, 0), hackable(0x30000, 0);
     const WindowPtrs window{original.data(), hackable.data(), 0x30000, original.size()};
-    EXPECT_TRUE(read_intro_slideshow(patch_handler(0, 0, 0, read_intro_slideshow), window));
+    EXPECT_TRUE(read_intro_slideshow(run, patch_handler(0, 0, 0, read_intro_slideshow), window));
     const std::string text = output.take();
     for (int k = 0; k < 10; ++k) {
         EXPECT_NE(text.find("Processing \"text/intro_s" + std::to_string(k) + ".txt\""), std::string::npos);
     }
     EXPECT_EQ(text.find("Aborting"), std::string::npos) << text;
-    EXPECT_EQ(g_nTextStringGroups, 2 + 1 + 1 + 10);
+    EXPECT_EQ(run.nTextStringGroups, 2 + 1 + 1 + 10);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/output.h"
-#include "patch/driver/options.h"
+#include "patch/patch_run.h"
 #include "patch/driver/patch_record.h"
 
 namespace {
@@ -89,10 +89,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     list.push_back(patch_end());
 
-    reset_patch_globals();
+    PatchRun run;
     const WindowPtrs window{original.data(), hackable.data() + kGuard, first, length};
     OutputCapture capture;
-    const bool ok = apply_patch_list(list.data(), window);
+    const bool ok = apply_patch_list(run, list.data(), window);
 
     for (std::size_t i = 0; i < kGuard; ++i) {
         if (hackable[i] != kGuardByte || hackable[kGuard + length + i] != kGuardByte) std::abort();
@@ -123,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             ++applied;
         }
     }
-    if (g_nTextStringGroups + g_nProcessorInstructions != applied) std::abort();
-    if (g_nGraphicsDataGroups != 0) std::abort();
+    if (run.nTextStringGroups + run.nProcessorInstructions != applied) std::abort();
+    if (run.nGraphicsDataGroups != 0) std::abort();
     return 0;
 }

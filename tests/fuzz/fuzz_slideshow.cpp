@@ -2,8 +2,9 @@
 // bytes. Odd: the intro handler, with the input as "text/intro_s0.txt" and the other nine
 // scripts empty, into a guarded window ending right after the 0x20000-byte image.
 #include "common/byte_order.h"
-#include "patch/driver/handlers.h"
-#include "patch/driver/options.h"
+#include "patch/driver/patch_record.h"
+#include "patch/handlers.h"
+#include "patch/patch_run.h"
 #include "patch/text/slideshow.h"
 #include "text_fuzz_support.h"
 
@@ -33,29 +34,29 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return 0;
     fuzz::enter_work_folder();
-    reset_patch_globals();
+    PatchRun run;
     OutputCapture capture;
     bool ok = false;
     if ((data[0] & 1) == 0) {
         fuzz::write_script("text/intro_s1.txt", data + 1, size - 1);
         fuzz::Guarded ipl(kIplSlideShowSize, 0xEE);
-        ok = read_ipl_slideshow({ipl.data(), ipl.size()});
+        ok = read_ipl_slideshow(run, {ipl.data(), ipl.size()});
         ipl.check(capture.text());
         if (!ok) {
             for (std::size_t i = 0; i < ipl.size(); ++i) {
                 if (ipl.data()[i] != 0xEE) fuzz::fail("a failed IPL compile copied bytes");
             }
         }
-        if (ok != (g_nTextStringGroups == 1)) fuzz::fail("counter does not match the result");
+        if (ok != (run.nTextStringGroups == 1)) fuzz::fail("counter does not match the result");
     } else {
         write_empty_intro_scripts();
         fuzz::write_script("text/intro_s0.txt", data + 1, size - 1);
         static fuzz::Guarded image(kIntroSlideShowSize, 0xEE);
         static std::vector<std::uint8_t> original(kIntroSlideShowSize, 0);
         const WindowPtrs window{original.data(), image.data(), kIntroSlideShowRam, kIntroSlideShowSize};
-        ok = read_intro_slideshow(patch_handler(0, 0, 0, read_intro_slideshow), window);
+        ok = read_intro_slideshow(run, patch_handler(0, 0, 0, read_intro_slideshow), window);
         image.check(capture.text());
-        if (ok != (g_nTextStringGroups == 10)) fuzz::fail("counter does not match the result");
+        if (ok != (run.nTextStringGroups == 10)) fuzz::fail("counter does not match the result");
         if (ok) {
             // The script table's first entry points at the pointer table, whose entries point into
             // the data area.
@@ -63,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (first != kIntroSlideShowRam + 0x40) fuzz::fail("script table entry 0 is wrong");
         }
     }
-    if (g_pSlideShowBuffer != nullptr) fuzz::fail("buffer left allocated");
+    if (run.slideshow.pSlideShowBuffer != nullptr) fuzz::fail("buffer left allocated");
     fuzz::check_messages(ok, capture.text());
     return 0;
 }

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "patch/driver/command_line.h"
-#include "patch/driver/options.h"
+#include "patch/patch_run.h"
 #include "tests/support/test_support.h"
 
 namespace talv {
@@ -40,7 +40,6 @@ const std::string kNoOriginal =
 class PatchCommandLine : public ::testing::Test {
 protected:
     void SetUp() override {
-        reset_patch_globals();
         std::filesystem::create_directories(folder.path() / "english-cd");
         std::filesystem::create_directories(folder.path() / "work");
         cwd = std::make_unique<test::ScopedCurrentDir>(folder.path() / "work");
@@ -73,6 +72,13 @@ TEST_F(PatchCommandLine, HelpAndBadOptionsPrintUsageAndTouchNothing) {
     }
 }
 
+// The words as the command line reads them, into one value.
+PatchOptions read_words(const std::vector<std::string>& args) {
+    PatchOptions options;
+    for (const std::string& word : args) EXPECT_TRUE(read_patch_option(options, word)) << word;
+    return options;
+}
+
 TEST_F(PatchCommandLine, OptionsStoreTheirValuesBeforeTheRun) {
     struct Case {
         std::vector<std::string> args;
@@ -90,18 +96,18 @@ TEST_F(PatchCommandLine, OptionsStoreTheirValuesBeforeTheRun) {
         {{"-HAM", "-hrm", "-Dbc4", "-unlock", "-ARMOR"}, 1, 5, 0x19E2, 1, 1, 1, 1, 1},
     };
     for (const Case& c : cases) {
-        reset_patch_globals();
         const auto result = run(c.args);
         EXPECT_EQ(result.exit_code, 2);  // the original track is not found
         EXPECT_EQ(result.output, kBanner + kNoOriginal);
-        EXPECT_EQ(g_nAltIcons, c.alt);
-        EXPECT_EQ(g_nWeaponMenu, c.wpn);
-        EXPECT_EQ(g_nTextColor, c.colour);
-        EXPECT_EQ(g_bHam, c.ham);
-        EXPECT_EQ(g_bHrm, c.hrm);
-        EXPECT_EQ(g_bDbc4, c.dbc4);
-        EXPECT_EQ(g_bUnlock, c.unlock);
-        EXPECT_EQ(g_bArmor, c.armor);
+        const PatchOptions options = read_words(c.args);
+        EXPECT_EQ(options.nAltIcons, c.alt);
+        EXPECT_EQ(options.nWeaponMenu, c.wpn);
+        EXPECT_EQ(options.nTextColor, c.colour);
+        EXPECT_EQ(options.bHam, c.ham);
+        EXPECT_EQ(options.bHrm, c.hrm);
+        EXPECT_EQ(options.bDbc4, c.dbc4);
+        EXPECT_EQ(options.bUnlock, c.unlock);
+        EXPECT_EQ(options.bArmor, c.armor);
     }
 }
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "common/output.h"
-#include "patch/driver/options.h"
+#include "patch/patch_run.h"
 #include "patch/driver/patch_record.h"
 #include "patch/driver/v810.h"
 
@@ -27,8 +27,8 @@ struct FakeWindow {
 
 class PatchEngine : public ::testing::Test {
 protected:
-    void SetUp() override { reset_patch_globals(); }
     OutputCapture output;
+    PatchRun run;
 };
 
 using Bytes = std::vector<std::uint8_t>;
@@ -67,16 +67,16 @@ TEST_F(PatchEngine, EachKindWritesItsBytesAndCountsOnce) {
         {patch_jal(0x10A7E, 0x11, 0x22, 0xB220), {0xFF, 0xAF, 0xA2, 0xA7}, 0, 1},
     };
     for (const Case& c : cases) {
-        reset_patch_globals();
+        run = PatchRun{};
         FakeWindow window;
         window.plant(c.record.ram_offset, 0x11, 0x22);
         const PatchRecord list[] = {c.record, patch_end()};
-        ASSERT_TRUE(apply_patch_list(list, window.ptrs())) << "kind " << c.record.kind();
+        ASSERT_TRUE(apply_patch_list(run, list, window.ptrs())) << "kind " << c.record.kind();
         EXPECT_EQ(window.hack(c.record.ram_offset, c.written.size()), c.written);
         EXPECT_EQ(window.hack(c.record.ram_offset + static_cast<std::uint32_t>(c.written.size()), 1), Bytes{0xEE});
-        EXPECT_EQ(g_nTextStringGroups, c.texts);
-        EXPECT_EQ(g_nProcessorInstructions, c.instructions);
-        EXPECT_EQ(g_nGraphicsDataGroups, 0);
+        EXPECT_EQ(run.nTextStringGroups, c.texts);
+        EXPECT_EQ(run.nProcessorInstructions, c.instructions);
+        EXPECT_EQ(run.nGraphicsDataGroups, 0);
     }
     EXPECT_EQ(output.text(), "");
 }
@@ -104,11 +104,11 @@ TEST_F(PatchEngine, MismatchMessagesNameTheOperationAndAddress) {
         FakeWindow window;
         window.plant(0x10A7E, 1, 3);  // second check byte differs
         const PatchRecord list[] = {c.record, patch_end()};
-        EXPECT_FALSE(apply_patch_list(list, window.ptrs()));
+        EXPECT_FALSE(apply_patch_list(run, list, window.ptrs()));
         EXPECT_EQ(output.take(), c.message);
         EXPECT_EQ(window.hack(0x10A7E, 4), (Bytes{0xEE, 0xEE, 0xEE, 0xEE}));
     }
-    EXPECT_EQ(g_nTextStringGroups + g_nProcessorInstructions, 0);
+    EXPECT_EQ(run.nTextStringGroups + run.nProcessorInstructions, 0);
 }
 
 TEST_F(PatchEngine, FailingThirdRecordKeepsTheFirstTwoAndSkipsTheRest) {
@@ -123,26 +123,26 @@ TEST_F(PatchEngine, FailingThirdRecordKeepsTheFirstTwoAndSkipsTheRest) {
         patch_lit2(0x10A7E, 0xA, 0xB, 0x3333), patch_lit2(0x10300, 0xA, 0xB, 0x4444),
         patch_jal(0x10400, 0xA, 0xB, 0xB220),  patch_end(),
     };
-    EXPECT_FALSE(apply_patch_list(list, window.ptrs()));
+    EXPECT_FALSE(apply_patch_list(run, list, window.ptrs()));
     EXPECT_EQ(output.text(), "patch_2byte_literal - The patch at 0x00010a7e doesn't match!\nAborting!\n");
     EXPECT_EQ(window.hack(0x10100, 2), (Bytes{0x11, 0x11}));
     EXPECT_EQ(window.hack(0x10200, 4), (Bytes{0x00, 0x9A, 0x00, 0x9A}));
     EXPECT_EQ(window.hack(0x10A7E, 2), (Bytes{0xEE, 0xEE}));
     EXPECT_EQ(window.hack(0x10300, 2), (Bytes{0xEE, 0xEE}));
     EXPECT_EQ(window.hack(0x10400, 4), (Bytes{0xEE, 0xEE, 0xEE, 0xEE}));
-    EXPECT_EQ(g_nProcessorInstructions, 2);
+    EXPECT_EQ(run.nProcessorInstructions, 2);
 }
 
 TEST_F(PatchEngine, EmptyListAndZeroLengthByteString) {
     FakeWindow window;
     const PatchRecord empty[] = {patch_end()};
-    EXPECT_TRUE(apply_patch_list(empty, window.ptrs()));
-    EXPECT_EQ(g_nTextStringGroups + g_nProcessorInstructions + g_nGraphicsDataGroups, 0);
+    EXPECT_TRUE(apply_patch_list(run, empty, window.ptrs()));
+    EXPECT_EQ(run.nTextStringGroups + run.nProcessorInstructions + run.nGraphicsDataGroups, 0);
 
     window.plant(0x10100, 1, 2);
     const PatchRecord zero[] = {patch_bytes(0x10100, 1, 2, nullptr, 0), patch_end()};
-    EXPECT_TRUE(apply_patch_list(zero, window.ptrs()));
-    EXPECT_EQ(g_nTextStringGroups, 1);
+    EXPECT_TRUE(apply_patch_list(run, zero, window.ptrs()));
+    EXPECT_EQ(run.nTextStringGroups, 1);
     EXPECT_EQ(window.hack(0x10100, 2), (Bytes{0xEE, 0xEE}));
 }
 
@@ -150,7 +150,7 @@ TEST_F(PatchEngine, KindsEightToFifteenFailSilently) {
     FakeWindow window;
     for (std::uint32_t kind = 8; kind <= 15; ++kind) {
         const PatchRecord list[] = {{kind, {0, 0}, 0x10100, 0, nullptr, nullptr}, patch_end()};
-        EXPECT_FALSE(apply_patch_list(list, window.ptrs()));
+        EXPECT_FALSE(apply_patch_list(run, list, window.ptrs()));
     }
     EXPECT_EQ(output.text(), "");
 }
@@ -162,15 +162,15 @@ TEST_F(PatchEngine, LaterRecordOverwritesEarlierAndAReRunRepeats) {
     window.plant(0x10100, 0x12, 0x34);
     const PatchRecord list[] = {patch_nop2(0x10100, 0x12, 0x34),
                                 patch_lit2(0x10100, 0x12, 0x34, 0xBEEF), patch_end()};
-    for (int run = 1; run <= 2; ++run) {
-        EXPECT_TRUE(apply_patch_list(list, window.ptrs()));
+    for (int pass = 1; pass <= 2; ++pass) {
+        EXPECT_TRUE(apply_patch_list(run, list, window.ptrs()));
         EXPECT_EQ(window.hack(0x10100, 4), (Bytes{0xEF, 0xBE, 0x00, 0x9A}));
-        EXPECT_EQ(g_nProcessorInstructions, 2 * run);
+        EXPECT_EQ(run.nProcessorInstructions, 2 * pass);
     }
 }
 
 bool g_bHandlerCalled = false;
-bool counting_handler(const PatchRecord& record, const WindowPtrs& window) {
+bool counting_handler(PatchRun&, const PatchRecord& record, const WindowPtrs& window) {
     g_bHandlerCalled = true;
     *window.hack(record.ram_offset) = record.check[0];
     return record.check[1] == 1;
@@ -179,15 +179,15 @@ bool counting_handler(const PatchRecord& record, const WindowPtrs& window) {
 TEST_F(PatchEngine, HandlerRecordsSkipTheEnginesCheckAndCounting) {
     FakeWindow window;  // original holds 00 00, the handler's check bytes say otherwise
     const PatchRecord ok[] = {patch_handler(0x10100, 0x77, 1, counting_handler), patch_end()};
-    EXPECT_TRUE(apply_patch_list(ok, window.ptrs()));
+    EXPECT_TRUE(apply_patch_list(run, ok, window.ptrs()));
     EXPECT_TRUE(g_bHandlerCalled);
     EXPECT_EQ(window.hack(0x10100, 1), Bytes{0x77});
-    EXPECT_EQ(g_nTextStringGroups + g_nProcessorInstructions + g_nGraphicsDataGroups, 0);
+    EXPECT_EQ(run.nTextStringGroups + run.nProcessorInstructions + run.nGraphicsDataGroups, 0);
 
     window.plant(0x10200, 1, 2);
     const PatchRecord failing[] = {patch_handler(0x10100, 0x77, 0, counting_handler),
                                    patch_lit2(0x10200, 1, 2, 9), patch_end()};
-    EXPECT_FALSE(apply_patch_list(failing, window.ptrs()));
+    EXPECT_FALSE(apply_patch_list(run, failing, window.ptrs()));
     EXPECT_EQ(window.hack(0x10200, 2), (Bytes{0xEE, 0xEE}));
 }
 
@@ -209,14 +209,14 @@ TEST_F(PatchEngine, RecordsOutsideTheWindowAreRefusedWithoutWriting) {
     const Bytes before = window.hackable;
     for (const Case& c : cases) {
         const PatchRecord list[] = {c.record, patch_end()};
-        EXPECT_FALSE(apply_patch_list(list, window.ptrs()));
+        EXPECT_FALSE(apply_patch_list(run, list, window.ptrs()));
         EXPECT_EQ(output.take(), c.message);
     }
     EXPECT_EQ(window.hackable, before);
 
     // The last two bytes of the window are still patchable.
     const PatchRecord edge[] = {patch_lit2(0x10FFE, 0, 0, 0x0102), patch_end()};
-    EXPECT_TRUE(apply_patch_list(edge, window.ptrs()));
+    EXPECT_TRUE(apply_patch_list(run, edge, window.ptrs()));
     EXPECT_EQ(window.hack(0x10FFE, 2), (Bytes{0x02, 0x01}));
 }
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "common/output.h"
-#include "patch/driver/options.h"
+#include "patch/patch_run.h"
 #include "patch/driver/patch_record.h"
-#include "patch/driver/patch_run.h"
+#include "patch/driver/patch_passes.h"
 #include "tests/common/recording_platform.h"
 #include "tests/support/test_support.h"
 
@@ -64,7 +64,7 @@ int g_nLevelSteps = 0;
 
 std::uint32_t one_level_row(int row) { return row == 0 ? 0x2C0000 : 0; }
 std::uint32_t no_level_rows(int) { return 0; }
-bool count_level_step(int, std::uint32_t, const WindowPtrs&) {
+bool count_level_step(PatchRun&, int, std::uint32_t, const WindowPtrs&) {
     ++g_nLevelSteps;
     return true;
 }
@@ -82,7 +82,6 @@ constexpr PassSpec level_pass(int number, RowKeyFn key) {
 class PatchRunTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        reset_patch_globals();
         g_nLevelSteps = 0;
         fs::create_directories(folder.path() / "english-cd");
         fs::create_directories(folder.path() / "work");
@@ -112,6 +111,7 @@ protected:
 
     test::TempDir folder;
     std::unique_ptr<test::ScopedCurrentDir> cwd;
+    PatchRun run;
 };
 
 TEST_F(PatchRunTest, AFailingRecordKeepsWhatWasWrittenAndStopsTheRun) {
@@ -126,7 +126,7 @@ TEST_F(PatchRunTest, AFailingRecordKeepsWhatWasWrittenAndStopsTheRun) {
     PlatformOverride use(recorder);
     OutputCapture output;
 
-    EXPECT_EQ(run_patch_passes(passes), -1);
+    EXPECT_EQ(run_patch_passes(run, passes), -1);
     EXPECT_EQ(output.text(), "patch_2byte_literal - The patch at 0x00010400 doesn't match!\n"
                              "Aborting!\n");
     EXPECT_EQ(hackable_at(0x9100, 2), (Bytes{0xEF, 0xBE}));      // first list
@@ -136,8 +136,8 @@ TEST_F(PatchRunTest, AFailingRecordKeepsWhatWasWrittenAndStopsTheRun) {
     EXPECT_EQ(hackable_at(0x9500, 2), (Bytes{0xAA, 0xBB}));      // after it
     EXPECT_EQ(hackable_at(0x200100, 2), (Bytes{0x11, 0x22}));    // pass 2 never ran
     EXPECT_EQ(g_nLevelSteps, 0);                                 // nor did pass 3
-    EXPECT_EQ(g_nProcessorInstructions, 2);
-    EXPECT_EQ(g_nTextStringGroups, 1);
+    EXPECT_EQ(run.nProcessorInstructions, 2);
+    EXPECT_EQ(run.nTextStringGroups, 1);
     EXPECT_EQ(test::file_hash(original_path()), original_hash);
     EXPECT_EQ(fs::file_size(hackable_path()), kTrackSize);
     EXPECT_EQ(recorder.calls().back(), "close original");
@@ -164,7 +164,7 @@ TEST_F(PatchRunTest, AWindowPastTheHackablesEndEndsTheRunWithItsCodeAfterEarlier
         test::RecordingPlatform recorder;
         PlatformOverride use(recorder);
         OutputCapture output;
-        EXPECT_EQ(run_patch_passes(passes), c.result);
+        EXPECT_EQ(run_patch_passes(run, passes), c.result);
         EXPECT_EQ(output.text(), "");
         EXPECT_EQ(hackable_at(0x9100, 2), (Bytes{0xEF, 0xBE}));  // pass 1 is complete
         EXPECT_EQ(hackable_at(0x9200, 4), (Bytes{'E', 'N', 'G', 'L'}));
@@ -184,7 +184,7 @@ TEST_F(PatchRunTest, APerLevelTableWithoutRowsMapsNothing) {
     write_tracks(kTrackSize);
     test::RecordingPlatform recorder;
     PlatformOverride use(recorder);
-    EXPECT_EQ(run_patch_passes(passes), 0);
+    EXPECT_EQ(run_patch_passes(run, passes), 0);
     std::vector<std::string> views;
     for (const std::string& call : recorder.calls()) {
         if (call.rfind("view ", 0) == 0) views.push_back(call.substr(0, call.find(' ', 5)));

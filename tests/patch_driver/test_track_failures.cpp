@@ -9,7 +9,6 @@
 
 #include "common/track_pair.h"
 #include "patch/driver/command_line.h"
-#include "patch/driver/options.h"
 #include "tests/common/recording_platform.h"
 #include "tests/support/test_support.h"
 
@@ -63,7 +62,6 @@ TEST(PatchTrackFailures, EachEndsTheRunWithItsMessageAndCode) {
             ASSERT_EQ(system_platform().open_file(path, Access::Read, holder), kErrorSuccess);
         }
 
-        reset_patch_globals();
         test::RecordingPlatform recorder;
         PlatformOverride use(recorder);
         const auto result = test::run_main(patch_main, {"talv-patch"});

@@ -4,8 +4,9 @@
 #include "common/byte_order.h"
 #include "common/output.h"
 #include "hooks_fake_window.h"
-#include "patch/driver/handlers.h"
-#include "patch/driver/options.h"
+#include "patch/driver/patch_record.h"
+#include "patch/handlers.h"
+#include "patch/patch_run.h"
 #include "patch/hooks/picture_blocks.h"
 #include "tests/support/test_support.h"
 
@@ -22,12 +23,13 @@ constexpr std::uint32_t kZoneSite = 0x1C100;
 
 class GraphicsHandlers : public ::testing::Test {
 protected:
+    PatchRun run;
+
     void SetUp() override {
-        reset_patch_globals();
         std::filesystem::create_directories(dir.path() / "bitmaps");
     }
     int counters() const {
-        return g_nTextStringGroups + g_nGraphicsDataGroups + g_nProcessorInstructions;
+        return run.nTextStringGroups + run.nGraphicsDataGroups + run.nProcessorInstructions;
     }
     test::TempDir dir;
     test::ScopedCurrentDir cwd{dir.path()};
@@ -52,7 +54,7 @@ HookWindow cursor_window() {
 TEST_F(GraphicsHandlers, CursorAndFontClearsTheAreaAndPlacesBothBlocks) {
     HookWindow window = cursor_window();
     const PatchRecord record = patch_handler(kCursorSite, 0x00, 0x00, hack_cursor_and_font);
-    ASSERT_TRUE(hack_cursor_and_font(record, window.ptrs()));
+    ASSERT_TRUE(hack_cursor_and_font(run, record, window.ptrs()));
     EXPECT_EQ(output.text(), "");
     // 16384 bytes from the site are 0 except the two blocks at 0x40..0x13F and 0x240..0x33F.
     EXPECT_TRUE(window.hack_all(kCursorSite, 0x40, 0));
@@ -93,7 +95,7 @@ TEST_F(GraphicsHandlers, CursorAndFontRefusesOtherBytesAndWritesNothing) {
         HookWindow window = cursor_window();
         window.original[window.at(kCursorSite + c.offset)] = c.value;
         const PatchRecord record = patch_handler(kCursorSite, 0x00, 0x00, hack_cursor_and_font);
-        EXPECT_FALSE(hack_cursor_and_font(record, window.ptrs()));
+        EXPECT_FALSE(hack_cursor_and_font(run, record, window.ptrs()));
         EXPECT_EQ(output.take(), "hack_cursor_and_font - The patch at 0x000217f8 doesn't match!\nAborting!\n");
         EXPECT_TRUE(window.hack_all(kCursorSite - 0x200, window.hackable.size(), 0xEE));
     }
@@ -103,7 +105,7 @@ TEST_F(GraphicsHandlers, CursorAndFontAreaMustFitTheWindow) {
     HookWindow window(static_cast<std::int64_t>(kCursorSite) - 0x10, 0x3FFF + 0x10);  // one short
     window.plant(kCursorSite + 0x5C, {0x0B, 0x67, 0x02, 0x61});
     const PatchRecord record = patch_handler(kCursorSite, 0x00, 0x00, hack_cursor_and_font);
-    EXPECT_FALSE(hack_cursor_and_font(record, window.ptrs()));
+    EXPECT_FALSE(hack_cursor_and_font(run, record, window.ptrs()));
     EXPECT_EQ(output.text(), "hack_cursor_and_font - The patch at 0x000217f8 lies outside its window!\nAborting!\n");
     EXPECT_TRUE(window.hack_all(kCursorSite - 0x10, window.hackable.size(), 0xEE));
 }
@@ -124,20 +126,20 @@ TEST_F(GraphicsHandlers, TitleScreenSizesAndMissingFile) {
         {78439, false, "Buffer too small for binary file \"bitmaps/TitleScreen.swd\"!\nAborting!\n"},
     };
     for (const Case& c : cases) {
-        reset_patch_globals();
+        run = PatchRun{};
         std::filesystem::remove(dir.path() / "bitmaps/TitleScreen.swd");
         const Bytes content = test::filled(c.size < 0 ? 0 : static_cast<std::size_t>(c.size), 0x21);
         if (c.size >= 0) test::write_file(dir.path() / "bitmaps/TitleScreen.swd", content);
         HookWindow window = window_around(kTitleSite);
         window.plant(kTitleSite, {0x04, 0x88});
         const PatchRecord record = patch_handler(kTitleSite, 0x04, 0x88, read_titlescreen_file);
-        EXPECT_EQ(read_titlescreen_file(record, window.ptrs()), c.accepted) << c.size;
+        EXPECT_EQ(read_titlescreen_file(run, record, window.ptrs()), c.accepted) << c.size;
         EXPECT_EQ(output.take(), c.message) << c.size;
         const std::size_t written = c.accepted ? content.size() : 0;
         EXPECT_EQ(window.hack(kTitleSite, written), Bytes(content.begin(), content.begin() + static_cast<std::ptrdiff_t>(written)));
         EXPECT_TRUE(window.hack_all(kTitleSite + static_cast<std::uint32_t>(written), 78439 - written, 0xEE)) << c.size;
         EXPECT_TRUE(window.hack_all(kTitleSite - 0x200, 0x200, 0xEE));
-        EXPECT_EQ(g_nGraphicsDataGroups, c.accepted ? 1 : 0) << c.size;
+        EXPECT_EQ(run.nGraphicsDataGroups, c.accepted ? 1 : 0) << c.size;
     }
 }
 
@@ -146,7 +148,7 @@ TEST_F(GraphicsHandlers, TitleScreenMismatchComesBeforeTheFile) {
     HookWindow window = window_around(kTitleSite);
     window.plant(kTitleSite, {0x04, 0x89});
     const PatchRecord record = patch_handler(kTitleSite, 0x04, 0x88, read_titlescreen_file);
-    EXPECT_FALSE(read_titlescreen_file(record, window.ptrs()));
+    EXPECT_FALSE(read_titlescreen_file(run, record, window.ptrs()));
     EXPECT_EQ(output.text(), "read_titlescreen_file - The patch at 0x00034559 doesn't match!\nAborting!\n");
     EXPECT_EQ(counters(), 0);
 }
@@ -163,7 +165,7 @@ TEST_F(GraphicsHandlers, ZoneSubtitlesPlacePaletteMapAndCharacters) {
     test::write_file(dir.path() / "bitmaps/zones.chr", content);
     HookWindow window = window_around(kZoneSite);
     const PatchRecord record = patch_handler(kZoneSite, 0x00, 0x00, read_zone_subtitles_file);
-    ASSERT_TRUE(read_zone_subtitles_file(record, window.ptrs()));
+    ASSERT_TRUE(read_zone_subtitles_file(run, record, window.ptrs()));
     EXPECT_EQ(output.text(), "");
     EXPECT_EQ(window.hack(kZoneSite, content.size()), content);
     EXPECT_TRUE(window.hack_all(kZoneSite + 0x3F00, 0x100, 0xEE));
@@ -186,8 +188,8 @@ TEST_F(GraphicsHandlers, ZoneSubtitlesPlacePaletteMapAndCharacters) {
     }
     EXPECT_EQ(cell(map, 0, 37), 0x01A3);
     EXPECT_EQ(cell(map, 1, 37), 0x01C7);
-    EXPECT_EQ(g_nGraphicsDataGroups, 1);
-    EXPECT_EQ(g_nTextStringGroups + g_nProcessorInstructions, 0);
+    EXPECT_EQ(run.nGraphicsDataGroups, 1);
+    EXPECT_EQ(run.nTextStringGroups + run.nProcessorInstructions, 0);
 }
 
 TEST_F(GraphicsHandlers, ZoneSubtitleFailuresLeaveTheSiteUntouched) {
@@ -207,7 +209,7 @@ TEST_F(GraphicsHandlers, ZoneSubtitleFailuresLeaveTheSiteUntouched) {
         HookWindow window = window_around(kZoneSite);
         window.plant(kZoneSite, c.check);
         const PatchRecord record = patch_handler(kZoneSite, 0x00, 0x00, read_zone_subtitles_file);
-        EXPECT_FALSE(read_zone_subtitles_file(record, window.ptrs()));
+        EXPECT_FALSE(read_zone_subtitles_file(run, record, window.ptrs()));
         EXPECT_EQ(output.take(), c.message);
         EXPECT_TRUE(window.hack_all(kZoneSite - 0x200, window.hackable.size(), 0xEE)) << c.message;
     }
@@ -218,11 +220,11 @@ TEST_F(GraphicsHandlers, ZoneSubtitleEmptyFileStillPlacesPaletteAndMap) {
     test::write_file(dir.path() / "bitmaps/zones.chr", Bytes{});
     HookWindow window = window_around(kZoneSite);
     const PatchRecord record = patch_handler(kZoneSite, 0x00, 0x00, read_zone_subtitles_file);
-    ASSERT_TRUE(read_zone_subtitles_file(record, window.ptrs()));
+    ASSERT_TRUE(read_zone_subtitles_file(run, record, window.ptrs()));
     EXPECT_TRUE(window.hack_all(kZoneSite, 0x3F00, 0xEE));
     EXPECT_EQ(window.hack(kZoneSite - 0x120, 2), (Bytes{0x88, 0x00}));
     EXPECT_EQ(window.hack(kZoneSite - 0x100, 6), (Bytes{0x00, 0x01, 0x00, 0x01, 0x80, 0x01}));
-    EXPECT_EQ(g_nGraphicsDataGroups, 1);
+    EXPECT_EQ(run.nGraphicsDataGroups, 1);
 }
 
 // ---- through the engine --------------------------------------------------------------------
@@ -242,14 +244,14 @@ TEST_F(GraphicsHandlers, AFailingHandlerStopsItsListAfterEarlierRecords) {
         patch_lit2(0x10200, 0x12, 0x34, 0xBEEF),
         patch_end(),
     };
-    EXPECT_FALSE(apply_patch_list(list, window.ptrs()));
+    EXPECT_FALSE(apply_patch_list(run, list, window.ptrs()));
     EXPECT_EQ(output.text(), "Unable to open binary file \"bitmaps/TitleScreen.swd\"!\nAborting!\n");
     EXPECT_EQ(window.hack(0x10100, 2), (Bytes{0xEF, 0xBE}));
     EXPECT_EQ(window.hack(kCursorSite + 0x5C, 4), (Bytes{0x0B, 0x67, 0x02, 0x61}));
     EXPECT_TRUE(window.hack_all(kTitleSite, 16, 0xEE));
     EXPECT_EQ(window.hack(0x10200, 2), (Bytes{0xEE, 0xEE}));
-    EXPECT_EQ(g_nProcessorInstructions, 1);
-    EXPECT_EQ(g_nGraphicsDataGroups, 0);
+    EXPECT_EQ(run.nProcessorInstructions, 1);
+    EXPECT_EQ(run.nGraphicsDataGroups, 0);
 }
 
 }  // namespace

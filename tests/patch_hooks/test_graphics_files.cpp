@@ -3,7 +3,7 @@
 
 #include "common/output.h"
 #include "hooks_fake_window.h"
-#include "patch/driver/options.h"
+#include "patch/patch_run.h"
 #include "patch/hooks/binary_file.h"
 #include "tests/support/test_support.h"
 
@@ -14,7 +14,7 @@ using test::Bytes;
 
 class LoadBinaryFile : public ::testing::Test {
 protected:
-    void SetUp() override { reset_patch_globals(); }
+    PatchRun run;
     test::TempDir dir;
     test::ScopedCurrentDir cwd{dir.path()};
     OutputCapture output;
@@ -36,11 +36,11 @@ TEST_F(LoadBinaryFile, SizesAroundTheCapacity) {
         {4 * kCapacity, false, "Buffer too small for binary file \"pic.bin\"!\nAborting!\n"},
     };
     for (const Case& c : cases) {
-        reset_patch_globals();
+        run = PatchRun{};
         const Bytes content = test::filled(c.size, 0x30);
         test::write_file(dir.path() / "pic.bin", content);
         Bytes destination(kCapacity + 8, 0xEE);
-        EXPECT_EQ(load_binary_file(destination.data(), kCapacity, "pic.bin"), c.accepted)
+        EXPECT_EQ(load_binary_file(run, destination.data(), kCapacity, "pic.bin"), c.accepted)
             << c.size;
         EXPECT_EQ(output.take(), c.message) << c.size;
         const std::size_t written = c.accepted ? c.size : 0;
@@ -49,16 +49,16 @@ TEST_F(LoadBinaryFile, SizesAroundTheCapacity) {
         for (std::size_t i = written; i < destination.size(); ++i) {
             ASSERT_EQ(destination[i], 0xEE) << "size " << c.size << " byte " << i;
         }
-        EXPECT_EQ(g_nGraphicsDataGroups, c.accepted ? 1 : 0) << c.size;
+        EXPECT_EQ(run.nGraphicsDataGroups, c.accepted ? 1 : 0) << c.size;
     }
 }
 
 TEST_F(LoadBinaryFile, MissingFileIsNamedAndNothingWritten) {
     Bytes destination(16, 0xEE);
-    EXPECT_FALSE(load_binary_file(destination.data(), 16, "bitmaps/none.chr"));
+    EXPECT_FALSE(load_binary_file(run, destination.data(), 16, "bitmaps/none.chr"));
     EXPECT_EQ(output.text(), "Unable to open binary file \"bitmaps/none.chr\"!\nAborting!\n");
     EXPECT_EQ(destination, Bytes(16, 0xEE));
-    EXPECT_EQ(g_nGraphicsDataGroups, 0);
+    EXPECT_EQ(run.nGraphicsDataGroups, 0);
 }
 
 }  // namespace

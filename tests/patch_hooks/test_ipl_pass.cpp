@@ -5,8 +5,8 @@
 
 #include "common/output.h"
 #include "hooks_fake_window.h"
-#include "patch/driver/options.h"
-#include "patch/driver/pass_steps.h"
+#include "patch/patch_run.h"
+#include "patch/pass_steps.h"
 #include "patch/hooks/ipl_pass.h"
 #include "patch/text/credits.h"
 #include "tests/support/test_support.h"
@@ -33,21 +33,22 @@ Bytes ipl_slide_show() {
 
 class IplPass : public ::testing::Test {
 protected:
+    PatchRun run;
+
     void SetUp() override {
-        reset_patch_globals();
-        for (auto& entry : g_aCreditsLineOffsets) entry = 0;
+        for (auto& entry : run.aCreditsLineOffsets) entry = 0;
         // Entries of three credits lines A, (empty), B and the closing 0, then leftovers.
-        g_aCreditsLineOffsets[0] = 2;
-        g_aCreditsLineOffsets[1] = 1;
-        g_aCreditsLineOffsets[2] = 4;
-        g_aCreditsLineOffsets[3] = 0;
-        g_aCreditsLineOffsets[383] = 0x01020304;
+        run.aCreditsLineOffsets[0] = 2;
+        run.aCreditsLineOffsets[1] = 1;
+        run.aCreditsLineOffsets[2] = 4;
+        run.aCreditsLineOffsets[3] = 0;
+        run.aCreditsLineOffsets[383] = 0x01020304;
         std::filesystem::create_directories(dir.path() / "patches");
         std::filesystem::create_directories(dir.path() / "text");
         test::write_file(dir.path() / "text/intro_s1.txt", std::string(kIntroS1));
     }
     void TearDown() override {
-        for (auto& entry : g_aCreditsLineOffsets) entry = 0;
+        for (auto& entry : run.aCreditsLineOffsets) entry = 0;
     }
     void write_patch(const Bytes& bytes) { test::write_file(dir.path() / "patches/iplpatch.bin", bytes); }
 
@@ -79,7 +80,7 @@ TEST_F(IplPass, InstallsTableSlideShowAndPatch) {
     const Bytes patch = test::filled(300, 0x61);
     write_patch(patch);
     Bytes area(0x8000, 0xEE);
-    ASSERT_TRUE(install_ipl_patch(area.data()));
+    ASSERT_TRUE(install_ipl_patch(run, area.data()));
     EXPECT_EQ(output.text(), "");
 
     EXPECT_TRUE(all(area, 0, 0x2900, 0xEE));
@@ -90,8 +91,8 @@ TEST_F(IplPass, InstallsTableSlideShowAndPatch) {
     EXPECT_EQ(slice(area, 0x3200, patch.size()), patch);
     EXPECT_TRUE(all(area, 0x3200 + patch.size(), 0x8000 - 0x3200 - patch.size(), 0xEE));
     // The slide-show compile counts one text group; the install itself counts nothing.
-    EXPECT_EQ(g_nTextStringGroups, 1);
-    EXPECT_EQ(g_nGraphicsDataGroups + g_nProcessorInstructions, 0);
+    EXPECT_EQ(run.nTextStringGroups, 1);
+    EXPECT_EQ(run.nGraphicsDataGroups + run.nProcessorInstructions, 0);
 }
 
 TEST_F(IplPass, FlagBytesFollowTheOptions) {
@@ -112,15 +113,15 @@ TEST_F(IplPass, FlagBytesFollowTheOptions) {
         {1, 1, 0x33, 0x44, 0x01, 0x01},
     };
     for (const Case& c : cases) {
-        reset_patch_globals();
-        g_bUnlock = c.unlock;
-        g_bArmor = c.armor;
+        run = PatchRun{};
+        run.options.bUnlock = c.unlock;
+        run.options.bArmor = c.armor;
         Bytes patch = test::filled(16, 0x90);
         patch[0] = c.file0;
         patch[2] = c.file2;
         write_patch(patch);
         Bytes area(0x8000, 0xEE);
-        ASSERT_TRUE(install_ipl_patch(area.data()));
+        ASSERT_TRUE(install_ipl_patch(run, area.data()));
         EXPECT_EQ(area[0x3200], c.byte0);
         EXPECT_EQ(area[0x3202], c.byte2);
         EXPECT_EQ(area[0x3201], patch[1]);
@@ -130,10 +131,10 @@ TEST_F(IplPass, FlagBytesFollowTheOptions) {
 
 TEST_F(IplPass, EmptyPatchStillSetsTheFlagsOverTheArea) {
     write_patch({});
-    g_bUnlock = 1;
-    g_bArmor = 1;
+    run.options.bUnlock = 1;
+    run.options.bArmor = 1;
     Bytes area(0x8000, 0xEE);
-    ASSERT_TRUE(install_ipl_patch(area.data()));
+    ASSERT_TRUE(install_ipl_patch(run, area.data()));
     EXPECT_EQ(slice(area, 0x3200, 4), (Bytes{0x01, 0xEE, 0x01, 0xEE}));
     EXPECT_TRUE(all(area, 0x3204, 0x8000 - 0x3204, 0xEE));
     EXPECT_EQ(output.text(), "");
@@ -143,7 +144,7 @@ TEST_F(IplPass, PatchOfExactlyTheFreeSpaceFillsIt) {
     const Bytes patch = test::filled(13568, 0x07);
     write_patch(patch);
     Bytes area(0x8000, 0xEE);
-    ASSERT_TRUE(install_ipl_patch(area.data()));
+    ASSERT_TRUE(install_ipl_patch(run, area.data()));
     EXPECT_EQ(slice(area, 0x3200, 13568), patch);  // offsets 0x3200 to 0x66FF
     EXPECT_TRUE(all(area, 0x6700, 0x8000 - 0x6700, 0xEE));
     EXPECT_EQ(output.text(), "");
@@ -151,9 +152,9 @@ TEST_F(IplPass, PatchOfExactlyTheFreeSpaceFillsIt) {
 
 TEST_F(IplPass, OneByteOverIsRefusedAfterTheTables) {
     write_patch(test::filled(13569, 0x07));
-    g_bUnlock = 1;
+    run.options.bUnlock = 1;
     Bytes area(0x8000, 0xEE);
-    EXPECT_FALSE(install_ipl_patch(area.data()));
+    EXPECT_FALSE(install_ipl_patch(run, area.data()));
     EXPECT_EQ(output.text(),
               "IPL patch \"patches/iplpatch.bin\" larger than the IPL free space (12KB)!\nAborting!\n");
     EXPECT_EQ(slice(area, 0x2900, 1536), credits_table_bytes());
@@ -163,17 +164,17 @@ TEST_F(IplPass, OneByteOverIsRefusedAfterTheTables) {
 
 TEST_F(IplPass, MissingPatchFailsBeforeAnythingIsWritten) {
     Bytes area(0x8000, 0xEE);
-    EXPECT_FALSE(install_ipl_patch(area.data()));
+    EXPECT_FALSE(install_ipl_patch(run, area.data()));
     EXPECT_EQ(output.text(), "Unable to load patch \"patches/iplpatch.bin\"!\nAborting!\n");
     EXPECT_TRUE(all(area, 0, 0x8000, 0xEE));
-    EXPECT_EQ(g_nTextStringGroups, 0);
+    EXPECT_EQ(run.nTextStringGroups, 0);
 }
 
 TEST_F(IplPass, SlideShowFailureStopsBeforeThePatch) {
     write_patch(test::filled(64, 0x30));
     std::filesystem::remove(dir.path() / "text/intro_s1.txt");
     Bytes area(0x8000, 0xEE);
-    EXPECT_FALSE(install_ipl_patch(area.data()));
+    EXPECT_FALSE(install_ipl_patch(run, area.data()));
     EXPECT_EQ(output.text(), "Unavble to open SlideShow file \"text/intro_s1.txt\"!\nAborting!\n");
     EXPECT_EQ(slice(area, 0x2900, 1536), credits_table_bytes());
     EXPECT_TRUE(all(area, 0x3000, 0x5000, 0xEE));
@@ -188,7 +189,7 @@ TEST_F(IplPass, SlideShowNeverReachesThePatch) {
     test::write_file(dir.path() / "text/intro_s1.txt", script);
     write_patch(test::filled(64, 0x30));
     Bytes area(0x8000, 0xEE);
-    EXPECT_FALSE(install_ipl_patch(area.data()));
+    EXPECT_FALSE(install_ipl_patch(run, area.data()));
     EXPECT_EQ(output.text(),
               "Ran out of memory for the SlideShow at line 15 in file \"text/intro_s1.txt\"!\nAborting!\n");
     EXPECT_TRUE(all(area, 0x3000, 0x5000, 0xEE));
@@ -212,22 +213,22 @@ TEST_F(IplPass, PassCopiesTheAreaAfreshEveryRun) {
     std::copy(show.begin(), show.end(), expected.begin() + 0x3000);
     std::copy(patch.begin(), patch.end(), expected.begin() + 0x3200);
 
-    ASSERT_TRUE(patch_ipl_area(window.ptrs()));
+    ASSERT_TRUE(patch_ipl_area(run, window.ptrs()));
     EXPECT_EQ(window.hack(0, 0x8000), expected);
     // The bytes around the area (ISO 0 to 0xFFF and from 0x9000) are not the pass's.
     EXPECT_TRUE(window.hack_all(-0x1000, 0x1000, 0xEE));
     EXPECT_TRUE(window.hack_all(0x8000, 0x1000, 0xEE));
 
     // A second run over the patched area gives the same bytes.
-    ASSERT_TRUE(patch_ipl_area(window.ptrs()));
+    ASSERT_TRUE(patch_ipl_area(run, window.ptrs()));
     EXPECT_EQ(window.hack(0, 0x8000), expected);
-    EXPECT_EQ(g_nTextStringGroups, 2);
+    EXPECT_EQ(run.nTextStringGroups, 2);
 }
 
 TEST_F(IplPass, FailedInstallLeavesTheFreshCopy) {
     // No patch file: the area has been restored from the original and nothing else placed.
     HookWindow window = ipl_window();
-    EXPECT_FALSE(patch_ipl_area(window.ptrs()));
+    EXPECT_FALSE(patch_ipl_area(run, window.ptrs()));
     EXPECT_EQ(output.text(), "Unable to load patch \"patches/iplpatch.bin\"!\nAborting!\n");
     EXPECT_EQ(window.hack(0, 0x8000), window.orig(0, 0x8000));
 }
@@ -235,7 +236,7 @@ TEST_F(IplPass, FailedInstallLeavesTheFreshCopy) {
 TEST_F(IplPass, AreaMustFitTheWindow) {
     write_patch({});
     HookWindow window(0, 0x7FFF);
-    EXPECT_FALSE(patch_ipl_area(window.ptrs()));
+    EXPECT_FALSE(patch_ipl_area(run, window.ptrs()));
     EXPECT_EQ(output.text(),
               "patch_ipl_area - The IPL area at 0x00001000 lies outside its window!\nAborting!\n");
     EXPECT_TRUE(window.hack_all(0, 0x7FFF, 0xEE));

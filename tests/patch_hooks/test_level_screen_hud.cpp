@@ -5,8 +5,8 @@
 
 #include "common/output.h"
 #include "level_screen_fixture.h"
-#include "patch/driver/options.h"
-#include "patch/driver/pass_steps.h"
+#include "patch/patch_run.h"
+#include "patch/pass_steps.h"
 #include "patch/hooks/hud_pictures.h"
 
 namespace talv {
@@ -25,8 +25,8 @@ Bytes bytes_of(const std::array<std::uint8_t, N>& block) {
 
 class HudLocations : public ::testing::Test {
 protected:
-    void SetUp() override { reset_patch_globals(); }
-    bool run(int row) { return hack_hud_locations(row, aLevelHudLocations[row].key, s.ptrs()); }
+    PatchRun patch;
+    bool run(int row) { return hack_hud_locations(patch, row, aLevelHudLocations[row].key, s.ptrs()); }
     SectionBuffers s;
     OutputCapture output;
 };
@@ -51,9 +51,9 @@ TEST_F(HudLocations, FullRowHooksAndPlacesEveryPicture) {
     EXPECT_EQ(s.hack(h.k + 0x920, 32), bytes_of(aHudBlock3));
     EXPECT_EQ(s.hack(h.k + 0x9E0, 32), bytes_of(aHudBlock4));
     EXPECT_EQ(s.hack(h.i + 9, 4), (Bytes{0xEE, 0x19, 0xE2, 0xEE}));
-    EXPECT_EQ(g_nProcessorInstructions, 10);
-    EXPECT_EQ(g_nGraphicsDataGroups, 8);
-    EXPECT_EQ(g_nTextStringGroups, 0);
+    EXPECT_EQ(patch.nProcessorInstructions, 10);
+    EXPECT_EQ(patch.nGraphicsDataGroups, 8);
+    EXPECT_EQ(patch.nTextStringGroups, 0);
     EXPECT_EQ(output.text(), "");
 }
 
@@ -65,8 +65,8 @@ TEST_F(HudLocations, LastRowHasNoAGroupAndItsOwnBlocks) {
     EXPECT_EQ(s.hack(h.j + 0x540, 192), bytes_of(aHudBlock1Row34));
     EXPECT_EQ(s.hack(h.j + 0x740, 192), bytes_of(aHudBlock2Row34));
     EXPECT_EQ(s.hack(h.k + 0x200, 64), bytes_of(aHudWeaponArrow));
-    EXPECT_EQ(g_nProcessorInstructions, 7);
-    EXPECT_EQ(g_nGraphicsDataGroups, 8);
+    EXPECT_EQ(patch.nProcessorInstructions, 7);
+    EXPECT_EQ(patch.nGraphicsDataGroups, 8);
 }
 
 TEST_F(HudLocations, AnyOneSiteDifferingLeavesTheLevelUntouched) {
@@ -76,13 +76,13 @@ TEST_F(HudLocations, AnyOneSiteDifferingLeavesTheLevelUntouched) {
         SectionBuffers fresh;
         test::plant_hud(fresh, 3);
         fresh.original[site] ^= 0x01;  // mov 2 and mov 3 swap, or a neighbour instruction
-        reset_patch_globals();
+        patch = PatchRun{};
         OutputCapture capture;
-        EXPECT_FALSE(hack_hud_locations(3, h.key, fresh.ptrs())) << site;
+        EXPECT_FALSE(hack_hud_locations(patch, 3, h.key, fresh.ptrs())) << site;
         EXPECT_EQ(capture.text(), kHudMismatch) << site;
         EXPECT_TRUE(fresh.hack_untouched()) << site;
-        EXPECT_EQ(g_nProcessorInstructions, 0);
-        EXPECT_EQ(g_nGraphicsDataGroups, 0);
+        EXPECT_EQ(patch.nProcessorInstructions, 0);
+        EXPECT_EQ(patch.nGraphicsDataGroups, 0);
     }
 }
 
@@ -97,8 +97,8 @@ TEST_F(HudLocations, ArrowMismatchKeepsTheInstructionsAndPlacesNoPicture) {
     EXPECT_EQ(s.hack(h.k + 0x200, 4), (Bytes{0xEE, 0xEE, 0xEE, 0xEE}));
     EXPECT_EQ(s.hack(h.j + 0x540, 2), (Bytes{0xEE, 0xEE}));
     EXPECT_EQ(s.hack(h.i + 10, 2), (Bytes{0xEE, 0xEE}));
-    EXPECT_EQ(g_nProcessorInstructions, 10);
-    EXPECT_EQ(g_nGraphicsDataGroups, 0);
+    EXPECT_EQ(patch.nProcessorInstructions, 10);
+    EXPECT_EQ(patch.nGraphicsDataGroups, 0);
 }
 
 TEST_F(HudLocations, IconsAndColourFollowTheOptions) {
@@ -113,10 +113,10 @@ TEST_F(HudLocations, IconsAndColourFollowTheOptions) {
     for (const Case& c : cases) {
         SectionBuffers fresh;
         test::plant_hud(fresh, 12);
-        reset_patch_globals();
-        g_nAltIcons = c.alt;
-        g_nTextColor = c.colour;
-        ASSERT_TRUE(hack_hud_locations(12, h.key, fresh.ptrs()));
+        patch = PatchRun{};
+        patch.options.nAltIcons = c.alt;
+        patch.options.nTextColor = c.colour;
+        ASSERT_TRUE(hack_hud_locations(patch, 12, h.key, fresh.ptrs()));
         EXPECT_EQ(fresh.hack(h.k + 0x1C00, 512), bytes_of(*aWeaponPowerIcons1[c.alt])) << c.alt;
         EXPECT_EQ(fresh.hack(h.k + 0x400, 512), bytes_of(*aWeaponPowerIcons2[c.alt])) << c.alt;
         EXPECT_EQ(fresh.hack(h.i + 10, 2), c.colour_bytes) << c.alt;
@@ -125,9 +125,9 @@ TEST_F(HudLocations, IconsAndColourFollowTheOptions) {
 
 TEST_F(HudLocations, KeyOfAnotherLevelIsRefused) {
     test::plant_hud(s, 0);
-    EXPECT_FALSE(hack_hud_locations(0, aLevelHudLocations[1].key, s.ptrs()));
-    EXPECT_FALSE(hack_hud_locations(35, aLevelHudLocations[0].key, s.ptrs()));
-    EXPECT_FALSE(hack_hud_locations(-1, aLevelHudLocations[0].key, s.ptrs()));
+    EXPECT_FALSE(hack_hud_locations(patch, 0, aLevelHudLocations[1].key, s.ptrs()));
+    EXPECT_FALSE(hack_hud_locations(patch, 35, aLevelHudLocations[0].key, s.ptrs()));
+    EXPECT_FALSE(hack_hud_locations(patch, -1, aLevelHudLocations[0].key, s.ptrs()));
     const std::string once = "Mismatch between aLevelHudLocations[] & aLevelScriptLocations[]!\nAborting!\n";
     EXPECT_EQ(output.text(), once + once + once);
     EXPECT_TRUE(s.hack_untouched());
@@ -137,11 +137,11 @@ TEST_F(HudLocations, RowReachingPastASmallWindowWritesNothing) {
     // A window that ends inside the HUD character data.
     SectionBuffers small(aLevelHudLocations[0].k + 0x1000);
     test::plant_hud(small, 0);
-    EXPECT_FALSE(hack_hud_locations(0, aLevelHudLocations[0].key, small.ptrs()));
+    EXPECT_FALSE(hack_hud_locations(patch, 0, aLevelHudLocations[0].key, small.ptrs()));
     EXPECT_EQ(output.text(),
               "aLevelHudLocations[0] reaches outside the level section window!\nAborting!\n");
     EXPECT_TRUE(small.hack_untouched());
-    EXPECT_EQ(g_nProcessorInstructions, 0);
+    EXPECT_EQ(patch.nProcessorInstructions, 0);
 }
 
 }  // namespace

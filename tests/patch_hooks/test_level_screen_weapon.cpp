@@ -7,8 +7,8 @@
 #include "common/byte_order.h"
 #include "common/output.h"
 #include "level_screen_fixture.h"
-#include "patch/driver/options.h"
-#include "patch/driver/pass_steps.h"
+#include "patch/patch_run.h"
+#include "patch/pass_steps.h"
 #include "patch/hooks/level_screen_blocks.h"
 #include "tests/support/test_support.h"
 
@@ -29,8 +29,9 @@ Bytes text_bytes(const std::string& text) { return {text.begin(), text.end()}; }
 // Runs in a working folder holding both weapon lists.
 class LevelSteps : public ::testing::Test {
 protected:
+    PatchRun run;
+
     void SetUp() override {
-        reset_patch_globals();
         std::filesystem::create_directories(folder.path() / "text");
         test::write_file(folder.path() / "text/weapon-strings-anime.txt", weapon_list("Anime"));
         test::write_file(folder.path() / "text/weapon-strings-kelmorvin.txt", weapon_list("Kelm"));
@@ -49,15 +50,15 @@ std::uint16_t cell(const Bytes& row, std::size_t n) {
 TEST_F(LevelSteps, WeaponScreenHooksPrintWeaponAndWritesMapAndList) {
     test::plant_weapon_screen(s, 0);
     const LevelWeaponScreen& w = aLevelWeaponScreen[0];
-    ASSERT_TRUE(hack_weapon_screen(0, w.key, s.ptrs()));
+    ASSERT_TRUE(hack_weapon_screen(run, 0, w.key, s.ptrs()));
     EXPECT_EQ(s.hack(w.print_weapon, 4), (Bytes{0xFF, 0xAB, 0xDA, 0x97}));  // jr 0xB210
     EXPECT_EQ(s.hack(w.map_block, 416), Bytes(aWeaponScreenMap.begin(), aWeaponScreenMap.end()));
     EXPECT_EQ(s.hack(w.weapon_button1, 2), (Bytes{0x00, 0x00}));
     EXPECT_EQ(s.hack(w.weapon_button2, 2), (Bytes{0x1F, 0x18}));
     EXPECT_EQ(s.hack(w.weapon_list, 19), text_bytes("Anime 1           \xEE"));
     EXPECT_EQ(s.hack(w.weapon_list + 39 * 19, 19), text_bytes("Anime 40          \xEE"));
-    EXPECT_EQ(g_nProcessorInstructions, 3);
-    EXPECT_EQ(g_nTextStringGroups, 3);  // map, WeaponButton, weapon list
+    EXPECT_EQ(run.nProcessorInstructions, 3);
+    EXPECT_EQ(run.nTextStringGroups, 3);  // map, WeaponButton, weapon list
     EXPECT_EQ(output.text(), "");
 }
 
@@ -66,12 +67,12 @@ TEST_F(LevelSteps, KelmorvinRowsReadTheirOwnList) {
         SectionBuffers fresh;
         test::plant_weapon_screen(fresh, row);
         const LevelWeaponScreen& w = aLevelWeaponScreen[row];
-        ASSERT_TRUE(hack_weapon_screen(row, w.key, fresh.ptrs())) << row;
+        ASSERT_TRUE(hack_weapon_screen(run, row, w.key, fresh.ptrs())) << row;
         EXPECT_EQ(fresh.hack(w.weapon_list, 18), text_bytes("Kelm 1            ")) << row;
     }
     SectionBuffers other;
     test::plant_weapon_screen(other, 28);
-    ASSERT_TRUE(hack_weapon_screen(28, aLevelWeaponScreen[28].key, other.ptrs()));
+    ASSERT_TRUE(hack_weapon_screen(run, 28, aLevelWeaponScreen[28].key, other.ptrs()));
     EXPECT_EQ(other.hack(aLevelWeaponScreen[28].weapon_list, 7), text_bytes("Anime 1"));
 }
 
@@ -82,8 +83,8 @@ TEST_F(LevelSteps, MenuLabelFollowsTheWpnChoice) {
     for (int choice = 0; choice < 7; ++choice) {
         SectionBuffers fresh;
         test::plant_weapon_screen(fresh, 34);
-        g_nWeaponMenu = choice;
-        ASSERT_TRUE(hack_weapon_screen(34, w.key, fresh.ptrs()));
+        run.options.nWeaponMenu = choice;
+        ASSERT_TRUE(hack_weapon_screen(run, 34, w.key, fresh.ptrs()));
         const Bytes row7 = fresh.hack(w.map_block + 7 * 32, 32);
         EXPECT_EQ(cell(row7, 0), 0x035F);
         EXPECT_EQ(cell(row7, 15), 0x033A);
@@ -103,10 +104,10 @@ TEST_F(LevelSteps, MenuLabelFollowsTheWpnChoice) {
 TEST_F(LevelSteps, PrintWeaponMismatchWritesNothing) {
     test::plant_weapon_screen(s, 4);
     s.original[aLevelWeaponScreen[4].print_weapon + 2] = 0xEC;  // addi -20, not -28
-    EXPECT_FALSE(hack_weapon_screen(4, aLevelWeaponScreen[4].key, s.ptrs()));
+    EXPECT_FALSE(hack_weapon_screen(run, 4, aLevelWeaponScreen[4].key, s.ptrs()));
     EXPECT_EQ(output.text(), "The \"PrintWeapon\" code isn't where it should be!\nAborting!\n");
     EXPECT_TRUE(s.hack_untouched());
-    EXPECT_EQ(g_nProcessorInstructions, 0);
+    EXPECT_EQ(run.nProcessorInstructions, 0);
 }
 
 TEST_F(LevelSteps, WeaponButtonMismatchKeepsTheHookAndMap) {
@@ -115,17 +116,17 @@ TEST_F(LevelSteps, WeaponButtonMismatchKeepsTheHookAndMap) {
         SectionBuffers fresh;
         test::plant_weapon_screen(fresh, 9);
         fresh.original[site + 1] = 0x45;
-        reset_patch_globals();
+        run = PatchRun{};
         OutputCapture capture;
-        EXPECT_FALSE(hack_weapon_screen(9, w.key, fresh.ptrs())) << site;
+        EXPECT_FALSE(hack_weapon_screen(run, 9, w.key, fresh.ptrs())) << site;
         EXPECT_EQ(capture.text(), "The \"WeaponButton\" code isn't where it should be!\nAborting!\n");
         EXPECT_EQ(fresh.hack(w.print_weapon, 1), Bytes{0xFF});
         EXPECT_EQ(fresh.hack(w.map_block, 2), (Bytes{0x5B, 0x03}));
         EXPECT_EQ(fresh.hack(w.weapon_button1, 2), (Bytes{0xEE, 0xEE}));
         EXPECT_EQ(fresh.hack(w.weapon_button2, 2), (Bytes{0xEE, 0xEE}));
         EXPECT_EQ(fresh.hack(w.weapon_list, 2), (Bytes{0xEE, 0xEE}));
-        EXPECT_EQ(g_nProcessorInstructions, 1);
-        EXPECT_EQ(g_nTextStringGroups, 1);
+        EXPECT_EQ(run.nProcessorInstructions, 1);
+        EXPECT_EQ(run.nTextStringGroups, 1);
     }
 }
 
@@ -133,15 +134,15 @@ TEST_F(LevelSteps, MissingWeaponListFailsWithTheReadersMessage) {
     std::filesystem::remove(folder.path() / "text/weapon-strings-kelmorvin.txt");
     test::plant_weapon_screen(s, 22);
     const LevelWeaponScreen& w = aLevelWeaponScreen[22];
-    EXPECT_FALSE(hack_weapon_screen(22, w.key, s.ptrs()));
+    EXPECT_FALSE(hack_weapon_screen(run, 22, w.key, s.ptrs()));
     EXPECT_EQ(output.text(),
               "Unable to open weapon string file \"text/weapon-strings-kelmorvin.txt\"!\nAborting!\n");
     EXPECT_EQ(s.hack(w.weapon_button2, 2), (Bytes{0x1F, 0x18}));
-    EXPECT_EQ(g_nTextStringGroups, 2);
+    EXPECT_EQ(run.nTextStringGroups, 2);
 }
 
 TEST_F(LevelSteps, WeaponScreenKeyMismatch) {
-    EXPECT_FALSE(hack_weapon_screen(2, aLevelWeaponScreen[3].key, s.ptrs()));
+    EXPECT_FALSE(hack_weapon_screen(run, 2, aLevelWeaponScreen[3].key, s.ptrs()));
     EXPECT_EQ(output.text(), "Mismatch between aLevelWeaponScreen[] & aLevelScriptLocations[]!\nAborting!\n");
     EXPECT_TRUE(s.hack_untouched());
 }
@@ -155,13 +156,13 @@ TEST_F(LevelSteps, LoadDeadCallsTheVectorOfItsRow) {
     for (const Case& c : cases) {
         SectionBuffers fresh;
         test::plant_load_dead(fresh, c.row);
-        reset_patch_globals();
+        run = PatchRun{};
         const std::uint32_t site = aLevelLoadDead[c.row].site;
-        ASSERT_TRUE(hack_load_dead(c.row, aLevelLoadDead[c.row].key, fresh.ptrs()));
+        ASSERT_TRUE(hack_load_dead(run, c.row, aLevelLoadDead[c.row].key, fresh.ptrs()));
         EXPECT_EQ(fresh.hack(site, 4), c.first);
         EXPECT_EQ(fresh.hack(site + 0x18, 4), c.second);
         EXPECT_EQ(fresh.hack(site + 4, 0x14), Bytes(0x14, 0xEE));
-        EXPECT_EQ(g_nProcessorInstructions, 2);
+        EXPECT_EQ(run.nProcessorInstructions, 2);
     }
 }
 
@@ -170,7 +171,7 @@ TEST_F(LevelSteps, LoadDeadVectorSplitsAtTheKelmorvinRows) {
         SectionBuffers fresh;
         test::plant_load_dead(fresh, row);
         const std::uint32_t site = aLevelLoadDead[row].site;
-        ASSERT_TRUE(hack_load_dead(row, aLevelLoadDead[row].key, fresh.ptrs())) << row;
+        ASSERT_TRUE(hack_load_dead(run, row, aLevelLoadDead[row].key, fresh.ptrs())) << row;
         const std::uint32_t vector = row >= 21 && row <= 27 ? 0xB268 : 0xB264;
         const std::uint32_t word = 0xAC000000u | ((vector - site) & 0x03FFFFFFu);
         EXPECT_EQ(fresh.hack(site, 2), (Bytes{static_cast<std::uint8_t>(word >> 16),
@@ -179,11 +180,11 @@ TEST_F(LevelSteps, LoadDeadVectorSplitsAtTheKelmorvinRows) {
 }
 
 TEST_F(LevelSteps, LoadDeadAndRepairLeaveTheLastRowAlone) {
-    EXPECT_TRUE(hack_load_dead(34, aLevelLoadDead[34].key, s.ptrs()));
-    EXPECT_TRUE(hack_repair_screen(34, aLevelRepairScreen[34].key, s.ptrs()));
+    EXPECT_TRUE(hack_load_dead(run, 34, aLevelLoadDead[34].key, s.ptrs()));
+    EXPECT_TRUE(hack_repair_screen(run, 34, aLevelRepairScreen[34].key, s.ptrs()));
     EXPECT_TRUE(s.hack_untouched());
-    EXPECT_EQ(g_nProcessorInstructions, 0);
-    EXPECT_EQ(g_nTextStringGroups, 0);
+    EXPECT_EQ(run.nProcessorInstructions, 0);
+    EXPECT_EQ(run.nTextStringGroups, 0);
     EXPECT_EQ(output.text(), "");
 }
 
@@ -194,7 +195,7 @@ TEST_F(LevelSteps, LoadDeadMismatchAtEitherCall) {
         test::plant_load_dead(fresh, 6);
         fresh.original[at] ^= 0x04;
         OutputCapture capture;
-        EXPECT_FALSE(hack_load_dead(6, aLevelLoadDead[6].key, fresh.ptrs())) << at;
+        EXPECT_FALSE(hack_load_dead(run, 6, aLevelLoadDead[6].key, fresh.ptrs())) << at;
         EXPECT_EQ(capture.text(), "The \"LoadDead\" code isn't where it should be!\nAborting!\n");
         EXPECT_TRUE(fresh.hack_untouched());
     }
@@ -203,14 +204,14 @@ TEST_F(LevelSteps, LoadDeadMismatchAtEitherCall) {
 TEST_F(LevelSteps, RepairScreenHooksThreeSitesAndWritesTheLayout) {
     test::plant_repair(s, 0);
     const LevelRepairScreen& r = aLevelRepairScreen[0];
-    ASSERT_TRUE(hack_repair_screen(0, r.key, s.ptrs()));
+    ASSERT_TRUE(hack_repair_screen(run, 0, r.key, s.ptrs()));
     EXPECT_EQ(s.hack(r.x, 4), (Bytes{0xFF, 0xAF, 0x02, 0x60}));  // jal 0xB214
     EXPECT_EQ(s.hack(r.y, 4), (Bytes{0xFF, 0xAB, 0x14, 0x5F}));  // jr 0xB218
     EXPECT_EQ(s.hack(r.z, 4), (Bytes{0xFF, 0xAB, 0xC2, 0x5E}));  // jr 0xB21C
     EXPECT_EQ(s.hack(r.block, 94), Bytes(aRepairLayoutBlock.begin(), aRepairLayoutBlock.end()));
     EXPECT_EQ(s.hack(r.block + 94, 1), Bytes{0xEE});
-    EXPECT_EQ(g_nProcessorInstructions, 3);
-    EXPECT_EQ(g_nTextStringGroups, 1);
+    EXPECT_EQ(run.nProcessorInstructions, 3);
+    EXPECT_EQ(run.nTextStringGroups, 1);
 }
 
 TEST_F(LevelSteps, RepairMismatchAtAnySiteWritesNothing) {
@@ -220,15 +221,15 @@ TEST_F(LevelSteps, RepairMismatchAtAnySiteWritesNothing) {
         test::plant_repair(fresh, 29);
         fresh.original[at] ^= 0x10;
         OutputCapture capture;
-        EXPECT_FALSE(hack_repair_screen(29, r.key, fresh.ptrs())) << at;
+        EXPECT_FALSE(hack_repair_screen(run, 29, r.key, fresh.ptrs())) << at;
         EXPECT_EQ(capture.text(), "The \"PrintRepair\" code isn't where it should be!\nAborting!\n");
         EXPECT_TRUE(fresh.hack_untouched());
     }
 }
 
 TEST_F(LevelSteps, LoadDeadAndRepairShareOneKeyMessage) {
-    EXPECT_FALSE(hack_load_dead(0, aLevelLoadDead[1].key, s.ptrs()));
-    EXPECT_FALSE(hack_repair_screen(0, aLevelRepairScreen[1].key, s.ptrs()));
+    EXPECT_FALSE(hack_load_dead(run, 0, aLevelLoadDead[1].key, s.ptrs()));
+    EXPECT_FALSE(hack_repair_screen(run, 0, aLevelRepairScreen[1].key, s.ptrs()));
     const std::string once = "Mismatch between aLevelRepairScreen[] & aLevelScriptLocations[]!\nAborting!\n";
     EXPECT_EQ(output.text(), once + once);
 }
@@ -237,11 +238,11 @@ TEST_F(LevelSteps, AFullRowCountsEighteenEightAndFour) {
     test::plant_level(s, 17);
     const std::uint32_t key = aLevelWeaponScreen[17].key;
     for (auto step : {hack_hud_locations, hack_weapon_screen, hack_load_dead, hack_repair_screen}) {
-        ASSERT_TRUE(step(17, key, s.ptrs()));
+        ASSERT_TRUE(step(run, 17, key, s.ptrs()));
     }
-    EXPECT_EQ(g_nProcessorInstructions, 18);
-    EXPECT_EQ(g_nGraphicsDataGroups, 8);
-    EXPECT_EQ(g_nTextStringGroups, 4);
+    EXPECT_EQ(run.nProcessorInstructions, 18);
+    EXPECT_EQ(run.nGraphicsDataGroups, 8);
+    EXPECT_EQ(run.nTextStringGroups, 4);
 }
 
 TEST(LevelScreenKey, RowsThenZero) {

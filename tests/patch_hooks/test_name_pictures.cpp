@@ -5,8 +5,8 @@
 
 #include "common/output.h"
 #include "hooks_fake_window.h"
-#include "patch/driver/options.h"
-#include "patch/driver/pass_steps.h"
+#include "patch/patch_run.h"
+#include "patch/pass_steps.h"
 #include "patch/hooks/name_pictures.h"
 #include "tests/support/test_support.h"
 
@@ -36,8 +36,9 @@ TEST(NamePictureTable, SevenRowsThenTheEnd) {
 
 class NamePictures : public ::testing::Test {
 protected:
+    PatchRun run;
+
     void SetUp() override {
-        reset_patch_globals();
         std::filesystem::create_directories(dir.path() / "bitmaps");
     }
     void write(int row, const Bytes& palette, const Bytes& chars) {
@@ -61,7 +62,7 @@ TEST_F(NamePictures, BlockIsCopiedAfreshThenThePicturesPlaced) {
     const Bytes chars = test::filled(8192, 0x80);
     write(3, palette, chars);
     HookWindow window = block_window(3);
-    ASSERT_TRUE(hack_kelmorvin_name(3, 0x15BBD800, window.ptrs()));
+    ASSERT_TRUE(hack_kelmorvin_name(run, 3, 0x15BBD800, window.ptrs()));
     EXPECT_EQ(output.text(), "");
 
     Bytes expected = window.orig(0, 0x6800);
@@ -73,11 +74,11 @@ TEST_F(NamePictures, BlockIsCopiedAfreshThenThePicturesPlaced) {
     EXPECT_TRUE(window.hack_all(0x6800, 0x8000 - 0x6800, 0xEE));
     EXPECT_TRUE(window.hack_all(-0x800, 0x800, 0xEE));
     // One per file, two for the block.
-    EXPECT_EQ(g_nGraphicsDataGroups, 4);
-    EXPECT_EQ(g_nTextStringGroups + g_nProcessorInstructions, 0);
+    EXPECT_EQ(run.nGraphicsDataGroups, 4);
+    EXPECT_EQ(run.nTextStringGroups + run.nProcessorInstructions, 0);
 
     // Again over the patched block: the same bytes.
-    ASSERT_TRUE(hack_kelmorvin_name(3, 0x15BBD800, window.ptrs()));
+    ASSERT_TRUE(hack_kelmorvin_name(run, 3, 0x15BBD800, window.ptrs()));
     EXPECT_EQ(window.hack(0, 0x6800), expected);
 }
 
@@ -85,7 +86,7 @@ TEST_F(NamePictures, ShortFilesKeepWhatThePreviousRowLeft) {
     write(0, {0xA1, 0xA2}, Bytes(1500, 0xC1));        // shorter than 32 and 3072
     write(1, {0xB1}, Bytes(10, 0xD1));
     HookWindow row0 = block_window(0);
-    ASSERT_TRUE(hack_kelmorvin_name(0, 0x15BAA000, row0.ptrs()));
+    ASSERT_TRUE(hack_kelmorvin_name(run, 0, 0x15BAA000, row0.ptrs()));
     Bytes palette0(32, 0x00);
     palette0[0] = 0xA1;
     palette0[1] = 0xA2;
@@ -97,7 +98,7 @@ TEST_F(NamePictures, ShortFilesKeepWhatThePreviousRowLeft) {
     EXPECT_EQ(row0.hack(0x6400, 1024), Bytes(1024, 0x00));
 
     HookWindow row1 = block_window(1);
-    ASSERT_TRUE(hack_kelmorvin_name(1, 0x15BB0800, row1.ptrs()));
+    ASSERT_TRUE(hack_kelmorvin_name(run, 1, 0x15BB0800, row1.ptrs()));
     Bytes palette1 = palette0;
     palette1[0] = 0xB1;
     EXPECT_EQ(row1.hack(0x2A20, 32), palette1);
@@ -106,12 +107,12 @@ TEST_F(NamePictures, ShortFilesKeepWhatThePreviousRowLeft) {
     EXPECT_EQ(row1.hack(0x2A40, 1024), piece0);
     EXPECT_EQ(row1.hack(0x6000, 1024), piece1);
     EXPECT_EQ(row1.hack(0x6400, 1024), Bytes(1024, 0x00));
-    EXPECT_EQ(g_nGraphicsDataGroups, 8);
+    EXPECT_EQ(run.nGraphicsDataGroups, 8);
 
     // A new pass starts again from empty buffers at row 0.
     write(0, {}, {});
     HookWindow again = block_window(0);
-    ASSERT_TRUE(hack_kelmorvin_name(0, 0x15BAA000, again.ptrs()));
+    ASSERT_TRUE(hack_kelmorvin_name(run, 0, 0x15BAA000, again.ptrs()));
     EXPECT_EQ(again.hack(0x2A20, 32), Bytes(32, 0x00));
     EXPECT_EQ(again.hack(0x2A40, 1024), Bytes(1024, 0x00));
 }
@@ -141,7 +142,7 @@ TEST_F(NamePictures, FailuresLeaveTheBlockAsItWas) {
          "Buffer too small for binary file \"bitmaps/subtitle-s2.chr\"!\nAborting!\n", 1},
     };
     for (const Case& c : cases) {
-        reset_patch_globals();
+        run = PatchRun{};
         std::filesystem::remove(dir.path() / "bitmaps/subtitle-s2.rgb");
         std::filesystem::remove(dir.path() / "bitmaps/subtitle-s2.chr");
         if (c.palette_size >= 0) {
@@ -151,24 +152,24 @@ TEST_F(NamePictures, FailuresLeaveTheBlockAsItWas) {
             test::write_file(dir.path() / "bitmaps/subtitle-s2.chr", test::filled(static_cast<std::size_t>(c.chars_size), 6));
         }
         HookWindow window = block_window(2);
-        EXPECT_FALSE(hack_kelmorvin_name(c.row, c.key, window.ptrs())) << c.what;
+        EXPECT_FALSE(hack_kelmorvin_name(run, c.row, c.key, window.ptrs())) << c.what;
         EXPECT_EQ(output.take(), c.message) << c.what;
         EXPECT_TRUE(window.hack_all(-0x800, window.hackable.size(), 0xEE)) << c.what;
-        EXPECT_EQ(g_nGraphicsDataGroups, c.graphics) << c.what;
+        EXPECT_EQ(run.nGraphicsDataGroups, c.graphics) << c.what;
     }
 }
 
 TEST_F(NamePictures, FilesExactlyAtCapacityAreAccepted) {
     write(6, test::filled(1024, 1), test::filled(8192, 2));
     HookWindow window = block_window(6);
-    EXPECT_TRUE(hack_kelmorvin_name(6, 0x15BD1000, window.ptrs()));
+    EXPECT_TRUE(hack_kelmorvin_name(run, 6, 0x15BD1000, window.ptrs()));
     EXPECT_EQ(output.text(), "");
 }
 
 TEST_F(NamePictures, BlockMustFitTheWindow) {
     write(0, Bytes(32, 1), Bytes(3072, 2));
     HookWindow window(0, 0x67FF);
-    EXPECT_FALSE(hack_kelmorvin_name(0, 0x15BAA000, window.ptrs()));
+    EXPECT_FALSE(hack_kelmorvin_name(run, 0, 0x15BAA000, window.ptrs()));
     EXPECT_EQ(output.text(), "hack_kelmoravin_name - The block at 0x15baa000 lies outside its window!\nAborting!\n");
     EXPECT_TRUE(window.hack_all(0, 0x67FF, 0xEE));
 }

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "common/output.h"
-#include "patch/driver/options.h"
-#include "patch/driver/pass_steps.h"
+#include "patch/patch_run.h"
+#include "patch/pass_steps.h"
 #include "patch/hooks/video_fix.h"
 
 namespace talv {
@@ -45,7 +45,7 @@ void plant_video(RamBuffers& r, int row, int halves) {
 
 class VideoFix : public ::testing::Test {
 protected:
-    void SetUp() override { reset_patch_globals(); }
+    PatchRun run;
     OutputCapture output;
 };
 
@@ -58,7 +58,7 @@ TEST_F(VideoFix, WorkedEncodingsOfTheFirstAndLastRows) {
     for (const Case& c : cases) {
         RamBuffers r;
         plant_video(r, c.row, kBoth);
-        ASSERT_TRUE(hack_video_section(r.ptrs(), c.row));
+        ASSERT_TRUE(hack_video_section(run, r.ptrs(), c.row));
         EXPECT_EQ(r.hack(aVideoHackLocations[c.row].jump_site, 4), c.jump);
         EXPECT_EQ(r.hack(aVideoHackLocations[c.row].call_site, 4), c.call);
     }
@@ -70,7 +70,7 @@ TEST_F(VideoFix, NineRowsAddTwentyInstructionsAndFixBg2Twice) {
     for (int row = 0; row < 9; ++row) {
         RamBuffers r;
         plant_video(r, row, kBoth);
-        ASSERT_TRUE(hack_video_section(r.ptrs(), row)) << row;
+        ASSERT_TRUE(hack_video_section(run, r.ptrs(), row)) << row;
         const std::uint32_t bg2 = aVideoHackLocations[row].bg2_site;
         if (bg2 != 0) {
             EXPECT_EQ(r.hack(bg2, 2), (Bytes{0x89, 0x00})) << row;
@@ -78,17 +78,17 @@ TEST_F(VideoFix, NineRowsAddTwentyInstructionsAndFixBg2Twice) {
         }
     }
     EXPECT_EQ(fixed, 2);
-    EXPECT_EQ(g_nProcessorInstructions, 20);
+    EXPECT_EQ(run.nProcessorInstructions, 20);
 }
 
 TEST_F(VideoFix, EitherHalfIsEnough) {
     for (int halves : {kJump, kCall}) {
         RamBuffers r;
         plant_video(r, 1, halves);
-        EXPECT_TRUE(hack_video_section(r.ptrs(), 1)) << halves;
+        EXPECT_TRUE(hack_video_section(run, r.ptrs(), 1)) << halves;
         EXPECT_EQ(r.hack(aVideoHackLocations[1].jump_site, 2), (Bytes{0xFF, 0xAB})) << halves;
     }
-    EXPECT_EQ(g_nProcessorInstructions, 4);
+    EXPECT_EQ(run.nProcessorInstructions, 4);
 }
 
 TEST_F(VideoFix, NeitherHalfNamesTheRow) {
@@ -98,12 +98,12 @@ TEST_F(VideoFix, NeitherHalfNamesTheRow) {
         r.put(v.jump_site, {0xC0, 0xF2});
         r.put(v.call_site + 2, {0x04, 0x03});
         OutputCapture capture;
-        EXPECT_FALSE(hack_video_section(r.ptrs(), row));
+        EXPECT_FALSE(hack_video_section(run, r.ptrs(), row));
         EXPECT_EQ(capture.text(),
                   "Video RNRY hack for section " + std::to_string(row) + " does not match!\n");
         EXPECT_TRUE(r.hack_untouched()) << row;
     }
-    EXPECT_EQ(g_nProcessorInstructions, 0);
+    EXPECT_EQ(run.nProcessorInstructions, 0);
 }
 
 TEST_F(VideoFix, Bg2MismatchKeepsTheHooks) {
@@ -112,21 +112,21 @@ TEST_F(VideoFix, Bg2MismatchKeepsTheHooks) {
         plant_video(r, row, kBoth);
         const VideoHackLocation& v = aVideoHackLocations[row];
         r.put(v.bg2_site, {0x89, 0x00});
-        reset_patch_globals();
+        run = PatchRun{};
         OutputCapture capture;
-        EXPECT_FALSE(hack_video_section(r.ptrs(), row));
+        EXPECT_FALSE(hack_video_section(run, r.ptrs(), row));
         EXPECT_EQ(capture.text(), "Kelmoravin BG2 bug fix does not match!\n");
         EXPECT_EQ(r.hack(v.jump_site, 1), Bytes{static_cast<std::uint8_t>(row == 3 ? 0xFF : 0xFD)});
         EXPECT_EQ(r.hack(v.call_site, 2), (Bytes{0xFF, 0xAF}));
         EXPECT_EQ(r.hack(v.bg2_site, 2), (Bytes{0xEE, 0xEE}));
-        EXPECT_EQ(g_nProcessorInstructions, 2);
+        EXPECT_EQ(run.nProcessorInstructions, 2);
     }
 }
 
 TEST_F(VideoFix, RowPastTheWindowOrTableIsRefused) {
     RamBuffers small(0x1000);
-    EXPECT_FALSE(hack_video_section(small.ptrs(), 0));
-    EXPECT_FALSE(hack_video_section(small.ptrs(), 9));
+    EXPECT_FALSE(hack_video_section(run, small.ptrs(), 0));
+    EXPECT_FALSE(hack_video_section(run, small.ptrs(), 9));
     EXPECT_EQ(output.text(),
               "aVideoHackLocations[0] reaches outside the section window!\nAborting!\n"
               "Video RNRY hack for section 9 does not match!\n");

@@ -6,10 +6,11 @@
 #include <vector>
 
 #include "common/output.h"
-#include "patch/driver/handlers.h"
-#include "patch/driver/options.h"
+#include "patch/driver/patch_record.h"
+#include "patch/handlers.h"
+#include "patch/patch_run.h"
 #include "patch/driver/patch_plan.h"
-#include "patch/driver/patch_run.h"
+#include "patch/driver/patch_passes.h"
 
 namespace talv {
 namespace {
@@ -269,13 +270,15 @@ TEST(PatchPlan, TextCodeBlocksHaveTheStatedStrings) {
 
 // Applies every non-handler record of a list, one at a time in list order, over an original
 // that holds each record's check bytes. Handlers belong to other code and are left out.
+// The counters go to the patch run given.
 struct ListRun {
+    PatchRun& patch;
     Bytes original = Bytes(0x100000, 0);
     Bytes hackable = Bytes(0x100000, 0xEE);
     WindowPtrs ptrs;
     std::uint32_t region;
 
-    explicit ListRun(std::uint32_t region_start) : region(region_start) {
+    ListRun(PatchRun& patch_run, std::uint32_t region_start) : patch(patch_run), region(region_start) {
         ptrs = fake_ram_window(original, hackable, region_start, 0x10000);
     }
     bool apply(const PatchRecord* list) {
@@ -285,7 +288,7 @@ struct ListRun {
             at[0] = r.check[0];
             at[1] = r.check[1];
             const PatchRecord single[] = {r, patch_end()};
-            if (!apply_patch_list(single, ptrs)) return false;
+            if (!apply_patch_list(patch, single, ptrs)) return false;
         }
         return true;
     }
@@ -296,25 +299,25 @@ struct ListRun {
 };
 
 TEST(PatchPlan, ListsAddTheStatedCounterTotals) {
-    reset_patch_globals();
+    PatchRun patch;
     OutputCapture output;
     for (const PassSpec& pass : patch_passes()) {
         if (pass.shape != PassShape::Fixed) continue;
-        ListRun run(pass.region_start);
+        ListRun run(patch, pass.region_start);
         for (const PatchRecord* list : pass.lists) {
             if (list != nullptr) {
                 ASSERT_TRUE(run.apply(list)) << "pass " << pass.number;
             }
         }
     }
-    EXPECT_EQ(g_nProcessorInstructions, 106);
-    EXPECT_EQ(g_nTextStringGroups, 5);
-    EXPECT_EQ(g_nGraphicsDataGroups, 0);
+    EXPECT_EQ(patch.nProcessorInstructions, 106);
+    EXPECT_EQ(patch.nTextStringGroups, 5);
+    EXPECT_EQ(patch.nGraphicsDataGroups, 0);
     EXPECT_EQ(output.text(), "");
 }
 
 TEST(PatchPlan, WeaponListsLeaveTheLiteralFollowedByOneNop) {
-    reset_patch_globals();
+    PatchRun patch;
     OutputCapture output;
     struct Case { const PatchRecord* list; std::uint32_t region; std::uint32_t ram; };
     const Case cases[] = {
@@ -322,7 +325,7 @@ TEST(PatchPlan, WeaponListsLeaveTheLiteralFollowedByOneNop) {
         {aFrontEnd2WeaponPatches, 0x1393A000, 0x13AD4},
     };
     for (const Case& c : cases) {
-        ListRun run(c.region);
+        ListRun run(patch, c.region);
         ASSERT_TRUE(run.apply(c.list));
         EXPECT_EQ(run.hack(c.ram, 4), (Bytes{0xDF, 0x40, 0x00, 0x9A})) << std::hex << c.ram;
         EXPECT_EQ(run.original[c.ram - run.ptrs.first], 0x00);
@@ -331,9 +334,9 @@ TEST(PatchPlan, WeaponListsLeaveTheLiteralFollowedByOneNop) {
 }
 
 TEST(PatchPlan, FrontEndHooksEncodeAsWorkedOut) {
-    reset_patch_globals();
+    PatchRun patch;
     OutputCapture output;
-    ListRun run(0x9000);
+    ListRun run(patch, 0x9000);
     ASSERT_TRUE(run.apply(aFrontEndPatches));
     EXPECT_EQ(run.hack(0x10A7E, 4), (Bytes{0xFF, 0xAF, 0xA2, 0xA7}));  // jal 0xB220
     EXPECT_EQ(run.hack(0x1461C, 4), (Bytes{0xFF, 0xAB, 0x08, 0x6C}));  // jr 0xB224
@@ -341,9 +344,9 @@ TEST(PatchPlan, FrontEndHooksEncodeAsWorkedOut) {
 }
 
 TEST(PatchPlan, AMismatchNamesTheRecordAndStopsTheList) {
-    reset_patch_globals();
+    PatchRun patch;
     OutputCapture output;
-    ListRun run(0x9000);
+    ListRun run(patch, 0x9000);
     // Record 2 of aFrontEndHooks finds other bytes: record 1 stays written, record 3 does not.
     std::uint8_t* at = run.original.data() + (0x10AC8 - run.ptrs.first);
     at[0] = 0x00;
@@ -351,13 +354,13 @@ TEST(PatchPlan, AMismatchNamesTheRecordAndStopsTheList) {
     std::uint8_t* first = run.original.data() + (0x10AB8 - run.ptrs.first);
     first[0] = 0x00;
     first[1] = 0xAC;
-    EXPECT_FALSE(apply_patch_list(aFrontEndHooks, run.ptrs));
+    EXPECT_FALSE(apply_patch_list(patch, aFrontEndHooks, run.ptrs));
     EXPECT_EQ(output.text(),
               "patch_jal_instruction - The patch at 0x00010ac8 doesn't match!\nAborting!\n");
     EXPECT_NE(run.hack(0x10AB8, 4), (Bytes{0xEE, 0xEE, 0xEE, 0xEE}));
     EXPECT_EQ(run.hack(0x10AC8, 4), (Bytes{0xEE, 0xEE, 0xEE, 0xEE}));
     EXPECT_EQ(run.hack(0x1608E, 4), (Bytes{0xEE, 0xEE, 0xEE, 0xEE}));
-    EXPECT_EQ(g_nProcessorInstructions, 1);
+    EXPECT_EQ(patch.nProcessorInstructions, 1);
 }
 
 }  // namespace

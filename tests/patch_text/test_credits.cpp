@@ -1,6 +1,7 @@
 #include <string>
 
-#include "patch/driver/handlers.h"
+#include "patch/driver/patch_record.h"
+#include "patch/handlers.h"
 #include "patch/text/credits.h"
 #include "text_fixture.h"
 
@@ -13,32 +14,32 @@ class Credits : public TextTest {
 protected:
     bool compile(const std::string& content) {
         write("text/credits.txt", content);
-        return read_credits_text(block.span());
+        return read_credits_text(run, block.span());
     }
     GuardedBuffer block{kCreditsBlockSize};
 };
 
 TEST_F(Credits, EmptyFileGivesTwoZerosAndFiller) {
-    g_aCreditsLineOffsets[0] = 77;
+    run.aCreditsLineOffsets[0] = 77;
     ASSERT_TRUE(compile(kBom));
     EXPECT_EQ(take_output(), kProcessing + "   2 bytes.\n");
     EXPECT_EQ(block.bytes(0, 2), (Bytes{0, 0}));
     EXPECT_EQ(block.bytes(2, kCreditsBlockSize - 2), Bytes(kCreditsBlockSize - 2, 0x4A));
-    EXPECT_EQ(g_aCreditsLineOffsets[0], 0u);
+    EXPECT_EQ(run.aCreditsLineOffsets[0], 0u);
     EXPECT_TRUE(block.intact());
-    EXPECT_EQ(g_nTextStringGroups, 1);
+    EXPECT_EQ(run.nTextStringGroups, 1);
 }
 
 TEST_F(Credits, LinesAEmptyBGiveTheirOffsets) {
     for (const std::string& text : {utf8("{A}\n{}\n{B}\n"), utf8(crlf("{A}\n{}\n{B}\n"))}) {
-        reset_patch_globals();
+        run = PatchRun{};
         ASSERT_TRUE(compile(text));
         EXPECT_EQ(take_output(), kProcessing + "   6 bytes.\n");
         EXPECT_EQ(block.bytes(0, 7), (Bytes{0x00, 0x00, 0x41, 0x00, 0x42, 0x00, 0x4A}));
-        EXPECT_EQ(g_aCreditsLineOffsets[0], 2u);
-        EXPECT_EQ(g_aCreditsLineOffsets[1], 1u);
-        EXPECT_EQ(g_aCreditsLineOffsets[2], 4u);
-        EXPECT_EQ(g_aCreditsLineOffsets[3], 0u);
+        EXPECT_EQ(run.aCreditsLineOffsets[0], 2u);
+        EXPECT_EQ(run.aCreditsLineOffsets[1], 1u);
+        EXPECT_EQ(run.aCreditsLineOffsets[2], 4u);
+        EXPECT_EQ(run.aCreditsLineOffsets[3], 0u);
     }
 }
 
@@ -51,8 +52,8 @@ TEST_F(Credits, ProcessingLineOncePerRun) {
     ASSERT_TRUE(compile(utf8("{A}")));
     ASSERT_TRUE(compile(utf8("{A}")));
     EXPECT_EQ(take_output(), kProcessing + "   4 bytes.\n");
-    EXPECT_EQ(g_nTextStringGroups, 2);
-    reset_patch_globals();  // a new run prints it again
+    EXPECT_EQ(run.nTextStringGroups, 2);
+    run = PatchRun{};  // a new run prints it again
     ASSERT_TRUE(compile(utf8("{A}")));
     EXPECT_EQ(take_output(), kProcessing + "   4 bytes.\n");
 }
@@ -60,8 +61,8 @@ TEST_F(Credits, ProcessingLineOncePerRun) {
 TEST_F(Credits, EntriesPastTheClosingZeroKeepTheirValues) {
     ASSERT_TRUE(compile(utf8("{A} {B} {C}")));
     ASSERT_TRUE(compile(utf8("{A}")));
-    EXPECT_EQ(g_aCreditsLineOffsets[1], 0u);
-    EXPECT_EQ(g_aCreditsLineOffsets[2], 6u);  // left from the longer first file
+    EXPECT_EQ(run.aCreditsLineOffsets[1], 0u);
+    EXPECT_EQ(run.aCreditsLineOffsets[2], 6u);  // left from the longer first file
 }
 
 TEST_F(Credits, LineLengths) {
@@ -79,8 +80,8 @@ TEST_F(Credits, Lines383AcceptedAnd384Refused) {
     std::string text;
     for (int i = 0; i < 383; ++i) text += "{}\n";
     ASSERT_TRUE(compile(utf8(text)));
-    EXPECT_EQ(g_aCreditsLineOffsets[382], 1u);
-    EXPECT_EQ(g_aCreditsLineOffsets[383], 0u);
+    EXPECT_EQ(run.aCreditsLineOffsets[382], 1u);
+    EXPECT_EQ(run.aCreditsLineOffsets[383], 0u);
     take_output();
     EXPECT_FALSE(compile(utf8(text + "{}\n")));
     EXPECT_EQ(take_output(),
@@ -120,11 +121,11 @@ TEST_F(Credits, FailureMessages) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        reset_patch_globals();
+        run = PatchRun{};
         EXPECT_FALSE(compile(std::string(c.name) == "no mark" ? "{A}" : utf8(c.content)));
         EXPECT_EQ(take_output(), c.output);
-        EXPECT_EQ(g_nTextStringGroups, 0);
-        EXPECT_EQ(g_bCreditsVerbose, 1);
+        EXPECT_EQ(run.nTextStringGroups, 0);
+        EXPECT_EQ(run.bCreditsVerbose, 1);
         EXPECT_TRUE(block.intact());
     }
 }
@@ -132,12 +133,12 @@ TEST_F(Credits, FailureMessages) {
 TEST_F(Credits, MissingFileAndShortDestination) {
     GuardedBuffer short_block(kCreditsBlockSize - 1);
     write("text/credits.txt", utf8("{A}"));
-    EXPECT_FALSE(read_credits_text(short_block.span()));
+    EXPECT_FALSE(read_credits_text(run, short_block.span()));
     EXPECT_EQ(take_output(),
               "No room for Credits text (3943 bytes max) in file \"text/credits.txt\"!\nAborting!\n");
     EXPECT_TRUE(short_block.intact());
     std::filesystem::remove(m_dir.path() / "text/credits.txt");
-    EXPECT_FALSE(read_credits_text(block.span()));
+    EXPECT_FALSE(read_credits_text(run, block.span()));
     EXPECT_EQ(take_output(), "Unable to open weapon string file \"text/credits.txt\"!\nAborting!\n");
 }
 
@@ -148,20 +149,20 @@ TEST_F(Credits, HandlerChecksTheOriginalAndTheWindow) {
     original[0x100] = 0x00;
     original[0x101] = 0x81;
     const PatchRecord record = patch_handler(0x10100, 0x00, 0x81, read_credits_str_file);
-    ASSERT_TRUE(read_credits_str_file(record, window));
+    ASSERT_TRUE(read_credits_str_file(run, record, window));
     EXPECT_EQ(Bytes(hackable.begin() + 0x100, hackable.begin() + 0x105), (Bytes{0, 0, 'A', 0, 0x4A}));
     EXPECT_EQ(hackable[0x100 + kCreditsBlockSize - 1], 0x4A);
     EXPECT_EQ(hackable[0x100 + kCreditsBlockSize], 0xEE);
     take_output();
 
     original[0x100] = 0x01;
-    EXPECT_FALSE(read_credits_str_file(record, window));
+    EXPECT_FALSE(read_credits_str_file(run, record, window));
     EXPECT_EQ(take_output(), "read_credits_str_file - The patch at 0x00010100 doesn't match!\nAborting!\n");
     const PatchRecord late = patch_handler(0x10000 + 0x2000 - 3942, 0, 0, read_credits_str_file);
-    EXPECT_FALSE(read_credits_str_file(late, window));
+    EXPECT_FALSE(read_credits_str_file(run, late, window));
     EXPECT_EQ(take_output(),
               "read_credits_str_file - The patch at 0x0001109a lies outside its window!\nAborting!\n");
-    EXPECT_EQ(g_nTextStringGroups, 1);
+    EXPECT_EQ(run.nTextStringGroups, 1);
 }
 
 }  // namespace

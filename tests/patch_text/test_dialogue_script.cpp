@@ -39,7 +39,7 @@ class DialogueScript : public TextTest {
 protected:
     bool compile(const std::string& script, const DialogueScriptRow& row) {
         write(kScript, script);
-        return compile_script_file(row, kSection, section.ptrs());
+        return compile_script_file(run, row, kSection, section.ptrs());
     }
     FakeSection section;
 };
@@ -68,7 +68,7 @@ TEST_F(DialogueScript, TwoMessagesGiveTableMessagesAndFiller) {
     };
     EXPECT_EQ(section.at(0x100, expected.size()), expected);
     EXPECT_TRUE(section.untouched_outside(0x100, 0x100 + 8 + 24));
-    EXPECT_EQ(g_nTextStringGroups, 1);
+    EXPECT_EQ(run.nTextStringGroups, 1);
 }
 
 TEST_F(DialogueScript, CrLfAndLfScriptsGiveTheSameBytes) {
@@ -90,7 +90,7 @@ TEST_F(DialogueScript, ExactFitLeavesNoFiller) {
 }
 
 TEST_F(DialogueScript, HamChainsTheMessagesInScriptOrder) {
-    g_bHam = 1;
+    run.options.bHam = 1;
     std::string script;
     for (int k = 0; k < 7; ++k) script += "{P} 0 0 0 99 0\n";  // next message 99 is ignored
     ASSERT_TRUE(compile(utf8(script), row_of(0x20, 7, 42)));
@@ -109,7 +109,7 @@ TEST_F(DialogueScript, LongLinesWarnButAreStoredWhole) {
               "Message string too long (max 32) at line line 3 in file \"text/script_t.txt\"!\nAborting!\n"
               "33 long \"" + line33 + "\"\n");
     EXPECT_EQ(section.at(0x14 + 5 + 33, 33), bytes_of(line33));
-    EXPECT_EQ(g_nTextStringGroups, 1);
+    EXPECT_EQ(run.nTextStringGroups, 1);
 }
 
 TEST_F(DialogueScript, ZeroByteInALongLineCutsOnlyTheWarningsQuote) {
@@ -164,10 +164,10 @@ TEST_F(DialogueScript, FailureMessages) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         section = FakeSection();
-        reset_patch_globals();
+        run = PatchRun{};
         EXPECT_FALSE(compile(utf8(c.script), row_of(0x100, 2, 16)));
         EXPECT_EQ(take_output(), c.output);
-        EXPECT_EQ(g_nTextStringGroups, 0);
+        EXPECT_EQ(run.nTextStringGroups, 0);
         EXPECT_TRUE(section.untouched_outside(0x100, 0x100 + 8 + 16));
     }
 }
@@ -196,7 +196,7 @@ TEST_F(DialogueScript, OverlongScriptStopsAtTheEndOfTheSpace) {
 TEST_F(DialogueScript, RowOfAnotherSectionIsRefused) {
     write(kScript, utf8("{A} 1 1 1 1 0"));
     DialogueScriptRow row = row_of(0x10, 1, 6);
-    EXPECT_FALSE(compile_script_file(row, kSection + 0x1000, section.ptrs()));
+    EXPECT_FALSE(compile_script_file(run, row, kSection + 0x1000, section.ptrs()));
     EXPECT_EQ(take_output(),
               "Mismatch between aLevel12x12FontCode[] & aLevelScriptLocations[]!\nAborting!\n");
     EXPECT_TRUE(section.untouched_outside(0, 0));
@@ -210,7 +210,7 @@ TEST_F(DialogueScript, AreaOutsideTheWindowIsRefusedBeforeLoading) {
 }
 
 TEST_F(DialogueScript, LoadingMessages) {
-    EXPECT_FALSE(compile_script_file(row_of(0x10, 1, 6), kSection, section.ptrs()));
+    EXPECT_FALSE(compile_script_file(run, row_of(0x10, 1, 6), kSection, section.ptrs()));
     EXPECT_EQ(take_output(), "Unavble to open script file \"text/script_t.txt\"!\nAborting!\n");
     EXPECT_FALSE(compile("{A} 1 1 1 1 0", row_of(0x10, 1, 6)));
     EXPECT_EQ(take_output(),

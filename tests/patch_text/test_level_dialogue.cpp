@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "common/output.h"
-#include "patch/driver/options.h"
-#include "patch/driver/pass_steps.h"
+#include "patch/patch_run.h"
+#include "patch/pass_steps.h"
 #include "patch/driver/v810.h"
 #include "patch/text/level_dialogue.h"
 #include "tests/patch_text/level_dialogue_fixture.h"
@@ -108,7 +108,7 @@ TEST(LevelDialogueTables, OptionTablesHoldThirtyAndOneAndOneHalfwords) {
 
 class SpeechOptions : public ::testing::Test {
 protected:
-    void SetUp() override { reset_patch_globals(); }
+    PatchRun run;
     OutputCapture output;
 };
 
@@ -122,16 +122,16 @@ TEST_F(SpeechOptions, GlyphDelayAndRepeatFollowTheOptions) {
     const Case cases[] = {{0, 0, 0x41E3, 30}, {0, 1, 0x41E4, 31}, {1, 0, 0x41E3, 31},
                           {1, 1, 0x41E4, 32}};
     FakeSection plain;
-    ASSERT_TRUE(patch_speech_options(plain.ptrs(), p));
+    ASSERT_TRUE(patch_speech_options(run, plain.ptrs(), p));
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << int{c.hrm} << int{c.dbc4});
-        reset_patch_globals();
-        g_bHrm = c.hrm;
-        g_bDbc4 = c.dbc4;
+        run = PatchRun{};
+        run.options.bHrm = c.hrm;
+        run.options.bDbc4 = c.dbc4;
         FakeSection section;
-        EXPECT_TRUE(patch_speech_options(section.ptrs(), p));
+        EXPECT_TRUE(patch_speech_options(run, section.ptrs(), p));
         EXPECT_EQ(section.hack_half(p + 0x0AB2), c.delay);
-        EXPECT_EQ(g_nProcessorInstructions, c.instructions);
+        EXPECT_EQ(run.nProcessorInstructions, c.instructions);
         // "-hrm" changes P+0x0B9A and nothing else; "-dbc4" only the glyph delay.
         for (std::uint32_t at = p; at < p + 0x1000; ++at) {
             const bool hrm_site = c.hrm && (at == p + 0x0B9A || at == p + 0x0B9B);
@@ -152,17 +152,17 @@ TEST_F(SpeechOptions, GlyphDelayAndRepeatFollowTheOptions) {
 TEST_F(SpeechOptions, TwentyEightSectionsAddEightHundredForty) {
     for (int row = 0; row < kLevelDialogueRows; ++row) {
         FakeSection section;
-        patch_speech_options(section.ptrs(), aLevel12x12FontCode[row].print_speech);
+        EXPECT_TRUE(patch_speech_options(run, section.ptrs(), aLevel12x12FontCode[row].print_speech));
     }
-    EXPECT_EQ(g_nProcessorInstructions, 840);
-    reset_patch_globals();
-    g_bHrm = 1;
-    g_bDbc4 = 1;
+    EXPECT_EQ(run.nProcessorInstructions, 840);
+    run = PatchRun{};
+    run.options.bHrm = 1;
+    run.options.bDbc4 = 1;
     for (int row = 0; row < kLevelDialogueRows; ++row) {
         FakeSection section;
-        patch_speech_options(section.ptrs(), aLevel12x12FontCode[row].print_speech);
+        EXPECT_TRUE(patch_speech_options(run, section.ptrs(), aLevel12x12FontCode[row].print_speech));
     }
-    EXPECT_EQ(g_nProcessorInstructions, 840 + 28 + 28);
+    EXPECT_EQ(run.nProcessorInstructions, 840 + 28 + 28);
 }
 
 // Row 0's font code as worked out by hand: PrintSpeech at 0x14224, the font call at 0x14A08
@@ -178,7 +178,7 @@ void plant_row0_by_hand(FakeSection& s) {
 
 class FontCode : public ::testing::Test {
 protected:
-    void SetUp() override { reset_patch_globals(); }
+    PatchRun run;
     OutputCapture output;
 };
 
@@ -229,7 +229,7 @@ TEST_F(FontCode, ThePrintSpeechHookOfRowZero) {
     s.put_hack(0x14224, {0x63, 0xA4, 0xD0, 0xFF});
     EXPECT_TRUE(patch_print_speech(s.ptrs(), 0x14224));
     EXPECT_EQ(s.hack_bytes(0x14224, 4), (Bytes{0xFF, 0xAB, 0xE8, 0x6F}));
-    EXPECT_EQ(g_nProcessorInstructions, 0);  // the hook adds nothing to the counters
+    EXPECT_EQ(run.nProcessorInstructions, 0);  // the hook adds nothing to the counters
     EXPECT_EQ(output.text(), "");
 }
 
@@ -253,15 +253,15 @@ TEST_F(FontCode, AFailedCheckLeavesTheSectionUntouched) {
          "Font 12x12 parameter data check failed in section 0x1279a000!\n"},
     };
     for (const Case& c : cases) {
-        reset_patch_globals();
+        run = PatchRun{};
         FakeSection s;
         test::plant_font_code(s, row3);
         s.original[c.at] ^= 0x01;
         const Bytes before = s.hackable;
-        EXPECT_FALSE(patch_level_dialogue(3, row3.section, s.ptrs()));
+        EXPECT_FALSE(patch_level_dialogue(run, 3, row3.section, s.ptrs()));
         EXPECT_EQ(output.take(), c.message);
         EXPECT_TRUE(s.hackable == before);
-        EXPECT_EQ(g_nProcessorInstructions, 0);
+        EXPECT_EQ(run.nProcessorInstructions, 0);
     }
 }
 
@@ -270,7 +270,7 @@ TEST_F(FontCode, AWindowTooShortForTheCodeAreaIsRefusedBeforeAnyWrite) {
     FakeSection s(0x14224 + 0x1000);
     test::plant_font_code(s, aLevel12x12FontCode[0]);
     const Bytes before = s.hackable;
-    EXPECT_FALSE(patch_level_dialogue(0, aLevel12x12FontCode[0].section, s.ptrs()));
+    EXPECT_FALSE(patch_level_dialogue(run, 0, aLevel12x12FontCode[0].section, s.ptrs()));
     EXPECT_EQ(output.text(), "The \"PrintSpeech\" code isn't where it should be!\nAborting!\n");
     EXPECT_TRUE(s.hackable == before);
 

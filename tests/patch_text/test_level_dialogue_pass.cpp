@@ -5,8 +5,8 @@
 
 #include "common/byte_order.h"
 #include "common/output.h"
-#include "patch/driver/options.h"
-#include "patch/driver/pass_steps.h"
+#include "patch/patch_run.h"
+#include "patch/pass_steps.h"
 #include "patch/text/level_dialogue.h"
 #include "tests/patch_text/level_dialogue_fixture.h"
 #include "tests/support/test_support.h"
@@ -28,7 +28,7 @@ std::uint32_t read_u32(const Bytes& b, std::size_t at) { return get_le32(b.data(
 
 class LevelDialoguePass : public ::testing::Test {
 protected:
-    void SetUp() override { reset_patch_globals(); }
+    PatchRun run;
 
     void write_script(const char* path, int count) {
         test::write_file(dir.path() / path, script_of(count));
@@ -44,7 +44,7 @@ protected:
     }
     bool run_row(int row, FakeSection& s) {
         test::ScopedCurrentDir cwd(dir.path());
-        return patch_level_dialogue(row, aLevel12x12FontCode[row].section, s.ptrs());
+        return patch_level_dialogue(run, row, aLevel12x12FontCode[row].section, s.ptrs());
     }
 
     test::TempDir dir;
@@ -59,8 +59,8 @@ TEST_F(LevelDialoguePass, RowZeroIsHookedCompiledAndGetsItsLevelList) {
               "Processing \"text/script_a1.txt\" ... space for  308 bytes, using   42 bytes.\n");
     EXPECT_EQ(s.hack_bytes(0x14224, 4), (Bytes{0xFF, 0xAB, 0xE8, 0x6F}));
     EXPECT_EQ(s.hack_bytes(0x2976A, 2), (Bytes{0x18, 0x00}));  // ISO 0x126C376A on the disc
-    EXPECT_EQ(g_nProcessorInstructions, 30 + 1);
-    EXPECT_EQ(g_nTextStringGroups, 1);
+    EXPECT_EQ(run.nProcessorInstructions, 30 + 1);
+    EXPECT_EQ(run.nTextStringGroups, 1);
     // Pointer table at 0xCB0C0, messages right after it, 'J' filler to the end of the space.
     const Bytes table = s.hack_bytes(0xCB0C0, 4);
     EXPECT_EQ(read_u32(table, 0), 0xCB0C0u + 7 * 4);
@@ -81,8 +81,8 @@ TEST_F(LevelDialoguePass, AScriptThatFailsLeavesTheCodePatchedAndTheScriptAreaOr
     const std::uint32_t p = aLevel12x12FontCode[9].print_speech;
     EXPECT_EQ(s.hack_bytes(p, 4), (Bytes{0xFF, 0xAB, 0x44, 0x6E}));  // jr 0xB20C from 0x143C8
     EXPECT_EQ(s.hack_half(p + 0x0AB2), 0x41E3);
-    EXPECT_EQ(g_nProcessorInstructions, 30);
-    EXPECT_EQ(g_nTextStringGroups, 0);
+    EXPECT_EQ(run.nProcessorInstructions, 30);
+    EXPECT_EQ(run.nTextStringGroups, 0);
     // Just past the restored area the hackable view keeps what it held.
     EXPECT_EQ(s.hackable[script.table_address + kScriptAreaRestore], 0xEE);
 }
@@ -96,8 +96,8 @@ TEST_F(LevelDialoguePass, ALevelListMismatchKeepsTheCompiledScript) {
     EXPECT_EQ(output.text(), "patch_2byte_literal - The patch at 0x00029752 doesn't match!\nAborting!\n");
     EXPECT_EQ(read_u32(s.hack_bytes(0xCB0A4, 4), 0), 0xCB0A4u + 7 * 4);
     EXPECT_EQ(s.hack_bytes(0x29752, 2), s.orig_bytes(0x29752, 2));
-    EXPECT_EQ(g_nTextStringGroups, 1);
-    EXPECT_EQ(g_nProcessorInstructions, 30);
+    EXPECT_EQ(run.nTextStringGroups, 1);
+    EXPECT_EQ(run.nProcessorInstructions, 30);
 }
 
 TEST_F(LevelDialoguePass, ASecondRunOverThePatchedSectionGivesTheSameBytes) {
@@ -121,16 +121,16 @@ TEST_F(LevelDialoguePass, AllTwentyEightRowsAddTheStatedCounters) {
     // 30 halfwords in each of 28 sections and the three level lists; 28 more per option.
     const Case cases[] = {{0, 0, 840 + 3}, {1, 0, 840 + 28 + 3}, {1, 1, 840 + 56 + 3}};
     for (const Case& c : cases) {
-        reset_patch_globals();
-        g_bHrm = c.hrm;
-        g_bDbc4 = c.dbc4;
+        run = PatchRun{};
+        run.options.bHrm = c.hrm;
+        run.options.bDbc4 = c.dbc4;
         output.take();
         for (int row = 0; row < kLevelDialogueRows; ++row) {
             FakeSection s = section_for(row);
             ASSERT_TRUE(run_row(row, s)) << row << ": " << output.text();
         }
-        EXPECT_EQ(g_nProcessorInstructions, c.instructions);
-        EXPECT_EQ(g_nTextStringGroups, 28);
+        EXPECT_EQ(run.nProcessorInstructions, c.instructions);
+        EXPECT_EQ(run.nTextStringGroups, 28);
         // One "Processing" line per script file: the second and third variants are quiet.
         int lines = 0;
         for (std::size_t at = 0; (at = output.text().find("Processing", at)) != std::string::npos; ++at) {

@@ -18,7 +18,7 @@ class ScriptChecks : public TextTest {
 protected:
     void load(const std::string& content) {
         write(kPath, utf8(content));
-        ASSERT_TRUE(load_script_file(kPath, kDialogueFileMessages, m_buffer));
+        ASSERT_TRUE(load_script_file(run.tokenizer, kPath, kDialogueFileMessages, m_buffer));
     }
     ScriptBuffer m_buffer;
 };
@@ -42,7 +42,7 @@ TEST_F(ScriptChecks, NumberInRangeTakesBothEndsAndNamesTheLineOfWhatItRefuses) {
     };
     for (const Case& c : aCases) {
         load(c.script);
-        EXPECT_EQ(next_number_in(1, 63, kMissing, kOutside), c.value) << c.script;
+        EXPECT_EQ(next_number_in(run.tokenizer, 1, 63, kMissing, kOutside), c.value) << c.script;
         EXPECT_EQ(take_output(), c.output) << c.script;
     }
 }
@@ -50,13 +50,13 @@ TEST_F(ScriptChecks, NumberInRangeTakesBothEndsAndNamesTheLineOfWhatItRefuses) {
 TEST_F(ScriptChecks, MessageBodyPartsAndTheWarningForALongLine) {
     const std::string line33(33, 'x');
     load("{" + std::string(32, 'y') + "} 0 {" + line33 + "}");
-    EXPECT_EQ(next_message_part(), MessagePart::kLine);
-    EXPECT_EQ(next_message_part(), MessagePart::kNumber);
+    EXPECT_EQ(next_message_part(run.tokenizer), MessagePart::kLine);
+    EXPECT_EQ(next_message_part(run.tokenizer), MessagePart::kNumber);
     EXPECT_EQ(take_output(), "");
-    EXPECT_EQ(next_message_part(), MessagePart::kLine);
+    EXPECT_EQ(next_message_part(run.tokenizer), MessagePart::kLine);
     EXPECT_EQ(take_output(), "Message string too long (max 32) at line line 1 in file \"text/checks.txt\"!\nAborting!\n"
                              "33 long \"" + line33 + "\"\n");
-    EXPECT_EQ(next_message_part(), MessagePart::kFailed);
+    EXPECT_EQ(next_message_part(run.tokenizer), MessagePart::kFailed);
     EXPECT_EQ(take_output(),
               "Unexpected EOF in the middle of message text at line 1 in file \"text/checks.txt\"!\nAborting!\n");
 }

@@ -2,7 +2,8 @@
 #include <string_view>
 
 #include "common/byte_order.h"
-#include "patch/driver/handlers.h"
+#include "patch/driver/patch_record.h"
+#include "patch/handlers.h"
 #include "patch/text/slideshow.h"
 #include "patch/text/text_buffer.h"
 #include "text_fixture.h"
@@ -41,10 +42,10 @@ protected:
     }
     bool compile_ipl(const std::string& script) {
         write(intro(1), script);
-        return read_ipl_slideshow(ipl.span());
+        return read_ipl_slideshow(run, ipl.span());
     }
     bool compile_intro() {
-        return read_intro_slideshow(patch_handler(0, 0, 0, read_intro_slideshow), window.ptrs());
+        return read_intro_slideshow(run, patch_handler(0, 0, 0, read_intro_slideshow), window.ptrs());
     }
     GuardedBuffer ipl{kIplSlideShowSize};
     IntroWindow window;
@@ -57,7 +58,7 @@ TEST_F(SlideShow, TwoScriptsOfTwoMessagesForTheIntro) {
     std::string expected = processing(0, 1, 2, 22) + processing(1, 1, 2, 23);
     for (int k = 2; k < 10; ++k) expected += processing(k, 0, 0, 0);
     EXPECT_EQ(take_output(), expected);
-    EXPECT_EQ(g_nTextStringGroups, 10);
+    EXPECT_EQ(run.nTextStringGroups, 10);
 
     const Bytes tables = window.at(0x40000, 0x58);
     EXPECT_EQ(le32(tables, 0x00), 0x40040u);
@@ -84,7 +85,7 @@ TEST_F(SlideShow, TwoScriptsOfTwoMessagesForTheIntro) {
 TEST_F(SlideShow, IplUseOfIntroS1) {
     ASSERT_TRUE(compile_ipl(utf8("7 {A|1B} {Hi|9} 40 1 0\n")));
     EXPECT_EQ(take_output(), "");
-    EXPECT_EQ(g_nTextStringGroups, 1);
+    EXPECT_EQ(run.nTextStringGroups, 1);
     const Bytes out = ipl.bytes(0, 0x40 + 12);
     EXPECT_EQ(le32(out, 0x00), 0xB040u);
     EXPECT_EQ(le32(out, 0x04), 0u);
@@ -94,7 +95,7 @@ TEST_F(SlideShow, IplUseOfIntroS1) {
     EXPECT_EQ(ipl.bytes(0x40 + 13, 1), Bytes{0xEE});  // the end byte 0 was the last one copied
     EXPECT_EQ(ipl.bytes(0x40 + 12, 1), Bytes{0x00});
     EXPECT_TRUE(ipl.intact());
-    EXPECT_EQ(g_pSlideShowBuffer, nullptr);
+    EXPECT_EQ(run.slideshow.pSlideShowBuffer, nullptr);
 }
 
 TEST_F(SlideShow, NameAndLineLengths) {
@@ -148,13 +149,13 @@ TEST_F(SlideShow, FailureMessages) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ipl = GuardedBuffer(kIplSlideShowSize);
-        reset_patch_globals();
+        run = PatchRun{};
         EXPECT_FALSE(compile_ipl(utf8(c.script)));
         EXPECT_EQ(take_output(), c.output);
-        EXPECT_EQ(g_nTextStringGroups, 0);
+        EXPECT_EQ(run.nTextStringGroups, 0);
         EXPECT_TRUE(ipl.intact());
         EXPECT_EQ(ipl.bytes(0, kIplSlideShowSize), Bytes(kIplSlideShowSize, 0xEE)) << "nothing copied";
-        EXPECT_EQ(g_pSlideShowBuffer, nullptr);
+        EXPECT_EQ(run.slideshow.pSlideShowBuffer, nullptr);
     }
 }
 
@@ -213,7 +214,7 @@ TEST_F(SlideShow, IntroStopsAtTheFirstFailingScript) {
     EXPECT_FALSE(compile_intro());
     EXPECT_EQ(take_output(), processing(0, 0, 0, 0) + processing(1, 0, 0, 0) + processing(2, 0, 0, 0) +
                                  "Unexpected EOF in the middle of message text at line 1 in file \"text/intro_s3.txt\"!\nAborting!\n");
-    EXPECT_EQ(g_nTextStringGroups, 3);
+    EXPECT_EQ(run.nTextStringGroups, 3);
     write(intro(3), kBom);
     EXPECT_FALSE(compile_intro());
     EXPECT_NE(take_output().find("SlideShow file \"text/intro_s4.txt\" does not appear to be saved in UTF-8 format!\nAborting!\n"),
@@ -222,26 +223,26 @@ TEST_F(SlideShow, IntroStopsAtTheFirstFailingScript) {
     EXPECT_FALSE(compile_intro());
     EXPECT_NE(take_output().find("Unavble to open SlideShow file \"text/intro_s4.txt\"!\nAborting!\n"), std::string::npos);
     EXPECT_EQ(window.at(0x40000, 0x20000), Bytes(0x20000, 0xEE));
-    EXPECT_EQ(g_pSlideShowBuffer, nullptr);
+    EXPECT_EQ(run.slideshow.pSlideShowBuffer, nullptr);
 }
 
 TEST_F(SlideShow, BufferThatCannotBeAllocated) {
     TextAllocationFailure failing;
     EXPECT_FALSE(compile_intro());
     EXPECT_EQ(take_output(), "Could not allocate g_pSlideShowBuffer!\nAborting!\n");
-    EXPECT_FALSE(read_ipl_slideshow(ipl.span()));
+    EXPECT_FALSE(read_ipl_slideshow(run, ipl.span()));
     EXPECT_EQ(take_output(), "Could not allocate g_pSlideShowBuffer!\nAborting!\n");
 }
 
 TEST_F(SlideShow, DestinationsThatAreTooSmall) {
     GuardedBuffer small(kIplSlideShowSize - 1);
-    EXPECT_FALSE(read_ipl_slideshow(small.span()));
+    EXPECT_FALSE(read_ipl_slideshow(run, small.span()));
     EXPECT_EQ(take_output(), "No room for the IPL SlideShow (512 bytes)!\nAborting!\n");
     EXPECT_TRUE(small.intact());
 
     Bytes original(0x1000, 0), hackable(0x1000, 0xEE);
     const WindowPtrs short_window{original.data(), hackable.data(), 0x40000, 0x1000};
-    EXPECT_FALSE(read_intro_slideshow(patch_handler(0, 0, 0, read_intro_slideshow), short_window));
+    EXPECT_FALSE(read_intro_slideshow(run, patch_handler(0, 0, 0, read_intro_slideshow), short_window));
     const std::string text = take_output();
     EXPECT_NE(text.find("read_intro_slideshow - The patch at 0x00040000 lies outside its window!\nAborting!\n"),
               std::string::npos) << text;
@@ -251,7 +252,7 @@ TEST_F(SlideShow, DestinationsThatAreTooSmall) {
 TEST_F(SlideShow, ScriptWithoutTablesIsRefused) {
     // No buffer set up: the compile refuses rather than writing through null cursors.
     write(intro(1), utf8("1 {A} 0"));
-    EXPECT_FALSE(read_slideshow_file("text/intro_s1.txt", false));
+    EXPECT_FALSE(read_slideshow_file(run, "text/intro_s1.txt", false));
     EXPECT_EQ(take_output(), "No room in the SlideShow tables for file \"text/intro_s1.txt\"!\nAborting!\n");
 }
 

@@ -33,16 +33,16 @@ protected:
     std::vector<Token> tokens_of(const std::string& content) {
         write(kPath, content);
         ScriptBuffer buffer;
-        EXPECT_TRUE(load_script_file(kPath, kDialogueFileMessages, buffer));
+        EXPECT_TRUE(load_script_file(run.tokenizer, kPath, kDialogueFileMessages, buffer));
         std::vector<Token> tokens;
         for (int guard = 0; guard < 1000; ++guard) {
-            const int code = get_token();
+            const int code = get_token(run.tokenizer);
             std::string text;
-            if (g_pTokenText != nullptr) {
-                text.assign(reinterpret_cast<const char*>(g_pTokenText),
-                            static_cast<std::size_t>(g_nTokenLength));
+            if (run.tokenizer.pTokenText != nullptr) {
+                text.assign(reinterpret_cast<const char*>(run.tokenizer.pTokenText),
+                            static_cast<std::size_t>(run.tokenizer.nTokenLength));
             }
-            tokens.push_back({code, text, g_nScriptLine});
+            tokens.push_back({code, text, run.tokenizer.nScriptLine});
             if (code == TOKEN_EOF || code == TOKEN_ERROR) break;
         }
         return tokens;
@@ -110,11 +110,11 @@ TEST_F(Tokenizer, TokensAndLineNumbers) {
 TEST_F(Tokenizer, EndOfFileRepeats) {
     write(kPath, utf8("{a}"));
     ScriptBuffer buffer;
-    ASSERT_TRUE(load_script_file(kPath, kDialogueFileMessages, buffer));
-    EXPECT_EQ(get_token(), TOKEN_STRING);
-    EXPECT_EQ(get_token(), TOKEN_EOF);
-    EXPECT_EQ(get_token(), TOKEN_EOF);
-    EXPECT_EQ(g_pTokenText, nullptr);
+    ASSERT_TRUE(load_script_file(run.tokenizer, kPath, kDialogueFileMessages, buffer));
+    EXPECT_EQ(get_token(run.tokenizer), TOKEN_STRING);
+    EXPECT_EQ(get_token(run.tokenizer), TOKEN_EOF);
+    EXPECT_EQ(get_token(run.tokenizer), TOKEN_EOF);
+    EXPECT_EQ(run.tokenizer.pTokenText, nullptr);
 }
 
 TEST_F(Tokenizer, NumberValues) {
@@ -135,9 +135,9 @@ TEST_F(Tokenizer, NumberValues) {
         SCOPED_TRACE(c.digits);
         write(kPath, utf8(c.digits));
         ScriptBuffer buffer;
-        ASSERT_TRUE(load_script_file(kPath, kDialogueFileMessages, buffer));
-        ASSERT_EQ(get_token(), TOKEN_NUMBER);
-        EXPECT_EQ(get_token_number(), c.value);
+        ASSERT_TRUE(load_script_file(run.tokenizer, kPath, kDialogueFileMessages, buffer));
+        ASSERT_EQ(get_token(run.tokenizer), TOKEN_NUMBER);
+        EXPECT_EQ(get_token_number(run.tokenizer), c.value);
     }
 }
 
@@ -156,7 +156,7 @@ TEST_F(Tokenizer, LoadingFailuresUseTheCompilersMessages) {
     for (const Case& c : missing) {
         SCOPED_TRACE(c.name);
         ScriptBuffer buffer;
-        EXPECT_FALSE(load_script_file("text/none.txt", *c.messages, buffer));
+        EXPECT_FALSE(load_script_file(run.tokenizer, "text/none.txt", *c.messages, buffer));
         EXPECT_EQ(take_output(), c.expected);
         EXPECT_EQ(buffer.data(), nullptr);
     }
@@ -173,10 +173,10 @@ TEST_F(Tokenizer, LoadingFailuresUseTheCompilersMessages) {
         for (const Case& c : unmarked) {
             SCOPED_TRACE(std::string(c.name) + " / " + std::to_string(content.size()) + " bytes");
             ScriptBuffer buffer;
-            EXPECT_FALSE(load_script_file("text/plain.txt", *c.messages, buffer));
+            EXPECT_FALSE(load_script_file(run.tokenizer, "text/plain.txt", *c.messages, buffer));
             EXPECT_EQ(take_output(), c.expected);
             EXPECT_EQ(buffer.data(), nullptr);
-            EXPECT_EQ(get_token(), TOKEN_EOF);  // no state left pointing at freed bytes
+            EXPECT_EQ(get_token(run.tokenizer), TOKEN_EOF);  // no state left pointing at freed bytes
         }
     }
 }
@@ -186,7 +186,7 @@ TEST_F(Tokenizer, UnreadableFileUsesTheReadMessage) {
     // before any allocation (an allocator that aborts on huge sizes would crash here).
     std::filesystem::create_directories(m_dir.path() / "text/folder.txt");
     ScriptBuffer buffer;
-    EXPECT_FALSE(load_script_file("text/folder.txt", kWeaponFileMessages, buffer));
+    EXPECT_FALSE(load_script_file(run.tokenizer, "text/folder.txt", kWeaponFileMessages, buffer));
     const std::string text = take_output();
     // Windows refuses to open a folder at all; POSIX opens it and fails the read.
     EXPECT_TRUE(text == "Unable to read weapon string file \"text/folder.txt\"!\nAborting!\n" ||
@@ -198,7 +198,7 @@ TEST_F(Tokenizer, BufferThatCannotBeHadUsesTheReadMessage) {
     write(kPath, utf8("{a}"));
     TextAllocationFailure failing;
     ScriptBuffer buffer;
-    EXPECT_FALSE(load_script_file(kPath, kSlideShowFileMessages, buffer));
+    EXPECT_FALSE(load_script_file(run.tokenizer, kPath, kSlideShowFileMessages, buffer));
     EXPECT_EQ(take_output(), "Unavble to read SlideShow file \"text/tokens.txt\"!\nAborting!\n");
 }
 
@@ -206,11 +206,11 @@ TEST_F(Tokenizer, FreeingTheBufferClearsTheState) {
     write(kPath, utf8("{a} {b}"));
     {
         ScriptBuffer buffer;
-        ASSERT_TRUE(load_script_file(kPath, kDialogueFileMessages, buffer));
-        ASSERT_EQ(get_token(), TOKEN_STRING);
+        ASSERT_TRUE(load_script_file(run.tokenizer, kPath, kDialogueFileMessages, buffer));
+        ASSERT_EQ(get_token(run.tokenizer), TOKEN_STRING);
     }
-    EXPECT_EQ(g_pScriptCursor, nullptr);
-    EXPECT_EQ(get_token(), TOKEN_EOF);
+    EXPECT_EQ(run.tokenizer.pScriptCursor, nullptr);
+    EXPECT_EQ(get_token(run.tokenizer), TOKEN_EOF);
 }
 
 
@@ -219,7 +219,7 @@ TEST_F(Tokenizer, EachCompilerReportsItsLoadingFailures) {
     struct Compiler {
         const char* name;
         const char* path;
-        bool (*compile)();
+        bool (*compile)(PatchRun&);
         const char* cannot_open;
         const char* cannot_read;
         const char* not_utf8;
@@ -227,46 +227,46 @@ TEST_F(Tokenizer, EachCompilerReportsItsLoadingFailures) {
     static std::vector<std::uint8_t> destination(0x20000);
     const Compiler compilers[] = {
         {"dialogue", "text/script_a1.txt",
-         [] {
+         [](PatchRun& patch) {
              const WindowPtrs section{destination.data(), destination.data(), 0, destination.size()};
-             return compile_script_file({0x1269A000, 0x100, 1, 6, "text/script_a1.txt", 1}, 0x1269A000, section);
+             return compile_script_file(patch, {0x1269A000, 0x100, 1, 6, "text/script_a1.txt", 1}, 0x1269A000, section);
          },
          "Unavble to open script file \"text/script_a1.txt\"!\nAborting!\n",
          "Unavble to read script file \"text/script_a1.txt\"!\nAborting!\n",
          "Script file \"text/script_a1.txt\" does not appear to be saved in UTF-8 format!\nAborting!\n"},
         {"weapon list", "text/weapon-strings-kelmorvin.txt",
-         [] { return read_weapon_str_file(kWeaponStringsKelmorvin, destination); },
+         [](PatchRun& patch) { return read_weapon_str_file(patch, kWeaponStringsKelmorvin, destination); },
          "Unable to open weapon string file \"text/weapon-strings-kelmorvin.txt\"!\nAborting!\n",
          "Unable to read weapon string file \"text/weapon-strings-kelmorvin.txt\"!\nAborting!\n",
          "Script file \"text/weapon-strings-kelmorvin.txt\" does not appear to be saved in UTF-8 format!\nAborting!\n"},
-        {"credits", "text/credits.txt", [] { return read_credits_text(destination); },
+        {"credits", "text/credits.txt", [](PatchRun& patch) { return read_credits_text(patch, destination); },
          "Unable to open weapon string file \"text/credits.txt\"!\nAborting!\n",
          "Unable to read weapon string file \"text/credits.txt\"!\nAborting!\n",
          "Script file \"text/credits.txt\" does not appear to be saved in UTF-8 format!\nAborting!\n"},
-        {"slide show", "text/intro_s1.txt", [] { return read_ipl_slideshow(destination); },
+        {"slide show", "text/intro_s1.txt", [](PatchRun& patch) { return read_ipl_slideshow(patch, destination); },
          "Unavble to open SlideShow file \"text/intro_s1.txt\"!\nAborting!\n",
          "Unavble to read SlideShow file \"text/intro_s1.txt\"!\nAborting!\n",
          "SlideShow file \"text/intro_s1.txt\" does not appear to be saved in UTF-8 format!\nAborting!\n"},
     };
     for (const Compiler& c : compilers) {
         SCOPED_TRACE(c.name);
-        EXPECT_FALSE(c.compile());
+        EXPECT_FALSE(c.compile(run));
         EXPECT_EQ(take_output(), c.cannot_open);
         write(c.path, "{no mark}");
-        EXPECT_FALSE(c.compile());
+        EXPECT_FALSE(c.compile(run));
         EXPECT_EQ(take_output(), c.not_utf8);
         // A folder in the file's place cannot be read (Windows will not even open it).
         std::filesystem::remove(m_dir.path() / c.path);
         std::filesystem::create_directory(m_dir.path() / c.path);
-        EXPECT_FALSE(c.compile());
+        EXPECT_FALSE(c.compile(run));
         const std::string text = take_output();
         EXPECT_TRUE(text == c.cannot_read || text == c.cannot_open) << text;
     }
-    EXPECT_EQ(g_nTextStringGroups, 0);
+    EXPECT_EQ(run.nTextStringGroups, 0);
 }
 
 #if !defined(_WIN32)
-// A token of 2^31 bytes or more does not fit g_nTokenLength: each file refuses it with its
+// A token of 2^31 bytes or more does not fit run.tokenizer.nTokenLength: each file refuses it with its
 // message for a line too long instead of keeping its length modulo 2^32. The line is a hole
 // in a sparse file, so it costs memory while loaded but no disk.
 class TokenizerPosix : public Tokenizer {};
@@ -289,8 +289,8 @@ TEST_F(TokenizerPosix, ATokenOf2GiBIsRefusedWithTheFilesLineMessage) {
     };
     for (const Case& c : cases) {
         ScriptBuffer buffer;
-        ASSERT_TRUE(load_script_file(kPath, *c.messages, buffer)) << take_output();
-        EXPECT_EQ(get_token(), TOKEN_ERROR);
+        ASSERT_TRUE(load_script_file(run.tokenizer, kPath, *c.messages, buffer)) << take_output();
+        EXPECT_EQ(get_token(run.tokenizer), TOKEN_ERROR);
         EXPECT_EQ(take_output(), c.output);
     }
 }

@@ -1,6 +1,7 @@
 #include <string>
 
-#include "patch/driver/handlers.h"
+#include "patch/driver/patch_record.h"
+#include "patch/handlers.h"
 #include "patch/text/weapon_strings.h"
 #include "text_fixture.h"
 
@@ -23,7 +24,7 @@ class WeaponStrings : public TextTest {
 protected:
     bool compile(const std::string& content) {
         write(kList, content);
-        return read_weapon_str_file(kList, list.span());
+        return read_weapon_str_file(run, kList, list.span());
     }
     GuardedBuffer list{kWeaponListSize};
 };
@@ -32,7 +33,7 @@ TEST_F(WeaponStrings, FortyStringsFillFortyRecords) {
     std::string text = weapon_list(38) + "{}\n{" + std::string(18, 'Z') + "}\n";
     ASSERT_TRUE(compile(utf8(crlf(text))));
     EXPECT_EQ(take_output(), "");
-    EXPECT_EQ(g_nTextStringGroups, 1);
+    EXPECT_EQ(run.nTextStringGroups, 1);
     EXPECT_TRUE(list.intact());
     EXPECT_EQ(list.bytes(0, 19), bytes_of("W0                \xEE"));
     EXPECT_EQ(list.bytes(19 * 37, 19), bytes_of("W37               \xEE"));
@@ -66,10 +67,10 @@ TEST_F(WeaponStrings, FailureMessages) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         list = GuardedBuffer(kWeaponListSize);
-        reset_patch_globals();
+        run = PatchRun{};
         EXPECT_FALSE(compile(utf8(c.content)));
         EXPECT_EQ(take_output(), c.output);
-        EXPECT_EQ(g_nTextStringGroups, 0);
+        EXPECT_EQ(run.nTextStringGroups, 0);
         EXPECT_TRUE(list.intact());
         const std::size_t end = 19 * c.records_written;
         EXPECT_EQ(list.bytes(end, kWeaponListSize - end), Bytes(kWeaponListSize - end, 0xEE));
@@ -85,13 +86,13 @@ TEST_F(WeaponStrings, FailedRecordIsAlreadyBlankedOrPartlyCopied) {
 }
 
 TEST_F(WeaponStrings, LoadingMessagesAndShortDestination) {
-    EXPECT_FALSE(read_weapon_str_file("text/none.txt", list.span()));
+    EXPECT_FALSE(read_weapon_str_file(run, "text/none.txt", list.span()));
     EXPECT_EQ(take_output(), "Unable to open weapon string file \"text/none.txt\"!\nAborting!\n");
     EXPECT_FALSE(compile(weapon_list(40)));
     EXPECT_EQ(take_output(),
               "Script file \"text/weapon-strings-anime.txt\" does not appear to be saved in UTF-8 format!\nAborting!\n");
     write(kList, utf8(weapon_list(40)));
-    EXPECT_FALSE(read_weapon_str_file(kList, list.span().first(759)));
+    EXPECT_FALSE(read_weapon_str_file(run, kList, list.span().first(759)));
     EXPECT_EQ(take_output(),
               "No room for the weapon strings of file \"text/weapon-strings-anime.txt\" (760 bytes)!\nAborting!\n");
     EXPECT_TRUE(list.intact());
@@ -111,21 +112,21 @@ TEST_F(WeaponStrings, HandlerChecksTheOriginalThenReadsTheAnimeList) {
     window.original[0x100] = 0x92;
     window.original[0x101] = 0xC7;
     const PatchRecord record = patch_handler(0x10100, 0x92, 0xC7, read_weapon_str_anime);
-    ASSERT_TRUE(read_weapon_str_anime(record, window.ptrs()));
+    ASSERT_TRUE(read_weapon_str_anime(run, record, window.ptrs()));
     EXPECT_EQ(Bytes(window.hackable.begin() + 0x100, window.hackable.begin() + 0x102), bytes_of("W0"));
     EXPECT_EQ(window.hackable[0x100 + 760], 0xEE);
     EXPECT_EQ(window.hackable[0xFF], 0xEE);
-    EXPECT_EQ(g_nTextStringGroups, 1);
+    EXPECT_EQ(run.nTextStringGroups, 1);
 
     window.original[0x101] = 0xC8;
-    EXPECT_FALSE(read_weapon_str_anime(record, window.ptrs()));
+    EXPECT_FALSE(read_weapon_str_anime(run, record, window.ptrs()));
     EXPECT_EQ(take_output(), "read_weapon_str_anime - The patch at 0x00010100 doesn't match!\nAborting!\n");
 
     const PatchRecord near_end = patch_handler(0x10000 + 0x1000 - 759, 0, 0, read_weapon_str_anime);
-    EXPECT_FALSE(read_weapon_str_anime(near_end, window.ptrs()));
+    EXPECT_FALSE(read_weapon_str_anime(run, near_end, window.ptrs()));
     EXPECT_EQ(take_output(),
               "read_weapon_str_anime - The patch at 0x00010d09 lies outside its window!\nAborting!\n");
-    EXPECT_EQ(g_nTextStringGroups, 1);
+    EXPECT_EQ(run.nTextStringGroups, 1);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "common/output.h"
-#include "patch/driver/options.h"
+#include "patch/patch_run.h"
 #include "tests/support/test_support.h"
 
 namespace talv::test {
@@ -37,12 +37,12 @@ using Bytes = std::vector<std::uint8_t>;
 
 inline Bytes bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
 
-// Each test runs in its own folder with text/ in it; options and counters at their defaults.
+// Each test runs in its own folder with text/ in it, on a fresh patch run (options and
+// counters at their defaults).
 class TextTest : public ::testing::Test {
 protected:
     TextTest() : m_cwd(m_dir.path()) {
         std::filesystem::create_directories(m_dir.path() / "text");
-        reset_patch_globals();
     }
     void write(const std::string& relative, const std::string& content) {
         write_file(m_dir.path() / relative, content);
@@ -52,6 +52,7 @@ protected:
     TempDir m_dir;
     ScopedCurrentDir m_cwd;
     OutputCapture output;
+    PatchRun run;
 };
 
 // A destination with guard bytes on both sides; intact() tells whether any guard changed.

@@ -1,5 +1,6 @@
-// talv-patch and talv-mix run in-process from a working folder, each as a fresh start: the
-// program's globals (and the video table talv-mix rewrites in place) as at program start.
+// talv-patch and talv-mix run in-process from a working folder, each as a fresh start: a patch
+// run makes its own state; for talv-mix the program's globals (and the video table it rewrites
+// in place) are put as at program start.
 #pragma once
 
 #include <filesystem>
@@ -9,7 +10,6 @@
 #include "mix/driver/command_line.h"
 #include "mix/driver/mix_options.h"
 #include "patch/driver/command_line.h"
-#include "patch/driver/options.h"
 #include "tests/mix_driver/table_guard.h"
 #include "tests/support/test_support.h"
 
@@ -21,7 +21,6 @@ inline RunResult run_in(const std::filesystem::path& work, Program program,
                         std::vector<std::string> args = {}) {
     ScopedCurrentDir cwd(work);
     if (program == Program::Patch) {
-        reset_patch_globals();
         args.insert(args.begin(), "talv-patch");
         return run_main(patch_main, args);
     }

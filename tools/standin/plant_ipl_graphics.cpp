@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "contributions.h"
-#include "patch/driver/handlers.h"
-#include "patch/driver/patch_run.h"
+#include "patch/driver/patch_record.h"
+#include "patch/handlers.h"
+#include "patch/driver/patch_passes.h"
 #include "patch/driver/v810.h"
 #include "patch/hooks/graphics.h"
 #include "patch/hooks/ipl_pass.h"

@@ -1,6 +1,6 @@
 // Every record of every patch list finds its check bytes in the original.
 #include "contributions.h"
-#include "patch/driver/patch_run.h"
+#include "patch/driver/patch_passes.h"
 
 namespace talv::standin {
 

@@ -1,6 +1,6 @@
-#include "patch_run.h"
+#include "patch_passes.h"
 
-#include "pass_steps.h"
+#include "patch/pass_steps.h"
 #include "patch_plan.h"
 
 namespace talv {
@@ -8,8 +8,8 @@ namespace talv {
 namespace {
 
 // The video fix step takes (RAM pointers, row); adapt it to the per-level step shape.
-bool video_fix_step(int row, std::uint32_t, const WindowPtrs& ram) {
-    return hack_video_section(ram, row);
+[[nodiscard]] bool video_fix_step(PatchRun& run, int row, std::uint32_t, const WindowPtrs& ram) {
+    return hack_video_section(run, ram, row);
 }
 
 constexpr std::uint32_t kFixedWindow = 0x100000;
@@ -61,13 +61,13 @@ std::int32_t run_window(const TrackPair& pair, std::uint32_t start, std::size_t 
     return as_exit_value(window.finish(true));
 }
 
-std::int32_t run_pass(const TrackPair& pair, const PassSpec& pass) {
+std::int32_t run_pass(PatchRun& run, const TrackPair& pair, const PassSpec& pass) {
     switch (pass.shape) {
     case PassShape::Fixed:
         return run_window(pair, pass.region_start, pass.window, pass.pointers,
                           [&](const WindowPtrs& ptrs) {
                               for (const PatchRecord* list : pass.lists) {
-                                  if (list != nullptr && !apply_patch_list(list, ptrs)) return false;
+                                  if (list != nullptr && !apply_patch_list(run, list, ptrs)) return false;
                               }
                               return true;
                           });
@@ -79,7 +79,7 @@ std::int32_t run_pass(const TrackPair& pair, const PassSpec& pass) {
                 pair, key, std::size_t{pair.granularity()} + pass.window, pass.pointers,
                 [&](const WindowPtrs& ptrs) {
                     for (LevelStep step : pass.steps) {
-                        if (step != nullptr && !step(row, key, ptrs)) return false;
+                        if (step != nullptr && !step(run, row, key, ptrs)) return false;
                     }
                     return true;
                 });
@@ -87,7 +87,7 @@ std::int32_t run_pass(const TrackPair& pair, const PassSpec& pass) {
         }
     case PassShape::Ipl:
         return run_window(pair, pass.region_start, pass.window, pass.pointers,
-                          [&](const WindowPtrs& ptrs) { return pass.ipl(ptrs); });
+                          [&](const WindowPtrs& ptrs) { return pass.ipl(run, ptrs); });
     }
     return kRunFailed;
 }
@@ -96,16 +96,16 @@ std::int32_t run_pass(const TrackPair& pair, const PassSpec& pass) {
 
 std::span<const PassSpec> patch_passes() { return aPatchPasses; }
 
-std::int32_t run_patch_passes(std::span<const PassSpec> passes) {
+std::int32_t run_patch_passes(PatchRun& run, std::span<const PassSpec> passes) {
     TrackPair pair;
     // Maximum size 0: the hackable mapping covers the file as it is.
-    if (WinError code = pair.open(0)) return as_exit_value(code);
+    if (WinError code = pair.open(0, run.tracks)) return as_exit_value(code);
     for (const PassSpec& pass : passes) {
-        if (std::int32_t result = run_pass(pair, pass)) return result;
+        if (std::int32_t result = run_pass(run, pair, pass)) return result;
     }
     return 0;
 }
 
-std::int32_t patch_iso_tracks() { return run_patch_passes(patch_passes()); }
+std::int32_t patch_iso_tracks(PatchRun& run) { return run_patch_passes(run, patch_passes()); }
 
 }  // namespace talv

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "common/track_pair.h"
+#include "patch/patch_run.h"
 #include "patch_record.h"
 
 namespace talv {
@@ -14,8 +15,8 @@ enum class PassShape { Fixed, PerLevel, Ipl };
 enum class PointerForm { Ram, Section };
 
 using RowKeyFn = std::uint32_t (*)(int row);
-using LevelStep = bool (*)(int row, std::uint32_t key, const WindowPtrs& ptrs);
-using IplStep = bool (*)(const WindowPtrs& section);
+using LevelStep = bool (*)(PatchRun& run, int row, std::uint32_t key, const WindowPtrs& ptrs);
+using IplStep = bool (*)(PatchRun& run, const WindowPtrs& section);
 
 struct PassSpec {
     int number;
@@ -32,10 +33,11 @@ struct PassSpec {
 // The fourteen passes in the order they run.
 std::span<const PassSpec> patch_passes();
 
-// Opens the pair, runs the given passes, closes the pair. 0, -1 (a list or step failed and
-// printed its message) or a Windows error code.
-[[nodiscard]] std::int32_t run_patch_passes(std::span<const PassSpec> passes);
+// Opens the pair at the run's tracks, runs the given passes, closes the pair. 0, -1 (a list or
+// step failed and printed its message) or a Windows error code.
+[[nodiscard]] std::int32_t run_patch_passes(PatchRun& run, std::span<const PassSpec> passes);
 
-[[nodiscard]] std::int32_t patch_iso_tracks();
+// All fourteen.
+[[nodiscard]] std::int32_t patch_iso_tracks(PatchRun& run);
 
 }  // namespace talv

@@ -4,12 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "mix/driver/mix_options.h"
+
 namespace talv {
 
 struct EditionOptions {
     std::vector<std::string> patch_arguments;  // for talv-patch, in the order given
     std::vector<std::string> mix_arguments;    // "-m0", "-m1", "-m2" for talv-mix, in order
     int mix_mode = 1;                          // the last mode word's digit
+    MixOptions mix;                            // the remix's options, read from the mode words
     bool check_only = false;                   // "-check"
     bool make_xdelta = false;                  // "-xdelta"
 };

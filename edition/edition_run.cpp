@@ -9,9 +9,7 @@
 #include "failure_words.h"
 #include "input_check.h"
 #include "mix/driver/command_line.h"
-#include "mix/driver/mix_options.h"
-#include "mix/driver/vid_file.h"
-#include "mix/driver/video_table.h"
+#include "mix/driver/track_setup.h"
 #include "original_check.h"
 #include "patch/driver/command_line.h"
 #include "patch/driver/options.h"
@@ -44,7 +42,6 @@ StepResult check_inputs(const EditionOptions& options) {
     for (const std::string& word : options.patch_arguments) {
         (void)read_patch_option(word);  // read once already: a talv-patch word for certain
     }
-    reset_mix_globals();
     const InputCheckResult checked = check_all_inputs(options.mix_mode);
     if (checked.files_with_errors == 0) return {};
     return {-1, std::to_string(checked.files_with_errors) + " of " +
@@ -71,13 +68,9 @@ StepResult patch_run(const EditionOptions& options) {
 }
 
 StepResult remix_run(const EditionOptions& options) {
-    // The remix rewrites the video table in place; a second build in this process (the tests
-    // make many) must start from the table the program starts with.
-    const VideoTableSnapshot table;
-    reset_mix_globals();
-    const int result = run_program(mix_main, "talv-mix", options.mix_arguments);
-    reset_mix_globals();
-    reset_vid_file_name();
+    // As talv-mix starts with the mode words, from the options read once.
+    print_mix_banner();
+    const int result = run_remix(options.mix, TrackPaths{});
     if (result == 0) return {};
     return {result, program_result_words("talv-mix", result)};
 }

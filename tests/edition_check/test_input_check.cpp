@@ -49,8 +49,7 @@ TEST(InputCheck, TheRealRunsAfterACheckPrintAndWriteWhatTheyWouldWithoutIt) {
     EXPECT_EQ(g_bCreditsVerbose, 1);
     EXPECT_TRUE(std::all_of(std::begin(g_aCreditsLineOffsets), std::end(g_aCreditsLineOffsets),
                             [](std::uint32_t entry) { return entry == 0; }));
-    EXPECT_EQ(g_bMergeSubsOnly, 1);
-    EXPECT_EQ(g_bMergeSecondMix, 0);
+    // talv-mix's options are values of each run: the check has none to leave behind.
 
     const test::RunResult patch_after = checked.patch();
     const test::RunResult mix_after = checked.mix();

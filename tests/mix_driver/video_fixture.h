@@ -110,14 +110,17 @@ inline void write_track(const std::filesystem::path& path,
 }
 
 // root/english-cd/ holds the two tracks, root/work/subtitles/ the MIX files; the programs run in
-// root/work. Every row of the video table gets a video and both MIX files with its frame count.
+// root/work. Every row of the video table (the program's, or one a test changed) gets a video
+// and both MIX files with its frame count.
 class RemixFolder {
 public:
-    explicit RemixFolder(const std::filesystem::path& root) : m_root(root) {
+    explicit RemixFolder(const std::filesystem::path& root,
+                         const VideoTable& table = aVideoLocations)
+        : m_root(root) {
         std::filesystem::create_directories(root / "english-cd");
         std::filesystem::create_directories(root / "work" / "subtitles");
-        for (int i = 0; aVideoLocations[i].iso_address != 0; ++i) {
-            const VideoRecord& row = aVideoLocations[i];
+        for (const VideoRecord* row_at = table.data(); row_at->iso_address != 0; ++row_at) {
+            const VideoRecord& row = *row_at;
             planted[row.iso_address] = track_video(row.frames);
             write_file(work() / row.subs_mix_file, mix_file(row.frames, 2));
             write_file(work() / row.mix_file, mix_file(row.frames, 13));

@@ -1,5 +1,5 @@
 // talv-patch and talv-mix run in-process from a working folder, each as a fresh start: the
-// program's globals (and the video table talv-mix rewrites in place) as at program start.
+// patch program's globals as at program start (talv-mix keeps its state in its run).
 #pragma once
 
 #include <filesystem>
@@ -7,10 +7,8 @@
 #include <vector>
 
 #include "mix/driver/command_line.h"
-#include "mix/driver/mix_options.h"
 #include "patch/driver/command_line.h"
 #include "patch/driver/options.h"
-#include "tests/mix_driver/table_guard.h"
 #include "tests/support/test_support.h"
 
 namespace talv::test {
@@ -25,8 +23,6 @@ inline RunResult run_in(const std::filesystem::path& work, Program program,
         args.insert(args.begin(), "talv-patch");
         return run_main(patch_main, args);
     }
-    VideoTableGuard fresh_table;  // the table as the program starts with it, before and after
-    reset_mix_globals();
     args.insert(args.begin(), "talv-mix");
     return run_main(mix_main, args);
 }

@@ -53,7 +53,7 @@ struct RemixLoop {
 };
 
 // Writes the padded stream at the row's new place through a write view of its own.
-WinError write_video(Handle hackable_mapping, std::uint32_t granularity,
+[[nodiscard]] WinError write_video(Handle hackable_mapping, std::uint32_t granularity,
                      std::uint32_t iso_address, std::span<const std::uint8_t> padded) {
     TrackView hackable;
     if (WinError code = hackable.map_single(hackable_mapping, Access::ReadWrite, granularity,
@@ -67,7 +67,7 @@ WinError write_video(Handle hackable_mapping, std::uint32_t granularity,
 
 // Records the rebuilt stream in the row, then places it in the row's area, reports and writes
 // it.
-std::int32_t store_video(RemixRun& run, RemixLoop& loop, VideoRecord& row,
+[[nodiscard]] std::int32_t store_video(RemixRun& run, RemixLoop& loop, VideoRecord& row,
                          const RebuiltRow& rebuilt) {
     const MixOptions& options = run.options;
     row.frames = static_cast<std::uint32_t>(rebuilt.frames);
@@ -98,7 +98,7 @@ std::int32_t store_video(RemixRun& run, RemixLoop& loop, VideoRecord& row,
 
 // Rebuilds one video from its MIX files and its original, then stores it. kRowDone, or the
 // result that stops the run.
-std::int32_t remix_row(RemixRun& run, RemixLoop& loop, VideoRecord& row,
+[[nodiscard]] std::int32_t remix_row(RemixRun& run, RemixLoop& loop, VideoRecord& row,
                        std::int32_t row_number) {
     RowSources held;
     const RebuiltRow rebuilt =

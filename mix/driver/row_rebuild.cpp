@@ -12,7 +12,7 @@ std::int32_t as_result(WinError code) { return static_cast<std::int32_t>(code); 
 
 // The messages for each failed step of opening a MIX file: the 1st file's speak of "the video
 // file", the 2nd's name the file.
-std::int32_t report_open_failure(MappedFile::Opened opened, const char* name, bool first) {
+[[nodiscard]] std::int32_t report_open_failure(MappedFile::Opened opened, const char* name, bool first) {
     switch (opened.failed) {
         case MappedFile::Step::None:
             return kRowDone;

@@ -13,7 +13,7 @@ namespace {
 
 // A hackable track shorter than the original is an interrupted copy: growing it with zeros
 // would finish a broken track, so it is refused while nothing has been mapped. 0 or a result.
-std::int32_t check_hackable_size(const TrackPair& pair, const TrackPaths& tracks) {
+[[nodiscard]] std::int32_t check_hackable_size(const TrackPair& pair, const TrackPaths& tracks) {
     Platform& os = platform();
     std::uint64_t original = 0;
     std::uint64_t hackable = 0;

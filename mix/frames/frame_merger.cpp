@@ -29,7 +29,7 @@ void prefetch_next(std::span<const std::uint8_t> data, std::size_t next, std::si
     for (std::size_t at = next; at < end; at += 64) __builtin_prefetch(data.data() + at);
 }
 
-bool open_mix(MixReader& mix, std::int32_t frames, int chunks_needed) {
+[[nodiscard]] bool open_mix(MixReader& mix, std::int32_t frames, int chunks_needed) {
     MixSectionList list;
     if (!read_mix_section_list(mix.file, mix.which, list)) return false;
     if (list.frames != frames) {
@@ -48,7 +48,7 @@ bool open_mix(MixReader& mix, std::int32_t frames, int chunks_needed) {
     return true;
 }
 
-bool read_mix_frame(MixReader& mix, std::int32_t index) {
+[[nodiscard]] bool read_mix_frame(MixReader& mix, std::int32_t index) {
     const std::size_t at =
         kMixSectionListOffset + kMixFrameEntriesSize * static_cast<std::size_t>(index);
     MixFrameSections sections;
@@ -88,8 +88,8 @@ struct TrackFrame {
     std::uint16_t sound_size = 0;
 };
 
-bool read_track_frame(std::span<const std::uint8_t> video, std::size_t& at, TrackFrame& frame,
-                      bool rows_copied) {
+[[nodiscard]] bool read_track_frame(std::span<const std::uint8_t> video, std::size_t& at,
+                                    TrackFrame& frame, bool rows_copied) {
     const std::size_t left = at <= video.size() ? video.size() - at : 0;
     if (left < kFrameHeaderSize) {
         out_printf("\nISO video frame at 0x%08x runs past the end of the video's window!\n",
@@ -148,21 +148,21 @@ struct MergeInputs {
 };
 
 // Checks the MIX files' lists against the frame count and the mode's rows.
-bool open_inputs(MergeInputs& in, std::int32_t frames) {
+[[nodiscard]] bool open_inputs(MergeInputs& in, std::int32_t frames) {
     if (!open_mix(in.first, frames, first_rows_needed(in.mode))) return false;
     return in.mode != MergeMode::kSecondMix ||
            open_mix(in.second, frames, kSecondMixSubsRowsNeeded);
 }
 
 // Steps to frame `index` of every file the mode reads, checking each.
-bool read_frame_inputs(MergeInputs& in, std::int32_t index) {
+[[nodiscard]] bool read_frame_inputs(MergeInputs& in, std::int32_t index) {
     if (!read_mix_frame(in.first, index)) return false;
     if (in.mode == MergeMode::kSecondMix && !read_mix_frame(in.second, index)) return false;
     return read_track_frame(in.video, in.track_at, in.track, in.mode == MergeMode::kSubsOnly);
 }
 
-std::uint8_t* merge_frame_rows(const MergeInputs& in, std::uint8_t* picture,
-                               std::uint8_t* work_end) {
+[[nodiscard]] std::uint8_t* merge_frame_rows(const MergeInputs& in, std::uint8_t* picture,
+                                             std::uint8_t* work_end) {
     switch (in.mode) {
     case MergeMode::kSubsOnly:
         return merge_subs_only_frame(picture, work_end, in.track.rows, in.first.rows);
@@ -176,8 +176,8 @@ std::uint8_t* merge_frame_rows(const MergeInputs& in, std::uint8_t* picture,
 
 // Writes frame `index` at `out`: header, picture rows, the track frame's sound. Returns the
 // position after it, or nullptr with one message printed.
-std::uint8_t* write_frame(const MergeInputs& in, std::int32_t index, std::uint8_t* out,
-                          std::uint8_t* work_end) {
+[[nodiscard]] std::uint8_t* write_frame(const MergeInputs& in, std::int32_t index,
+                                        std::uint8_t* out, std::uint8_t* work_end) {
     if (static_cast<std::size_t>(work_end - out) < kFrameHeaderSize) {
         out_printf("No buffer space for merged picture data!\nAborting!\n");
         return nullptr;
@@ -212,7 +212,8 @@ MergedVideo merge_video_frames(std::span<std::uint8_t> work, const MergeSources&
         out_printf("Video table gives %d frames for this video!\nAborting!\n", frames);
         return {};
     }
-    MergeInputs in{sources.mode, sources.video, {sources.mix1, "1st"}, {sources.mix2, "2nd"}, 0, {}};
+    MergeInputs in{sources.mode, sources.video, {sources.mix1, "1st"}, {sources.mix2, "2nd"},
+                   0, {}};
     if (!open_inputs(in, frames)) return {};
     if (!sizes.allocate(frames)) return {};
 

@@ -66,8 +66,9 @@ inline Bytes track_video(std::uint32_t frames, std::uint16_t sound = 4,
 }
 
 // A MIX file of frames frames, each with chunks rows and type-1/type-2 sections of 4 and 2 bytes.
-inline Bytes mix_file(std::uint32_t frames, int chunks) {
-    const Bytes rows = chunks == 2 ? Bytes{} : picture_rows(chunks);
+// A file of whole pictures can carry last_row_bytes of data in its last row.
+inline Bytes mix_file(std::uint32_t frames, int chunks, std::size_t last_row_bytes = 0) {
+    const Bytes rows = chunks == 2 ? Bytes{} : picture_rows(chunks, last_row_bytes);
     Bytes picture = rows;
     if (chunks == 2) {
         put_chunk(picture, 0xFFF8, {});

@@ -32,7 +32,8 @@ struct MixCheck {
 
 // The remix's own steps for one row, up to (not including) the write into the track. Returns
 // the files to blame.
-[[nodiscard]] unsigned check_row(MixCheck& check, const VideoRecord& row, std::int32_t row_number) {
+[[nodiscard]] unsigned check_row(MixCheck& check, const VideoRecord& row,
+                                 std::int32_t row_number) {
     const unsigned all = check.mode == MergeMode::kSecondMix ? kFirstFile | kSecondFile
                                                               : kFirstFile;
     const std::uint32_t granularity = platform().allocation_granularity();

@@ -83,8 +83,9 @@ std::size_t merge_once(int mode, int frames) {
     const Bytes& mix1 = mode == 1 ? in.mix_subs : in.mix_whole;
     const Bytes empty;
     const Bytes& mix2 = mode == 2 ? in.mix_subs2 : empty;
+    talv::FrameSizes sizes;
     const talv::MergedVideo merged =
-        talv::merge_video_frames(work(), {in.video, mix1, mix2, frames, merge_mode});
+        talv::merge_video_frames(work(), {in.video, mix1, mix2, frames, merge_mode}, sizes);
     return merged.frames == frames ? static_cast<std::size_t>(merged.stream_end - work().data())
                                    : 0;
 }
@@ -162,13 +163,14 @@ void BM_MergeMappedVideo(benchmark::State& state) {
     MappedInput mix2(in.mix_subs2, "talv-bench-mix2.bin");
     std::uint8_t* start = work().data();
     std::size_t length = 0;
+    talv::FrameSizes sizes;
     for (auto _ : state) {
         const auto video_view = video.map();
         const auto mix1_view = mix1.map();
         const auto mix2_view = mode == 2 ? mix2.map() : std::span<const std::uint8_t>();
         const talv::MergedVideo merged = talv::merge_video_frames(
             std::span<std::uint8_t>(work()).first(work().size() / 2),
-            {video_view, mix1_view, mix2_view, kFramesInMemory, merge_mode});
+            {video_view, mix1_view, mix2_view, kFramesInMemory, merge_mode}, sizes);
         MappedInput::unmap(video_view);
         MappedInput::unmap(mix1_view);
         MappedInput::unmap(mix2_view);

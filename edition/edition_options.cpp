@@ -61,6 +61,7 @@ ParsedOptions read_edition_options(int argc, const char* const* argv) {
             if (same_word(argument, mode.word)) {
                 options.mix_mode = mode.mode;
                 options.mix_arguments.emplace_back(argument);
+                (void)read_mix_option(options.mix, argument);  // a talv-mix word for certain
                 is_mode = true;
             }
         }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "patch/patch_options.h"
+#include "mix/driver/mix_options.h"
 
 namespace talv {
 
@@ -13,6 +14,7 @@ struct EditionOptions {
     std::vector<std::string> patch_arguments;  // those words, in the order given
     std::vector<std::string> mix_arguments;    // "-m0", "-m1", "-m2" for talv-mix, in order
     int mix_mode = 1;                          // the last mode word's digit
+    MixOptions mix;                            // the remix's options, read from the mode words
     bool check_only = false;                   // "-check"
     bool make_xdelta = false;                  // "-xdelta"
 };

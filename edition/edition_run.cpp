@@ -9,9 +9,7 @@
 #include "failure_words.h"
 #include "input_check.h"
 #include "mix/driver/command_line.h"
-#include "mix/driver/mix_options.h"
-#include "mix/driver/vid_file.h"
-#include "mix/driver/video_table.h"
+#include "mix/driver/track_setup.h"
 #include "original_check.h"
 #include "patch/driver/command_line.h"
 #include "track_crc.h"
@@ -21,15 +19,6 @@ namespace talv {
 
 namespace {
 
-
-// Runs a program's entry as its own command line would: the program name, then the words.
-int run_program(int (*entry)(int, const char* const*), const char* name,
-                const std::vector<std::string>& words) {
-    std::vector<const char*> argv{name};
-    for (const std::string& word : words) argv.push_back(word.c_str());
-    return entry(static_cast<int>(argv.size()), argv.data());
-}
-
 int stop(int step, const char* name, const StepResult& result) {
     out_printf("\nEnglish edition NOT built: step %d (%s) stopped: %s.\n", step, name,
                result.why.c_str());
@@ -38,7 +27,6 @@ int stop(int step, const char* name, const StepResult& result) {
 
 // The check compiles with the options the patch run will have.
 StepResult check_inputs(const EditionOptions& options) {
-    reset_mix_globals();
     const InputCheckResult checked = check_all_inputs(options.patch_options, options.mix_mode);
     if (checked.files_with_errors == 0) return {};
     return {-1, std::to_string(checked.files_with_errors) + " of " +
@@ -64,13 +52,9 @@ StepResult patch_run(const EditionOptions& options) {
 }
 
 StepResult remix_run(const EditionOptions& options) {
-    // The remix rewrites the video table in place; a second build in this process (the tests
-    // make many) must start from the table the program starts with.
-    const VideoTableSnapshot table;
-    reset_mix_globals();
-    const int result = run_program(mix_main, "talv-mix", options.mix_arguments);
-    reset_mix_globals();
-    reset_vid_file_name();
+    // As talv-mix starts with the mode words, from the options read once.
+    print_mix_banner();
+    const int result = run_remix(options.mix, TrackPaths{});
     if (result == 0) return {};
     return {result, program_result_words("talv-mix", result)};
 }

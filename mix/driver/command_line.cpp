@@ -1,6 +1,5 @@
 #include "command_line.h"
 
-#include <cstdint>
 #include <string_view>
 
 #include "common/ascii.h"
@@ -30,52 +29,33 @@ void print_usage() {
     for (const char* line : aMixUsage) out_printf("%s", line);
 }
 
-// Each mode option sets both mode flags, so the last one wins.
-void set_mode(std::uint8_t subs_only, std::uint8_t second_mix) {
-    g_bMergeSubsOnly = subs_only;
-    g_bMergeSecondMix = second_mix;
-}
-
-bool read_option(std::string_view argument) {
-    if (same_word(argument, "-test")) {
-        g_bWriteVideos = 0;
-    } else if (same_word(argument, "-wvid")) {
-        g_bWriteVidFiles = 1;
-    } else if (same_word(argument, "-m0")) {
-        set_mode(0, 0);
-    } else if (same_word(argument, "-m1")) {
-        set_mode(1, 0);
-    } else if (same_word(argument, "-m2")) {
-        set_mode(0, 1);
-    } else if (same_word(argument, "-vi")) {
-        g_bShowVideoStats = 1;
-    } else if (same_word(argument, "-vg")) {
-        g_bShowVideoStats = 1;
-        g_bShowVideoGraph = 1;
-    } else {
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
-int mix_main(int argc, const char* const* argv) {
-    out_printf("Talvoren Video ReMix v1.0.0 Aug  5 2015\n\n");
+void print_mix_banner() { out_printf("Talvoren Video ReMix v1.0.0 Aug  5 2015\n\n"); }
 
+std::optional<MixOptions> read_mix_command_line(int argc, const char* const* argv) {
+    print_mix_banner();
+
+    MixOptions options;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
         if (same_word(argument, "-h")) {
             print_usage();
-            return -1;
+            return std::nullopt;
         }
-        if (!read_option(argument)) {
+        if (!read_mix_option(options, argument)) {
             out_printf("Unknown option \"%s\"!\n\n", argv[i]);
             print_usage();
-            return -1;
+            return std::nullopt;
         }
     }
-    return remix_track_pair();
+    return options;
+}
+
+int mix_main(int argc, const char* const* argv) {
+    const std::optional<MixOptions> options = read_mix_command_line(argc, argv);
+    if (!options) return -1;
+    return run_remix(*options, TrackPaths{});
 }
 
 }  // namespace talv

@@ -1,29 +1,45 @@
 #include "mix_options.h"
 
+#include "common/ascii.h"
+
 namespace talv {
 
-std::uint8_t g_bWriteVideos = 1;
-std::uint8_t g_bWriteVidFiles = 0;
-std::uint8_t g_bMergeSubsOnly = 1;
-std::uint8_t g_bMergeSecondMix = 0;
-std::uint8_t g_bShowVideoStats = 0;
-std::uint8_t g_bShowVideoGraph = 0;
-std::uint32_t g_nAllocationGranularity = 0;
+namespace {
 
-MergeMode selected_merge_mode() {
-    if (g_bMergeSubsOnly) return MergeMode::kSubsOnly;
-    if (g_bMergeSecondMix) return MergeMode::kSecondMix;
-    return MergeMode::kMixOnly;
+// Each mode option sets both mode flags, so the last one wins.
+void set_mode(MixOptions& options, std::uint8_t subs_only, std::uint8_t second_mix) {
+    options.bMergeSubsOnly = subs_only;
+    options.bMergeSecondMix = second_mix;
 }
 
-void reset_mix_globals() {
-    g_bWriteVideos = 1;
-    g_bWriteVidFiles = 0;
-    g_bMergeSubsOnly = 1;
-    g_bMergeSecondMix = 0;
-    g_bShowVideoStats = 0;
-    g_bShowVideoGraph = 0;
-    g_nAllocationGranularity = 0;
+}  // namespace
+
+bool read_mix_option(MixOptions& options, std::string_view word) {
+    if (same_word(word, "-test")) {
+        options.bWriteVideos = 0;
+    } else if (same_word(word, "-wvid")) {
+        options.bWriteVidFiles = 1;
+    } else if (same_word(word, "-m0")) {
+        set_mode(options, 0, 0);
+    } else if (same_word(word, "-m1")) {
+        set_mode(options, 1, 0);
+    } else if (same_word(word, "-m2")) {
+        set_mode(options, 0, 1);
+    } else if (same_word(word, "-vi")) {
+        options.bShowVideoStats = 1;
+    } else if (same_word(word, "-vg")) {
+        options.bShowVideoStats = 1;
+        options.bShowVideoGraph = 1;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+MergeMode selected_merge_mode(const MixOptions& options) {
+    if (options.bMergeSubsOnly) return MergeMode::kSubsOnly;
+    if (options.bMergeSecondMix) return MergeMode::kSecondMix;
+    return MergeMode::kMixOnly;
 }
 
 }  // namespace talv

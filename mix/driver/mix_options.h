@@ -1,24 +1,28 @@
-// talv-mix's option flags (set by the command line, read-only afterwards).
+// talv-mix's option flags, read from the words of a command line and fixed for the run.
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "mix/frames/frame_merger.h"
 
 namespace talv {
 
-extern std::uint8_t g_bWriteVideos;      // "-test" clears it
-extern std::uint8_t g_bWriteVidFiles;    // "-wvid"
-extern std::uint8_t g_bMergeSubsOnly;    // mode -m1 (the default)
-extern std::uint8_t g_bMergeSecondMix;   // mode -m2; both 0 is mode -m0
-extern std::uint8_t g_bShowVideoStats;   // "-vi", and "-vg"
-extern std::uint8_t g_bShowVideoGraph;   // "-vg"
-extern std::uint32_t g_nAllocationGranularity;
+// Each default is the flag of a run without options.
+struct MixOptions {
+    std::uint8_t bWriteVideos = 1;      // "-test" clears it
+    std::uint8_t bWriteVidFiles = 0;    // "-wvid"
+    std::uint8_t bMergeSubsOnly = 1;    // mode -m1 (the default)
+    std::uint8_t bMergeSecondMix = 0;   // mode -m2; both 0 is mode -m0
+    std::uint8_t bShowVideoStats = 0;   // "-vi", and "-vg"
+    std::uint8_t bShowVideoGraph = 0;   // "-vg"
+};
+
+// Applies one option word (any case) to the options; false when it is none of talv-mix's
+// ("-h" included: it is no flag).
+[[nodiscard]] bool read_mix_option(MixOptions& options, std::string_view word);
 
 // The merge mode the flags choose; -m1 wins over -m2.
-[[nodiscard]] MergeMode selected_merge_mode();
-
-// Back to the defaults of a run without options (each test starts here).
-void reset_mix_globals();
+[[nodiscard]] MergeMode selected_merge_mode(const MixOptions& options);
 
 }  // namespace talv

@@ -5,8 +5,6 @@
 #include "common/byte_order.h"
 #include "common/output.h"
 #include "common/track_pair.h"
-#include "mix_options.h"
-#include "video_table.h"
 
 namespace talv {
 
@@ -25,10 +23,10 @@ const OverlayRecord aOverlayLocations[kOverlayCount + 1] = {
 };
 // clang-format on
 
-OverlayBlock build_overlay_video_block() {
+OverlayBlock build_overlay_video_block(const VideoTable& table) {
     OverlayBlock block{};
     for (int i = 0; i < kVideoCount; ++i) {
-        const VideoRecord& row = aVideoLocations[i];
+        const VideoRecord& row = table[static_cast<std::size_t>(i)];
         std::uint8_t* entry = block.data() + 12 * i;
         put_le32(entry, (row.iso_address + kDiscSectorBias) >> 11);
         put_le32(entry + 4, row.size >> 1);
@@ -37,14 +35,14 @@ OverlayBlock build_overlay_video_block() {
     return block;
 }
 
-WinError update_overlay_video_locations(Handle hackable_mapping) {
-    const OverlayBlock block = build_overlay_video_block();
+WinError update_overlay_video_locations(const RemixRun& run, Handle hackable_mapping) {
+    const OverlayBlock block = build_overlay_video_block(run.aVideoLocations);
     for (const OverlayRecord* overlay = aOverlayLocations; overlay->region_start != 0; ++overlay) {
         out_printf("Updating video locations for program overlay \"%s\".\n", overlay->name);
         const std::uint32_t target = overlay->region_start + overlay->table_ram - kRamBase;
         TrackView window;
         if (WinError code = window.map_single(hackable_mapping, Access::ReadWrite,
-                                              g_nAllocationGranularity, target, block.size())) {
+                                              run.nAllocationGranularity, target, block.size())) {
             return code;
         }
         std::memcpy(window.region(), block.data(), block.size());

@@ -5,6 +5,8 @@
 #include <cstdint>
 
 #include "common/platform.h"
+#include "remix_run.h"
+#include "video_table.h"
 
 namespace talv {
 
@@ -21,10 +23,12 @@ extern const OverlayRecord aOverlayLocations[kOverlayCount + 1];
 inline constexpr std::size_t kOverlayBlockSize = 16 * 12;
 using OverlayBlock = std::array<std::uint8_t, kOverlayBlockSize>;
 
-// The block as the video table now stands.
-[[nodiscard]] OverlayBlock build_overlay_video_block();
+// The block as the given video table stands.
+[[nodiscard]] OverlayBlock build_overlay_video_block(const VideoTable& table);
 
-// Writes the block into every overlay of the list. 0 or the first failed call's code.
-[[nodiscard]] WinError update_overlay_video_locations(Handle hackable_mapping);
+// Writes the block of the run's table into every overlay of the list. 0 or the first failed
+// call's code.
+[[nodiscard]] WinError update_overlay_video_locations(const RemixRun& run,
+                                                      Handle hackable_mapping);
 
 }  // namespace talv

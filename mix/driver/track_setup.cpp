@@ -2,7 +2,6 @@
 
 #include "common/output.h"
 #include "common/track_pair.h"
-#include "mix_options.h"
 #include "overlay_table.h"
 #include "page_writes.h"
 #include "remix_loop.h"
@@ -14,7 +13,7 @@ namespace {
 
 // A hackable track shorter than the original is an interrupted copy: growing it with zeros
 // would finish a broken track, so it is refused while nothing has been mapped. 0 or a result.
-std::int32_t check_hackable_size(const TrackPair& pair) {
+[[nodiscard]] std::int32_t check_hackable_size(const TrackPair& pair, const TrackPaths& tracks) {
     Platform& os = platform();
     std::uint64_t original = 0;
     std::uint64_t hackable = 0;
@@ -27,7 +26,7 @@ std::int32_t check_hackable_size(const TrackPair& pair) {
     if (hackable < original) {
         out_printf("Hackable ISO track \"%s\" is shorter than the original (%u of %u bytes)!\n"
                    "Aborting!",
-                   kHackableTrackPath, static_cast<unsigned>(hackable),
+                   tracks.hackable.c_str(), static_cast<unsigned>(hackable),
                    static_cast<unsigned>(original));
         return -1;
     }
@@ -36,17 +35,17 @@ std::int32_t check_hackable_size(const TrackPair& pair) {
 
 }  // namespace
 
-std::int32_t remix_track_pair() {
+std::int32_t remix_track_pair(RemixRun& run) {
     TrackPair pair;
-    if (WinError code = pair.open_files()) return static_cast<std::int32_t>(code);
-    if (const std::int32_t refused = check_hackable_size(pair)) return refused;
+    if (WinError code = pair.open_files(run.tracks)) return static_cast<std::int32_t>(code);
+    if (const std::int32_t refused = check_hackable_size(pair, run.tracks)) return refused;
     // The read-write mapping's maximum size grows a shorter hackable track to its final size;
     // a dry run (-test) maps it as it is and changes no byte of it.
-    const bool writing = g_bWriteVideos != 0;
+    const bool writing = run.options.bWriteVideos != 0;
     if (WinError code = pair.map_hackable(writing ? kRemixedTrackSize : 0)) {
         return static_cast<std::int32_t>(code);
     }
-    g_nAllocationGranularity = pair.granularity();
+    run.nAllocationGranularity = pair.granularity();
 
     if (writing) {
         // Cleared on every writing run, so no stale video survives where nothing is placed now.
@@ -64,11 +63,17 @@ std::int32_t remix_track_pair() {
         (void)clearing.finish(true);
     }
 
-    const std::int32_t result = remix_videos(pair.original_mapping(), pair.hackable_mapping());
+    const std::int32_t result =
+        remix_videos(run, pair.original_mapping(), pair.hackable_mapping());
     if (result != 0) return result;
     // The overlays may only point at videos that were written.
     if (!writing) return 0;
-    return static_cast<std::int32_t>(update_overlay_video_locations(pair.hackable_mapping()));
+    return static_cast<std::int32_t>(update_overlay_video_locations(run, pair.hackable_mapping()));
+}
+
+std::int32_t run_remix(const MixOptions& options, const TrackPaths& tracks) {
+    RemixRun run(options, tracks);
+    return remix_track_pair(run);
 }
 
 }  // namespace talv

@@ -5,11 +5,18 @@
 
 #include <cstdint>
 
+#include "common/track_pair.h"
+#include "mix_options.h"
+#include "remix_run.h"
+
 namespace talv {
 
 inline constexpr std::uint64_t kRemixedTrackSize = 0x16800000;  // 360 MB
 
-// 0 on success, a Windows error code, or -1.
-[[nodiscard]] std::int32_t remix_track_pair();
+// The remix of one run, on the run's tracks. 0 on success, a Windows error code, or -1.
+[[nodiscard]] std::int32_t remix_track_pair(RemixRun& run);
+
+// A run made afresh from the options and the tracks, remixed.
+[[nodiscard]] std::int32_t run_remix(const MixOptions& options, const TrackPaths& tracks);
 
 }  // namespace talv

@@ -8,25 +8,21 @@
 
 namespace talv {
 
-char g_szVidFileName[11] = "talv01.vid";
-
-void reset_vid_file_name() { std::memcpy(g_szVidFileName, "talv01.vid", sizeof g_szVidFileName); }
-
 namespace {
 
-void count_up_name() {
-    if (++g_szVidFileName[5] > '9') {
-        g_szVidFileName[5] = '0';
-        ++g_szVidFileName[4];
+void count_up_name(VidFileName& name) {
+    if (++name[5] > '9') {
+        name[5] = '0';
+        ++name[4];
     }
 }
 
 }  // namespace
 
-bool write_vid_file(std::span<const std::uint8_t> stream) {
+bool write_vid_file(VidFileName& name, std::span<const std::uint8_t> stream) {
     CreatedFile file;
-    if (file.create(g_szVidFileName) != kErrorSuccess) {
-        out_printf("Unable to create file \"%s\" for writing!\nAborting!", g_szVidFileName);
+    if (file.create(name.data()) != kErrorSuccess) {
+        out_printf("Unable to create file \"%s\" for writing!\nAborting!", name.data());
         return false;
     }
     const bool written = file.write(stream) == kErrorSuccess;
@@ -35,11 +31,11 @@ bool write_vid_file(std::span<const std::uint8_t> stream) {
     if (!written || !closed) {
         // A half-written video must not pass for a whole one; if even this fails, the
         // message below still says the file is not to be trusted.
-        (void)platform().delete_file(g_szVidFileName);
-        out_printf("Unable to write file \"%s\"!\nAborting!", g_szVidFileName);
+        (void)platform().delete_file(name.data());
+        out_printf("Unable to write file \"%s\"!\nAborting!", name.data());
         return false;
     }
-    count_up_name();
+    count_up_name(name);
     return true;
 }
 

@@ -4,7 +4,6 @@
 #include <array>
 
 #include "common/output.h"
-#include "mix/frames/frame_sizes.h"
 
 namespace talv {
 
@@ -127,9 +126,5 @@ void print_video_graph(std::span<const std::uint32_t> frame_sizes) {
     }
     out_printf("\n");
 }
-
-void show_video_stats() { print_video_stats(frame_sizes()); }
-
-void show_video_graph() { print_video_graph(frame_sizes()); }
 
 }  // namespace talv

@@ -6,15 +6,11 @@
 
 namespace talv {
 
-// Largest frame, highest data rate, and the frame-size and data-rate histograms of the video
-// last merged.
-void show_video_stats();
-
-// The data rate over time of the video last merged, one line per second.
-void show_video_graph();
-
-// The same over given frame sizes (at least one).
+// Largest frame, highest data rate, and the frame-size and data-rate histograms of a video
+// from its frame sizes (at least one).
 void print_video_stats(std::span<const std::uint32_t> frame_sizes);
+
+// The data rate over time of a video from its frame sizes, one line per second.
 void print_video_graph(std::span<const std::uint32_t> frame_sizes);
 
 }  // namespace talv

@@ -3,7 +3,7 @@
 namespace talv {
 
 // clang-format off
-VideoRecord aVideoLocations[kVideoCount + 1] = {
+const VideoTable aVideoLocations = {{
     // ISO addr   sector  size      frames no  new  MIX file                 subtitle MIX file
     {0x00129000,   2576, 33553892,  1871,  0, 0, "subtitles/talv01.mix", "subtitles/subs01.mix"},
     {0x02129000,  18960, 34345790,  1752,  1, 0, "subtitles/talv02.mix", "subtitles/subs02.mix"},
@@ -22,10 +22,7 @@ VideoRecord aVideoLocations[kVideoCount + 1] = {
     {0x0CEB1800, 107809,  3822576,   177, 14, 0, "subtitles/talv15.mix", "subtitles/subs15.mix"},
     {0x0D257000, 109676,  4497930,   243, 15, 0, "subtitles/talv16.mix", "subtitles/subs16.mix"},
     {0,               0,        0,     0,  0, 0, nullptr,                nullptr},
-};
+}};
 // clang-format on
-
-VideoArea g_OldVideoArea = {kOldVideoAreaStart, kOldVideoAreaStart, kOldVideoAreaEnd};
-VideoArea g_NewVideoArea = {kNewVideoAreaStart, kNewVideoAreaStart, kNewVideoAreaEnd};
 
 }  // namespace talv

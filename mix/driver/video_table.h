@@ -1,9 +1,8 @@
 // The game's 16 videos and the two track areas that hold them.
 #pragma once
 
-#include <algorithm>
+#include <array>
 #include <cstdint>
-#include <iterator>
 
 namespace talv {
 
@@ -22,8 +21,11 @@ struct VideoRecord {
 
 inline constexpr int kVideoCount = 16;
 
-// 16 rows and an all-0 row; rewritten in place by the remix loop.
-extern VideoRecord aVideoLocations[kVideoCount + 1];
+// 16 rows and an all-0 row.
+using VideoTable = std::array<VideoRecord, kVideoCount + 1>;
+
+// The videos as the original track holds them. A run copies the rows and rewrites its copy.
+extern const VideoTable aVideoLocations;
 
 struct VideoArea {
     std::uint32_t start;
@@ -36,28 +38,10 @@ inline constexpr std::uint32_t kOldVideoAreaEnd = 0xD6A1800;
 inline constexpr std::uint32_t kNewVideoAreaStart = 0x15C46000;
 inline constexpr std::uint32_t kNewVideoAreaEnd = 0x16800000;
 
-extern VideoArea g_OldVideoArea;
-extern VideoArea g_NewVideoArea;
-
-// The table and both areas as they are now, put back when it goes: a process that runs the
-// remix more than once (talv-edition, the tests) starts each run from the same table.
-class VideoTableSnapshot {
-public:
-    VideoTableSnapshot() : m_old(g_OldVideoArea), m_new(g_NewVideoArea) {
-        std::copy(std::begin(aVideoLocations), std::end(aVideoLocations), std::begin(m_rows));
-    }
-    ~VideoTableSnapshot() {
-        std::copy(std::begin(m_rows), std::end(m_rows), std::begin(aVideoLocations));
-        g_OldVideoArea = m_old;
-        g_NewVideoArea = m_new;
-    }
-    VideoTableSnapshot(const VideoTableSnapshot&) = delete;
-    VideoTableSnapshot& operator=(const VideoTableSnapshot&) = delete;
-
-private:
-    VideoRecord m_rows[kVideoCount + 1];
-    VideoArea m_old;
-    VideoArea m_new;
-};
+// Both areas as a run starts with them: nothing placed yet.
+inline constexpr VideoArea kOldVideoAreaAtStart = {kOldVideoAreaStart, kOldVideoAreaStart,
+                                                   kOldVideoAreaEnd};
+inline constexpr VideoArea kNewVideoAreaAtStart = {kNewVideoAreaStart, kNewVideoAreaStart,
+                                                   kNewVideoAreaEnd};
 
 }  // namespace talv

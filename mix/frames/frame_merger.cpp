@@ -29,7 +29,7 @@ void prefetch_next(std::span<const std::uint8_t> data, std::size_t next, std::si
     for (std::size_t at = next; at < end; at += 64) __builtin_prefetch(data.data() + at);
 }
 
-bool open_mix(MixReader& mix, std::int32_t frames, int chunks_needed) {
+[[nodiscard]] bool open_mix(MixReader& mix, std::int32_t frames, int chunks_needed) {
     MixSectionList list;
     if (!read_mix_section_list(mix.file, mix.which, list)) return false;
     if (list.frames != frames) {
@@ -48,7 +48,7 @@ bool open_mix(MixReader& mix, std::int32_t frames, int chunks_needed) {
     return true;
 }
 
-bool read_mix_frame(MixReader& mix, std::int32_t index) {
+[[nodiscard]] bool read_mix_frame(MixReader& mix, std::int32_t index) {
     const std::size_t at =
         kMixSectionListOffset + kMixFrameEntriesSize * static_cast<std::size_t>(index);
     MixFrameSections sections;
@@ -88,8 +88,8 @@ struct TrackFrame {
     std::uint16_t sound_size = 0;
 };
 
-bool read_track_frame(std::span<const std::uint8_t> video, std::size_t& at, TrackFrame& frame,
-                      bool rows_copied) {
+[[nodiscard]] bool read_track_frame(std::span<const std::uint8_t> video, std::size_t& at,
+                                    TrackFrame& frame, bool rows_copied) {
     const std::size_t left = at <= video.size() ? video.size() - at : 0;
     if (left < kFrameHeaderSize) {
         out_printf("\nISO video frame at 0x%08x runs past the end of the video's window!\n",
@@ -125,75 +125,108 @@ bool read_track_frame(std::span<const std::uint8_t> video, std::size_t& at, Trac
     return true;
 }
 
+int first_rows_needed(MergeMode mode) {
+    switch (mode) {
+    case MergeMode::kMixOnly:
+        return kMixOnlyRowsNeeded;
+    case MergeMode::kSecondMix:
+        return kSecondMixFirstRowsNeeded;
+    case MergeMode::kSubsOnly:
+        break;
+    }
+    return kSubsOnlyRowsNeeded;
+}
+
+// What one merge reads from, frame after frame.
+struct MergeInputs {
+    MergeMode mode;
+    std::span<const std::uint8_t> video;
+    MixReader first;
+    MixReader second;
+    std::size_t track_at = 0;
+    TrackFrame track;
+};
+
+// Checks the MIX files' lists against the frame count and the mode's rows.
+[[nodiscard]] bool open_inputs(MergeInputs& in, std::int32_t frames) {
+    if (!open_mix(in.first, frames, first_rows_needed(in.mode))) return false;
+    return in.mode != MergeMode::kSecondMix ||
+           open_mix(in.second, frames, kSecondMixSubsRowsNeeded);
+}
+
+// Steps to frame `index` of every file the mode reads, checking each.
+[[nodiscard]] bool read_frame_inputs(MergeInputs& in, std::int32_t index) {
+    if (!read_mix_frame(in.first, index)) return false;
+    if (in.mode == MergeMode::kSecondMix && !read_mix_frame(in.second, index)) return false;
+    return read_track_frame(in.video, in.track_at, in.track, in.mode == MergeMode::kSubsOnly);
+}
+
+[[nodiscard]] std::uint8_t* merge_frame_rows(const MergeInputs& in, std::uint8_t* picture,
+                                             std::uint8_t* work_end) {
+    switch (in.mode) {
+    case MergeMode::kSubsOnly:
+        return merge_subs_only_frame(picture, work_end, in.track.rows, in.first.rows);
+    case MergeMode::kSecondMix:
+        return merge_second_mix_frame(picture, work_end, in.first.rows, in.second.rows);
+    case MergeMode::kMixOnly:
+        break;
+    }
+    return merge_mix_only_frame(picture, work_end, in.first.rows);
+}
+
+// Writes frame `index` at `out`: header, picture rows, the track frame's sound. Returns the
+// position after it, or nullptr with one message printed.
+[[nodiscard]] std::uint8_t* write_frame(const MergeInputs& in, std::int32_t index,
+                                        std::uint8_t* out, std::uint8_t* work_end) {
+    if (static_cast<std::size_t>(work_end - out) < kFrameHeaderSize) {
+        out_printf("No buffer space for merged picture data!\nAborting!\n");
+        return nullptr;
+    }
+    std::uint8_t* picture = out + kFrameHeaderSize;
+    std::uint8_t* rows_end = merge_frame_rows(in, picture, work_end);
+    if (rows_end == nullptr) return nullptr;
+
+    const std::size_t picture_size = static_cast<std::size_t>(rows_end - picture);
+    if (picture_size > kMaxPictureSize) {
+        out_printf("Merged picture of frame %d takes %u bytes, more than a frame can hold!\n"
+                   "Aborting!\n",
+                   index, static_cast<unsigned>(picture_size));
+        return nullptr;
+    }
+    put_le16(out, static_cast<std::uint16_t>(picture_size));
+    put_le16(out + 2, in.track.sound_size);
+    if (in.track.sound_size > static_cast<std::size_t>(work_end - rows_end)) {
+        out_printf("No buffer space for merged sound data!\nAborting!\n");
+        return nullptr;
+    }
+    std::memcpy(rows_end, in.track.sound, in.track.sound_size);
+    return rows_end + in.track.sound_size;
+}
+
 }  // namespace
 
-MergedVideo merge_video_frames(std::span<std::uint8_t> work, const MergeSources& in) {
-    const MergeMode mode = in.mode;
-    const std::int32_t frames = in.frames;
-    std::uint8_t* const work_end = work.data() + work.size();
+MergedVideo merge_video_frames(std::span<std::uint8_t> work, const MergeSources& sources,
+                               FrameSizes& sizes) {
+    const std::int32_t frames = sources.frames;
     if (frames <= 0) {
         out_printf("Video table gives %d frames for this video!\nAborting!\n", frames);
         return {};
     }
+    MergeInputs in{sources.mode, sources.video, {sources.mix1, "1st"}, {sources.mix2, "2nd"},
+                   0, {}};
+    if (!open_inputs(in, frames)) return {};
+    if (!sizes.allocate(frames)) return {};
 
-    MixReader first{in.mix1, "1st"};
-    MixReader second{in.mix2, "2nd"};
-    const int first_needed = mode == MergeMode::kMixOnly    ? kMixOnlyRowsNeeded
-                             : mode == MergeMode::kSecondMix ? kSecondMixFirstRowsNeeded
-                                                             : kSubsOnlyRowsNeeded;
-    if (!open_mix(first, frames, first_needed)) return {};
-    if (mode == MergeMode::kSecondMix && !open_mix(second, frames, kSecondMixSubsRowsNeeded)) {
-        return {};
-    }
-
-    if (!allocate_frame_sizes(frames)) return {};
-
-    std::size_t track_at = 0;
-    TrackFrame track;
+    std::uint8_t* const work_end = work.data() + work.size();
     std::uint8_t* out = work.data();
     for (std::int32_t i = 0; i < frames; ++i) {
-        if (!read_mix_frame(first, i)) return {};
-        if (mode == MergeMode::kSecondMix && !read_mix_frame(second, i)) return {};
-        if (!read_track_frame(in.video, track_at, track, mode == MergeMode::kSubsOnly)) return {};
-
-        if (static_cast<std::size_t>(work_end - out) < kFrameHeaderSize) {
-            out_printf("No buffer space for merged picture data!\nAborting!\n");
-            return {};
-        }
-        std::uint8_t* picture = out + kFrameHeaderSize;
-        std::uint8_t* rows_end = nullptr;
-        switch (mode) {
-        case MergeMode::kSubsOnly:
-            rows_end = merge_subs_only_frame(picture, work_end, track.rows, first.rows);
-            break;
-        case MergeMode::kSecondMix:
-            rows_end = merge_second_mix_frame(picture, work_end, first.rows, second.rows);
-            break;
-        case MergeMode::kMixOnly:
-            rows_end = merge_mix_only_frame(picture, work_end, first.rows);
-            break;
-        }
-        if (rows_end == nullptr) return {};
-
-        const std::size_t picture_size = static_cast<std::size_t>(rows_end - picture);
-        if (picture_size > kMaxPictureSize) {
-            out_printf("Merged picture of frame %d takes %u bytes, more than a frame can hold!\n"
-                       "Aborting!\n",
-                       i, static_cast<unsigned>(picture_size));
-            return {};
-        }
-        put_le16(out, static_cast<std::uint16_t>(picture_size));
-        put_le16(out + 2, track.sound_size);
-        if (track.sound_size > static_cast<std::size_t>(work_end - rows_end)) {
-            out_printf("No buffer space for merged sound data!\nAborting!\n");
-            return {};
-        }
-        std::memcpy(rows_end, track.sound, track.sound_size);
-        g_pFrameSizes[static_cast<std::size_t>(i)] =
-            static_cast<std::uint32_t>(kFrameHeaderSize + picture_size + track.sound_size);
-        out = rows_end + track.sound_size;
+        if (!read_frame_inputs(in, i)) return {};
+        std::uint8_t* const next = write_frame(in, i, out, work_end);
+        if (next == nullptr) return {};
+        sizes.pFrameSizes[static_cast<std::size_t>(i)] = static_cast<std::uint32_t>(next - out);
+        out = next;
     }
-    g_nFrameSizes = frames;
+    sizes.nFrameSizes = frames;
     return {out, frames};
 }
 

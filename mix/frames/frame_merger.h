@@ -37,9 +37,9 @@ struct MergedVideo {
 };
 
 // Rebuilds every frame into the work buffer; on success frames is the count asked for.
-// Leaves the frame sizes in g_pFrameSizes.
+// Leaves the frame sizes in `sizes` (a failure before the first frame leaves the last ones).
 [[nodiscard]] MergedVideo merge_video_frames(std::span<std::uint8_t> work,
-                                             const MergeSources& in);
+                                             const MergeSources& in, FrameSizes& sizes);
 
 // The row routines take chunks already checked by walk_jpeg_chunks and write at `out`, never
 // past `out_end`. Each returns the position after what it wrote, or nullptr with one message.

@@ -36,12 +36,10 @@ TEST(InputCheck, TheRealRunsAfterACheckPrintAndWriteWhatTheyWouldWithoutIt) {
     ASSERT_EQ(patch_alone.exit_code, 0) << patch_alone.output;
     ASSERT_EQ(mix_alone.exit_code, 0) << mix_alone.output;
 
-    // The check compiles on a patch run of its own (its counters and credits table never reach
-    // the real run), and leaves the mix globals as the command line would.
+    // The check compiles on a patch run of its own and rebuilds on remix areas of its own, so
+    // neither its counters and credits table nor its placed videos reach the real runs.
     const CheckDisc checked;
     ASSERT_EQ(checked.check(1).result.files_with_errors, 0);
-    EXPECT_EQ(g_bMergeSubsOnly, 1);
-    EXPECT_EQ(g_bMergeSecondMix, 0);
 
     const test::RunResult patch_after = checked.patch();
     const test::RunResult mix_after = checked.mix();

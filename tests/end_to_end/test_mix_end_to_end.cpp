@@ -2,14 +2,17 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "mix/driver/command_line.h"
 #include "mix/driver/mix_options.h"
 #include "mix/driver/overlay_table.h"
+#include "mix/driver/remix_run.h"
+#include "mix/driver/track_setup.h"
 #include "mix/driver/video_table.h"
-#include "tests/mix_driver/table_guard.h"
 #include "tests/support/test_support.h"
 #include "tools/standin/standin.h"
 
@@ -26,24 +29,31 @@ std::size_t count_of(const std::string& text, const std::string& what) {
     return count;
 }
 
-// A stand-in disc in a scratch folder, remixed in-process in its working folder. Each run
-// starts from the video table as the program starts with it.
+// A stand-in disc in a scratch folder, remixed in-process in its working folder as talv-mix
+// starts (banner, options, a run of its own); the run is kept to read what it recorded.
 class MixEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
-        reset_mix_globals();
         paths = standin::build_standin_disc(root.path());
         original_hash = test::file_hash(paths.original);
     }
     test::RunResult run(std::vector<std::string> args) {
-        test::VideoTableGuard fresh_table;
         test::ScopedCurrentDir cwd(paths.work);
         args.insert(args.begin(), "talv-mix");
-        auto result = test::run_main(mix_main, args);
-        // What a run leaves for the overlays, read before the table is put back.
-        const OverlayBlock block = build_overlay_video_block();
+        std::unique_ptr<RemixRun> run;
+        auto result = test::run_main(
+            [&run](int argc, const char* const* argv) {
+                const std::optional<MixOptions> options = read_mix_command_line(argc, argv);
+                if (!options) return -1;
+                run = std::make_unique<RemixRun>(*options);
+                return static_cast<int>(remix_track_pair(*run));
+            },
+            args);
+        // What the run leaves for the overlays.
+        const VideoTable& table = run ? run->aVideoLocations : aVideoLocations;
+        const OverlayBlock block = build_overlay_video_block(table);
         last_block.assign(block.begin(), block.end());
-        for (int i = 0; i < kVideoCount; ++i) last_sizes[i] = aVideoLocations[i].size;
+        for (int i = 0; i < kVideoCount; ++i) last_sizes[i] = table[static_cast<std::size_t>(i)].size;
         return result;
     }
     void expect_original_untouched() { EXPECT_EQ(test::file_hash(paths.original), original_hash); }
@@ -106,7 +116,6 @@ TEST_F(MixEndToEnd, EveryModeRemixesFromItsOwnFiles) {
     };
     const Case cases[] = {{"-m0", 16, 0}, {"-m1", 0, 16}, {"-m2", 16, 16}};
     for (const Case& c : cases) {
-        reset_mix_globals();
         const auto result = run({c.option});
         EXPECT_EQ(result.exit_code, 0) << c.option << "\n" << result.output;
         EXPECT_EQ(count_of(result.output, "Processing Video File \"subtitles/talv"), c.talv_lines)
@@ -141,7 +150,6 @@ TEST_F(MixEndToEnd, StatisticsAndGraphsFollowEachOutputLine) {
     EXPECT_EQ(count_of(stats.output, "  Frame Rate (in KB/s):\n"), 16u);
     EXPECT_EQ(count_of(stats.output, "Frame Rate Over Time"), 0u);
 
-    reset_mix_globals();
     const auto graph = run({"-vg", "-test"});
     ASSERT_EQ(graph.exit_code, 0);
     EXPECT_EQ(count_of(graph.output, "  Max Frame Size"), 16u);

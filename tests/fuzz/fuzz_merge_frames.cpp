@@ -11,7 +11,6 @@
 
 #include "common/byte_order.h"
 #include "common/output.h"
-#include "mix/driver/mix_options.h"
 #include "mix/frames/frame_merger.h"
 #include "mix/frames/jpeg_chunks.h"
 
@@ -75,8 +74,9 @@ bool one_known_message(const std::string& text) {
 }
 
 // Every rebuilt frame: header, 13 chunks that end at P, S bytes of sound, its size recorded.
-bool well_formed(const std::uint8_t* start, const std::uint8_t* end, std::int32_t frames) {
-    const auto sizes = talv::frame_sizes();
+bool well_formed(const std::uint8_t* start, const std::uint8_t* end, std::int32_t frames,
+                 const talv::FrameSizes& frame_sizes, talv::MergeMode mode) {
+    const auto sizes = frame_sizes.view();
     if (sizes.size() != static_cast<std::size_t>(frames)) return false;
     const std::uint8_t* frame = start;
     talv::ChunkPointers chunks{};
@@ -90,7 +90,7 @@ bool well_formed(const std::uint8_t* start, const std::uint8_t* end, std::int32_
                                    chunks) == nullptr) {
             return false;
         }
-        if (talv::g_bMergeSubsOnly && talv::chunk_type(chunks[0]) != 0xFFFF) return false;
+        if (mode == talv::MergeMode::kSubsOnly && talv::chunk_type(chunks[0]) != 0xFFFF) return false;
         if (sizes[static_cast<std::size_t>(i)] != 4 + picture + sound) return false;
         frame += 4 + picture + sound;
     }
@@ -113,15 +113,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
     const std::vector<std::uint8_t> video(input + 8 + mix1_size + mix2_size, input + size);
     if (room == 0) room = 4 * size + 1024;
 
-    talv::g_bMergeSubsOnly = mode == 1;
-    talv::g_bMergeSecondMix = mode == 2;
+    const talv::MergeMode merge_mode = mode == 1   ? talv::MergeMode::kSubsOnly
+                                       : mode == 2 ? talv::MergeMode::kSecondMix
+                                                   : talv::MergeMode::kMixOnly;
+    talv::FrameSizes sizes;
     constexpr std::size_t kGuard = 64;
     std::vector<std::uint8_t> buffer(room + 2 * kGuard, 0xEE);
     std::uint8_t* start = buffer.data() + kGuard;
     talv::OutputCapture capture;
     const std::vector<std::uint8_t> no_mix2;
     const talv::MergedVideo merged = talv::merge_video_frames(
-        {start, room}, {video, mix1, mode == 2 ? mix2 : no_mix2, frames, talv::selected_merge_mode()});
+        {start, room}, {video, mix1, mode == 2 ? mix2 : no_mix2, frames, merge_mode}, sizes);
     const std::int32_t result = merged.frames;
     std::uint8_t* const end = merged.stream_end;
     for (std::size_t i = 0; i < kGuard; ++i) {
@@ -129,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
     }
     if (result == frames) {
         if (!capture.text().empty() || end == nullptr || end < start || end > start + room) std::abort();
-        if (!well_formed(start, end, frames)) std::abort();
+        if (!well_formed(start, end, frames, sizes, merge_mode)) std::abort();
     } else {
         if (result != -1 || end != nullptr || !one_known_message(capture.text())) std::abort();
     }

@@ -2,9 +2,11 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "common/output.h"
 #include "common/win_error.h"
 #include "mix/driver/command_line.h"
 #include "mix/driver/mix_options.h"
@@ -31,19 +33,28 @@ const std::string kNoOriginal =
     "reading!\nAborting!";
 
 // Runs in an empty working folder beside an empty english-cd folder: past the options, the run
-// stops at the missing original track, so the flags can be read afterwards.
+// stops at the missing original track.
 class MixCommandLine : public ::testing::Test {
 protected:
     void SetUp() override {
-        reset_mix_globals();
         std::filesystem::create_directories(folder.path() / "english-cd");
         std::filesystem::create_directories(folder.path() / "work");
         cwd = std::make_unique<test::ScopedCurrentDir>(folder.path() / "work");
     }
-    void TearDown() override { reset_mix_globals(); }
     test::RunResult run(std::vector<std::string> args) {
         args.insert(args.begin(), "talv-mix");
         return run_main(mix_main, args);
+    }
+    // The options the same words give the run.
+    static MixOptions options_of(std::vector<std::string> args) {
+        args.insert(args.begin(), "talv-mix");
+        std::vector<const char*> argv;
+        for (const std::string& arg : args) argv.push_back(arg.c_str());
+        OutputCapture quiet;
+        const std::optional<MixOptions> options =
+            read_mix_command_line(static_cast<int>(argv.size()), argv.data());
+        EXPECT_TRUE(options.has_value());
+        return options.value_or(MixOptions{});
     }
     test::TempDir folder;
     std::unique_ptr<test::ScopedCurrentDir> cwd;
@@ -93,17 +104,17 @@ TEST_F(MixCommandLine, OptionsSetTheirFlagsBeforeTheRun) {
         {{"-wvid", "-m2", "-vg", "-test"}, 0, 1, 0, 1, 1, 1},
     };
     for (const Case& c : cases) {
-        reset_mix_globals();
         const auto result = run(c.args);
         const std::string label = c.args.empty() ? "(none)" : c.args.front();
         EXPECT_EQ(result.exit_code, static_cast<int>(kErrorFileNotFound)) << label;
         EXPECT_EQ(result.output, kBanner + kNoOriginal) << label;
-        EXPECT_EQ(g_bWriteVideos, c.write_videos) << label;
-        EXPECT_EQ(g_bWriteVidFiles, c.vid_files) << label;
-        EXPECT_EQ(g_bMergeSubsOnly, c.subs_only) << label;
-        EXPECT_EQ(g_bMergeSecondMix, c.second_mix) << label;
-        EXPECT_EQ(g_bShowVideoStats, c.stats) << label;
-        EXPECT_EQ(g_bShowVideoGraph, c.graph) << label;
+        const MixOptions options = options_of(c.args);
+        EXPECT_EQ(options.bWriteVideos, c.write_videos) << label;
+        EXPECT_EQ(options.bWriteVidFiles, c.vid_files) << label;
+        EXPECT_EQ(options.bMergeSubsOnly, c.subs_only) << label;
+        EXPECT_EQ(options.bMergeSecondMix, c.second_mix) << label;
+        EXPECT_EQ(options.bShowVideoStats, c.stats) << label;
+        EXPECT_EQ(options.bShowVideoGraph, c.graph) << label;
     }
 }
 

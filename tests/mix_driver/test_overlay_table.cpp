@@ -7,10 +7,9 @@
 #include "common/byte_order.h"
 #include "common/output.h"
 #include "common/platform.h"
-#include "mix/driver/mix_options.h"
 #include "mix/driver/overlay_table.h"
+#include "mix/driver/remix_run.h"
 #include "mix/driver/video_table.h"
-#include "table_guard.h"
 #include "tests/support/test_support.h"
 
 namespace talv {
@@ -41,11 +40,11 @@ TEST(OverlayTable, ListHoldsEightOverlaysEndingWithAZeroRow) {
 }
 
 TEST(OverlayTable, BlockEncodesSectorHalfSizeAndFrames) {
-    test::VideoTableGuard guard;
     // Row 0 stays at 0x129000; row 11 moves to the new video area; row 0 ends up odd-sized.
-    aVideoLocations[0].size = 33553893;
-    aVideoLocations[11].iso_address = 0x15C46000;
-    const OverlayBlock block = build_overlay_video_block();
+    VideoTable table = aVideoLocations;
+    table[0].size = 33553893;
+    table[11].iso_address = 0x15C46000;
+    const OverlayBlock block = build_overlay_video_block(table);
     ASSERT_EQ(block.size(), 192u);
     // Entry 0: sector 2576, little-endian.
     EXPECT_EQ(block[0], 0x10);
@@ -71,7 +70,7 @@ protected:
         Platform& os = platform();
         ASSERT_EQ(os.open_file(path.string().c_str(), Access::ReadWrite, file), 0u);
         ASSERT_EQ(os.create_mapping(file, Access::ReadWrite, 0, mapping), 0u);
-        g_nAllocationGranularity = os.allocation_granularity();
+        run.nAllocationGranularity = os.allocation_granularity();
         hackable = path;
     }
     void TearDown() override { close_track(); }
@@ -86,7 +85,7 @@ protected:
         close_track();
         return test::read_file_range(hackable, target, 192);
     }
-    test::VideoTableGuard guard;
+    RemixRun run{MixOptions{}};
     test::TempDir folder;
     std::filesystem::path hackable;
     Handle file = kNoHandle;
@@ -94,10 +93,10 @@ protected:
 };
 
 TEST_F(OverlayUpdate, EveryOverlayGetsTheSameBlockInListOrder) {
-    aVideoLocations[11].iso_address = 0x15C46000;
-    const OverlayBlock block = build_overlay_video_block();
+    run.aVideoLocations[11].iso_address = 0x15C46000;
+    const OverlayBlock block = build_overlay_video_block(run.aVideoLocations);
     OutputCapture capture;
-    ASSERT_EQ(update_overlay_video_locations(mapping), 0u);
+    ASSERT_EQ(update_overlay_video_locations(run, mapping), 0u);
     std::string expected;
     for (const char* name : aNames) {
         expected += std::string("Updating video locations for program overlay \"") + name + "\".\n";
@@ -130,7 +129,7 @@ TEST_F(OverlayUpdate, FailedWindowStopsWithItsCodeAndNoMessage) {
     FailingNthView faulty(3);
     PlatformOverride use(faulty);
     OutputCapture capture;
-    EXPECT_EQ(update_overlay_video_locations(mapping), kErrorNotEnoughMemory);
+    EXPECT_EQ(update_overlay_video_locations(run, mapping), kErrorNotEnoughMemory);
     EXPECT_EQ(capture.text(),
               "Updating video locations for program overlay \"Main Front End\".\n"
               "Updating video locations for program overlay \"Music Test Mode\".\n"

@@ -13,8 +13,9 @@
 #include "mix/driver/command_line.h"
 #include "mix/driver/mix_options.h"
 #include "mix/driver/remix_loop.h"
+#include "mix/driver/remix_run.h"
+#include "mix/driver/track_setup.h"
 #include "mix/driver/video_table.h"
-#include "table_guard.h"
 #include "tests/support/test_support.h"
 #include "video_fixture.h"
 
@@ -48,34 +49,51 @@ const char kOverlayLines[] =
     "Updating video locations for program overlay \"Anime Mode, Level 1 (easy)\".\n"
     "Updating video locations for program overlay \"Anime Mode, Level 1 (hard)\".\n";
 
+// Each run is talv-mix's own start (banner, options, a fresh run), with the run's table and old
+// area as the test sets them; the run is kept so the test can read what it recorded.
 class RemixLoop : public ::testing::Test {
 protected:
-    void SetUp() override { reset_mix_globals(); }
-
     // The table ends after row 0, which gets frames frames; call before folder().
     void single_row(std::uint32_t frames) {
-        aVideoLocations[0].frames = frames;
-        aVideoLocations[1].iso_address = 0;
+        table[0].frames = frames;
+        table[1].iso_address = 0;
     }
     test::RemixFolder& folder() {
-        if (!m_folder) m_folder = std::make_unique<test::RemixFolder>(root.path());
+        if (!m_folder) m_folder = std::make_unique<test::RemixFolder>(root.path(), table);
         return *m_folder;
     }
     test::RunResult run(std::vector<std::string> args) {
         folder().write_tracks();
+        return remix(std::move(args));
+    }
+    // A run over the tracks as they are.
+    test::RunResult remix(std::vector<std::string> args) {
         test::ScopedCurrentDir cwd(folder().work());
         args.insert(args.begin(), "talv-mix");
-        return test::run_main(mix_main, args);
+        return test::run_main(
+            [this](int argc, const char* const* argv) {
+                const std::optional<MixOptions> options = read_mix_command_line(argc, argv);
+                if (!options) return -1;
+                m_run = std::make_unique<RemixRun>(*options);
+                m_run->aVideoLocations = table;
+                m_run->OldVideoArea = old_area;
+                return static_cast<int>(remix_track_pair(*m_run));
+            },
+            args);
     }
+    // The last run, as it ended.
+    const RemixRun& ran() const { return *m_run; }
     Bytes hackable_at(std::uint32_t iso, std::size_t count) {
         return test::read_file_range(folder().hackable(), iso, count);
     }
 
-    test::VideoTableGuard guard;
+    VideoTable table = aVideoLocations;
+    VideoArea old_area = kOldVideoAreaAtStart;
     test::TempDir root;
 
 private:
     std::unique_ptr<test::RemixFolder> m_folder;
+    std::unique_ptr<RemixRun> m_run;
 };
 
 constexpr char kBanner[] = "Talvoren Video ReMix v1.0.0 Aug  5 2015\n\n";
@@ -116,8 +134,8 @@ TEST_F(RemixLoop, FullTablePlacesRowElevenInTheNewAreaAndTheRestBackToBack) {
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_EQ(result.output, expected);
     EXPECT_EQ(places[11], 0x15C46000u);
-    EXPECT_EQ(aVideoLocations[11].iso_address, 0x15C46000u);
-    EXPECT_EQ(aVideoLocations[0].size, 1871u * kRemixedFrame);
+    EXPECT_EQ(ran().aVideoLocations[11].iso_address, 0x15C46000u);
+    EXPECT_EQ(ran().aVideoLocations[0].size, 1871u * kRemixedFrame);
     EXPECT_EQ(std::filesystem::file_size(folder().hackable()), 0x16800000u);
     EXPECT_EQ(hackable_at(0x129000 - 4, 4), Bytes(4, 0));
     // Each place starts with a rebuilt frame header: P = 288, S = 4.
@@ -142,11 +160,7 @@ public:
 };
 
 TEST_F(RemixLoop, TestModeIsADryRunThatPrintsEverythingButTheOverlayUpdates) {
-    test::RunResult full{};
-    {
-        test::VideoTableGuard again;  // the dry run starts from the table as it was
-        full = run({});
-    }
+    const test::RunResult full = run({});
     ASSERT_EQ(full.exit_code, 0) << full.output;
     const std::size_t tail = full.output.size() - std::string(kOverlayLines).size();
     ASSERT_EQ(full.output.substr(tail), kOverlayLines);
@@ -164,8 +178,7 @@ TEST_F(RemixLoop, TestModeIsADryRunThatPrintsEverythingButTheOverlayUpdates) {
     test::RunResult result{};
     {
         PlatformOverride use(counter);
-        test::ScopedCurrentDir cwd(folder().work());
-        result = test::run_main(mix_main, {"talv-mix", "-test"});
+        result = remix({"-test"});
     }
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_EQ(result.output, full.output.substr(0, tail));
@@ -173,12 +186,12 @@ TEST_F(RemixLoop, TestModeIsADryRunThatPrintsEverythingButTheOverlayUpdates) {
     EXPECT_EQ(std::filesystem::file_size(folder().hackable()), 0x16000000u);
     EXPECT_EQ(test::file_hash(folder().hackable()), before);
     // The table still records the places a writing run would use.
-    EXPECT_EQ(aVideoLocations[11].iso_address, 0x15C46000u);
+    EXPECT_EQ(ran().aVideoLocations[11].iso_address, 0x15C46000u);
 }
 
 TEST_F(RemixLoop, OverrunByOneByteNeedsOneMoreMegabyte) {
     single_row(3);  // 888 bytes, padded to one sector
-    g_OldVideoArea.end = 0x129000 + 2047;
+    old_area.end = 0x129000 + 2047;
     const auto result = run({});
     EXPECT_EQ(result.exit_code, -1);
     EXPECT_EQ(result.output, std::string(kBanner) +
@@ -190,7 +203,7 @@ TEST_F(RemixLoop, OverrunByOneByteNeedsOneMoreMegabyte) {
 
 TEST_F(RemixLoop, VideoEndingExactlyAtTheAreaEndFits) {
     single_row(3);
-    g_OldVideoArea.end = 0x129000 + 2048;
+    old_area.end = 0x129000 + 2048;
     const auto result = run({});
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_NE(result.output.find(output_line(3, 2048, 0x129000)), std::string::npos);
@@ -205,7 +218,7 @@ TEST_F(RemixLoop, WholeSectorStreamGetsNoPaddingAndItsVidFileMatches) {
     const auto result = run({"-wvid"});
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_NE(result.output.find(output_line(1, 2048, 0x129000)), std::string::npos);
-    EXPECT_EQ(aVideoLocations[0].size, 2048u);
+    EXPECT_EQ(ran().aVideoLocations[0].size, 2048u);
     const Bytes vid = test::read_file(folder().work() / "talv01.vid");
     EXPECT_EQ(vid.size(), 2048u);
     EXPECT_EQ(hackable_at(0x129000, 2048), vid);
@@ -220,8 +233,9 @@ TEST_F(RemixLoop, VidFilesHoldEachUnpaddedStream) {
         std::snprintf(name, sizeof name, "talv%02d.vid", i + 1);
         const auto path = folder().work() / name;
         ASSERT_TRUE(std::filesystem::exists(path)) << name;
-        EXPECT_EQ(std::filesystem::file_size(path), aVideoLocations[i].size) << name;
-        EXPECT_EQ(aVideoLocations[i].size, aVideoLocations[i].frames * kRemixedFrame) << name;
+        const VideoRecord& row = ran().aVideoLocations[static_cast<std::size_t>(i)];
+        EXPECT_EQ(std::filesystem::file_size(path), row.size) << name;
+        EXPECT_EQ(row.size, row.frames * kRemixedFrame) << name;
     }
     EXPECT_FALSE(std::filesystem::exists(folder().work() / "talv17.vid"));
 }
@@ -258,8 +272,6 @@ TEST_F(RemixLoop, ModesChooseWhichMixFilesAreOpened) {
     };
     single_row(2);
     for (const Case& c : cases) {
-        test::VideoTableGuard again;
-        reset_mix_globals();
         RecordingOpens recorder;
         std::optional<PlatformOverride> use(std::in_place, recorder);
         const auto result = run({c.option, "-test"});
@@ -273,7 +285,7 @@ TEST_F(RemixLoop, ModesChooseWhichMixFilesAreOpened) {
                                               output_line(2, 2048, 0x129000).size()),
                   kBanner + c.processing + output_line(2, 2048, 0x129000))
             << c.option;
-        EXPECT_EQ(aVideoLocations[0].size, 2 * c.frame) << c.option;
+        EXPECT_EQ(ran().aVideoLocations[0].size, 2 * c.frame) << c.option;
     }
 }
 
@@ -303,7 +315,6 @@ TEST_F(RemixLoop, MixFileProblemsStopTheRunWithTheirMessages) {
     };
     single_row(2);
     for (const Case& c : cases) {
-        reset_mix_globals();
         const auto path = folder().work() / c.file;
         const Bytes kept = test::read_file(path);
         if (c.remove) {
@@ -381,7 +392,6 @@ TEST_F(RemixLoop, FailedMixMappingOrViewStopsWithItsCode) {
 TEST_F(RemixLoop, TrackSizeThatCannotBeReadStopsBeforeTheHackableTrackGrows) {
     single_row(2);
     for (int nth : {1, 2}) {
-        reset_mix_globals();
         FailingNth faulty(0, 0, nth);
         PlatformOverride use(faulty);
         const auto result = run({});
@@ -402,7 +412,6 @@ TEST_F(RemixLoop, MixFileSizeThatCannotBeReadStopsWithItsCode) {
                                      "Processing Video File \"subtitles/subs01.mix\".\n"
                                      "Unable to find size of video file!\nAborting!");
     }
-    reset_mix_globals();
     FailingNth faulty(0, 0, 4);
     PlatformOverride use(faulty);
     const auto result = run({"-m2"});
@@ -511,7 +520,6 @@ TEST_F(RemixLoop, VidFileLinkedToADeviceIsNotCreated) {
 #endif
 
 TEST(RemixSummary, SizeChangeRoundsUpToWholeMegabytes) {
-    test::VideoTableGuard guard;
     struct Case {
         std::uint32_t total;
         int megabytes;
@@ -525,15 +533,17 @@ TEST(RemixSummary, SizeChangeRoundsUpToWholeMegabytes) {
     };
     for (const Case& c : cases) {
         OutputCapture capture;
-        print_remix_summary(c.total);
+        print_remix_summary(c.total, kOldVideoAreaAtStart, kNewVideoAreaAtStart);
         char line[64];
         std::snprintf(line, sizeof line, "Size changed by %d MB.\n\n", c.megabytes);
         EXPECT_NE(capture.text().find(line), std::string::npos) << c.total;
     }
-    g_OldVideoArea.next = 0x129000 + 2048 * 100;
-    g_NewVideoArea.next = 0x15C46000 + 2048 * 6004;
+    VideoArea old_area = kOldVideoAreaAtStart;
+    VideoArea new_area = kNewVideoAreaAtStart;
+    old_area.next = 0x129000 + 2048 * 100;
+    new_area.next = 0x15C46000 + 2048 * 6004;
     OutputCapture capture;
-    print_remix_summary(2048 * 6104);
+    print_remix_summary(2048 * 6104, old_area, new_area);
     EXPECT_EQ(capture.text(),
               "Original  video data takes up 223840256 bytes (109297 sectors).\n"
               "Subtitled video data takes up  12500992 bytes ( 6104 sectors).\n"

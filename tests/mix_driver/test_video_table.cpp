@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "mix/driver/remix_run.h"
 #include "mix/driver/video_table.h"
 
 namespace talv {
@@ -29,15 +30,17 @@ TEST(VideoTable, OriginalVideosLieBackToBackAcrossTheOldArea) {
     }
     EXPECT_EQ(next - 0x129000, 223840256u);
     EXPECT_EQ((next - 0x129000) / 2048, 109297u);
-    EXPECT_EQ(g_OldVideoArea.start, 0x129000u);
-    EXPECT_EQ(g_OldVideoArea.next, 0x129000u);
-    EXPECT_EQ(g_OldVideoArea.end, next);
+    const VideoArea old_area = RemixRun(MixOptions{}).OldVideoArea;
+    EXPECT_EQ(old_area.start, 0x129000u);
+    EXPECT_EQ(old_area.next, 0x129000u);
+    EXPECT_EQ(old_area.end, next);
 }
 
 TEST(VideoTable, NewAreaIsTheLast6004SectorsOfA360MbTrack) {
-    EXPECT_EQ(g_NewVideoArea.start, g_NewVideoArea.next);
-    EXPECT_EQ(g_NewVideoArea.end, 377487360u);
-    EXPECT_EQ((g_NewVideoArea.end - g_NewVideoArea.start) / 2048, 6004u);
+    const VideoArea new_area = RemixRun(MixOptions{}).NewVideoArea;
+    EXPECT_EQ(new_area.start, new_area.next);
+    EXPECT_EQ(new_area.end, 377487360u);
+    EXPECT_EQ((new_area.end - new_area.start) / 2048, 6004u);
 }
 
 TEST(VideoTable, DiscSectorsNumbersAreasAndFileNames) {

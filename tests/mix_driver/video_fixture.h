@@ -66,8 +66,9 @@ inline Bytes track_video(std::uint32_t frames, std::uint16_t sound = 4,
 }
 
 // A MIX file of frames frames, each with chunks rows and type-1/type-2 sections of 4 and 2 bytes.
-inline Bytes mix_file(std::uint32_t frames, int chunks) {
-    const Bytes rows = chunks == 2 ? Bytes{} : picture_rows(chunks);
+// A file of whole pictures can carry last_row_bytes of data in its last row.
+inline Bytes mix_file(std::uint32_t frames, int chunks, std::size_t last_row_bytes = 0) {
+    const Bytes rows = chunks == 2 ? Bytes{} : picture_rows(chunks, last_row_bytes);
     Bytes picture = rows;
     if (chunks == 2) {
         put_chunk(picture, 0xFFF8, {});
@@ -110,14 +111,17 @@ inline void write_track(const std::filesystem::path& path,
 }
 
 // root/english-cd/ holds the two tracks, root/work/subtitles/ the MIX files; the programs run in
-// root/work. Every row of the video table gets a video and both MIX files with its frame count.
+// root/work. Every row of the video table (the program's, or one a test changed) gets a video
+// and both MIX files with its frame count.
 class RemixFolder {
 public:
-    explicit RemixFolder(const std::filesystem::path& root) : m_root(root) {
+    explicit RemixFolder(const std::filesystem::path& root,
+                         const VideoTable& table = aVideoLocations)
+        : m_root(root) {
         std::filesystem::create_directories(root / "english-cd");
         std::filesystem::create_directories(root / "work" / "subtitles");
-        for (int i = 0; aVideoLocations[i].iso_address != 0; ++i) {
-            const VideoRecord& row = aVideoLocations[i];
+        for (const VideoRecord* row_at = table.data(); row_at->iso_address != 0; ++row_at) {
+            const VideoRecord& row = *row_at;
             planted[row.iso_address] = track_video(row.frames);
             write_file(work() / row.subs_mix_file, mix_file(row.frames, 2));
             write_file(work() / row.mix_file, mix_file(row.frames, 13));

@@ -14,9 +14,12 @@
 
 namespace talv::test {
 
-inline void set_mode(Mode mode) {
-    g_bMergeSubsOnly = mode == Mode::m1;
-    g_bMergeSecondMix = mode == Mode::m2;
+// The options of a run in the mode.
+inline MixOptions options_of(Mode mode) {
+    MixOptions options;
+    options.bMergeSubsOnly = mode == Mode::m1;
+    options.bMergeSecondMix = mode == Mode::m2;
+    return options;
 }
 
 struct MergeFixture {
@@ -102,11 +105,12 @@ inline constexpr std::size_t kGuardBytes = 64;
 
 inline constexpr std::size_t kAmpleRoom = SIZE_MAX;  // room for more than any merge of the inputs
 
-// Runs the merger in the fixture's mode over a work buffer of `room` bytes, guarded on both sides.
-inline MergeRun run_merge(const MergeFixture& f, std::size_t room = kAmpleRoom, int frames = -1,
+// Runs the merger in the fixture's mode over a work buffer of `room` bytes, guarded on both
+// sides, leaving the frame sizes in `sizes`.
+inline MergeRun run_merge(FrameSizes& sizes, const MergeFixture& f,
+                          std::size_t room = kAmpleRoom, int frames = -1,
                           const Bytes* video = nullptr, const Bytes* mix1 = nullptr,
                           const Bytes* mix2 = nullptr) {
-    set_mode(f.mode);
     if (room == kAmpleRoom) room = 2 * (f.video.size() + f.mix1.size() + f.mix2.size()) + 4096;
     Bytes buffer(room + 2 * kGuardBytes, 0xEE);
     std::uint8_t* start = buffer.data() + kGuardBytes;
@@ -117,7 +121,8 @@ inline MergeRun run_merge(const MergeFixture& f, std::size_t room = kAmpleRoom, 
         const MergedVideo merged = merge_video_frames(
             {start, room}, {video ? *video : f.video, mix1 ? *mix1 : f.mix1,
                             mix2 ? *mix2 : f.mix2, frames < 0 ? f.frames() : frames,
-                            selected_merge_mode()});
+                            selected_merge_mode(options_of(f.mode))},
+            sizes);
         run.result = merged.frames;
         end_marker = merged.stream_end;
         run.output = capture.text();

@@ -20,26 +20,21 @@ using test::run_merge;
 
 class FrameMerger : public ::testing::Test {
 protected:
-    void SetUp() override {
-        reset_mix_globals();
-        release_frame_sizes();
+    std::vector<std::uint32_t> sizes_now() const {
+        const auto view = sizes.view();
+        return {view.begin(), view.end()};
     }
-    void TearDown() override { reset_mix_globals(); }
+    FrameSizes sizes;
 };
 
 const char* mode_name(Mode mode) { return mode == Mode::m0 ? "-m0" : mode == Mode::m1 ? "-m1" : "-m2"; }
-
-std::vector<std::uint32_t> sizes_now() {
-    const auto sizes = frame_sizes();
-    return {sizes.begin(), sizes.end()};
-}
 
 TEST_F(FrameMerger, EachModeRebuildsEveryFrame) {
     for (Mode mode : {Mode::m0, Mode::m1, Mode::m2}) {
         for (int frames : {1, 4}) {
             SCOPED_TRACE(testing::Message() << mode_name(mode) << ", " << frames << " frames");
             const MergeFixture f(mode, frames);
-            const MergeRun run = run_merge(f);
+            const MergeRun run = run_merge(sizes, f);
             ASSERT_EQ(run.result, frames) << run.output;
             EXPECT_EQ(run.output, "");
             EXPECT_EQ(run.stream, f.expected_stream());
@@ -48,9 +43,9 @@ TEST_F(FrameMerger, EachModeRebuildsEveryFrame) {
                 expected_sizes.push_back(static_cast<std::uint32_t>(frame.size()));
             }
             EXPECT_EQ(sizes_now(), expected_sizes);
-            EXPECT_EQ(g_nFrameSizes, frames);
-            const auto sizes = frame_sizes();
-            EXPECT_EQ(std::accumulate(sizes.begin(), sizes.end(), std::size_t{0}), run.stream.size());
+            EXPECT_EQ(sizes.nFrameSizes, frames);
+            const auto view = sizes.view();
+            EXPECT_EQ(std::accumulate(view.begin(), view.end(), std::size_t{0}), run.stream.size());
         }
     }
 }
@@ -60,7 +55,7 @@ TEST_F(FrameMerger, RealisticFramesInEachMode) {
     for (Mode mode : {Mode::m0, Mode::m1, Mode::m2}) {
         SCOPED_TRACE(mode_name(mode));
         const MergeFixture f(mode, 3, 1400);
-        const MergeRun run = run_merge(f);
+        const MergeRun run = run_merge(sizes, f);
         ASSERT_EQ(run.result, 3) << run.output;
         EXPECT_EQ(run.stream, f.expected_stream());
     }
@@ -68,12 +63,13 @@ TEST_F(FrameMerger, RealisticFramesInEachMode) {
 
 TEST_F(FrameMerger, SubsOnlyModeIsTestedFirst) {
     MergeFixture f(Mode::m1, 2);
-    g_bMergeSubsOnly = 1;
-    g_bMergeSecondMix = 1;
+    MixOptions options;
+    options.bMergeSubsOnly = 1;
+    options.bMergeSecondMix = 1;
     std::uint8_t work[4096];
     OutputCapture capture;
     const MergedVideo merged =
-        merge_video_frames(work, {f.video, f.mix1, {}, 2, selected_merge_mode()});
+        merge_video_frames(work, {f.video, f.mix1, {}, 2, selected_merge_mode(options)}, sizes);
     ASSERT_EQ(merged.frames, 2);
     EXPECT_EQ(Bytes(work, merged.stream_end), f.expected_stream());
 }
@@ -103,7 +99,7 @@ TEST_F(FrameMerger, SubtitleRowsAddingUpTo140GiveTheSecondTwice) {
             Chunks& subs = mode == Mode::m1 ? f.mix1_rows[0] : f.mix2_rows[0];
             subs = {a, b};
             f.rebuild();
-            const MergeRun run = run_merge(f);
+            const MergeRun run = run_merge(sizes, f);
             ASSERT_EQ(run.result, 1) << run.output;
             // The picture's last rows: B, B or A, B.
             Bytes tail = c.twice ? b : a;
@@ -211,7 +207,7 @@ TEST_F(FrameMerger, EachFaultFailsWithItsMessage) {
         SCOPED_TRACE(c.name);
         MergeFixture f(c.mode, 2);
         c.fault(f);
-        const MergeRun run = run_merge(f, test::kAmpleRoom, c.frames);
+        const MergeRun run = run_merge(sizes, f, test::kAmpleRoom, c.frames);
         EXPECT_EQ(run.result, -1);
         EXPECT_TRUE(run.end_cleared);
         EXPECT_EQ(run.output, c.output(f));
@@ -225,7 +221,7 @@ TEST_F(FrameMerger, FrameEntriesPastTheEndOfTheFileFail) {
     mix.insert(mix.end(), {0x0C, 0x00, 0x03, 0x00,      // picture section, 12 bytes
                            0x00, 0x00, 0x05, 0x00});    // end of the list: the file ends here
     const MergeFixture f(Mode::m1, 1);
-    const MergeRun run = run_merge(f, test::kAmpleRoom, 1, nullptr, &mix);
+    const MergeRun run = run_merge(sizes, f, test::kAmpleRoom, 1, nullptr, &mix);
     EXPECT_EQ(run.result, -1);
     EXPECT_EQ(run.output, "Unexpected end of 1st MIX file header at offset 0x00000034!\nAborting!\n");
 }
@@ -248,10 +244,10 @@ TEST_F(FrameMerger, SubtitleRuleSumsLengthFieldsIn16Bits) {
 
 TEST_F(FrameMerger, CountMismatchWritesNothingAndKeepsTheLastSizes) {
     const MergeFixture good(Mode::m0, 2);
-    ASSERT_EQ(run_merge(good).result, 2);
+    ASSERT_EQ(run_merge(sizes, good).result, 2);
     const std::vector<std::uint32_t> before = sizes_now();
     const MergeFixture three(Mode::m0, 3);
-    const MergeRun run = run_merge(three, 4096, 2);
+    const MergeRun run = run_merge(sizes, three, 4096, 2);
     EXPECT_EQ(run.result, -1);
     EXPECT_EQ(run.output, "Original ISO video contains    2 frames, 1st MIX file contains    3 frames.\n");
     EXPECT_EQ(run.work, Bytes(4096, 0xEE));
@@ -262,23 +258,23 @@ TEST_F(FrameMerger, ShortFirstRowFailsInSubsOnlyMode) {
     MergeFixture f(Mode::m1, 1);
     f.track[0][0] = standin::make_chunk(0xFFFF, Bytes(100, 0x33));  // 100 < 130 frame-bit bytes
     f.rebuild();
-    const MergeRun run = run_merge(f);
+    const MergeRun run = run_merge(sizes, f);
     EXPECT_EQ(run.result, -1);
     EXPECT_EQ(run.output, "merge_jpeg_row - 1st line of data is too short!\n");
-    set_mode(Mode::m0);  // the other modes never merge track rows
+    // The other modes never merge track rows.
     MergeFixture m0(Mode::m0, 1);
     m0.track[0][0] = f.track[0][0];
     m0.rebuild();
-    EXPECT_EQ(run_merge(m0).result, 1);
+    EXPECT_EQ(run_merge(sizes, m0).result, 1);
 }
 
 TEST_F(FrameMerger, FrameSizeArrayThatCannotBeAllocatedFails) {
     const MergeFixture f(Mode::m1, 2);
-    FrameSizeAllocationFailure failure;
-    const MergeRun run = run_merge(f);
+    sizes.bRefuseAllocation = true;
+    const MergeRun run = run_merge(sizes, f);
     EXPECT_EQ(run.result, -1);
     EXPECT_EQ(run.output, "Cannot allocate memory for the frame sizes.\nAborting!\n");
-    EXPECT_TRUE(frame_sizes().empty());
+    EXPECT_TRUE(sizes.view().empty());
 }
 
 TEST_F(FrameMerger, PictureBeyondItsSizeFieldFails) {
@@ -298,7 +294,7 @@ TEST_F(FrameMerger, PictureBeyondItsSizeFieldFails) {
         SCOPED_TRACE(mode_name(f->mode));
         const std::size_t picture = f->expected_frames()[0].size() - 4 - f->sounds[0].size();
         ASSERT_GT(picture, 0xFFFFu);
-        const MergeRun run = run_merge(*f);
+        const MergeRun run = run_merge(sizes, *f);
         EXPECT_EQ(run.result, -1);
         EXPECT_EQ(run.output, "Merged picture of frame 0 takes " + std::to_string(picture) +
                                   " bytes, more than a frame can hold!\nAborting!\n");
@@ -315,7 +311,7 @@ TEST_F(FrameMerger, WorkBufferRoomIsCheckedBeforeEveryRowAndTheSound) {
         const Bytes stream = f.expected_stream();
         for (std::size_t room = 0; room <= stream.size(); ++room) {
             SCOPED_TRACE(room);
-            const MergeRun run = run_merge(f, room);
+            const MergeRun run = run_merge(sizes, f, room);
             if (room == stream.size()) {
                 EXPECT_EQ(run.result, 2) << run.output;
                 EXPECT_EQ(run.stream, stream);
@@ -367,7 +363,7 @@ TEST_F(FrameMerger, MixFileTruncatedAtEveryLength) {
         for (std::size_t length = 0; length < whole.size(); ++length) {
             SCOPED_TRACE(length);
             const Bytes cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length));
-            const MergeRun run = run_merge(f, test::kAmpleRoom, -1, nullptr, second ? nullptr : &cut,
+            const MergeRun run = run_merge(sizes, f, test::kAmpleRoom, -1, nullptr, second ? nullptr : &cut,
                                            second ? &cut : nullptr);
             std::string expected;
             if (length < list_end) {
@@ -397,7 +393,7 @@ TEST_F(FrameMerger, TrackVideoTruncatedAtEveryLength) {
         for (std::size_t length = 0; length < f.video.size(); ++length) {
             SCOPED_TRACE(length);
             const Bytes cut(f.video.begin(), f.video.begin() + static_cast<std::ptrdiff_t>(length));
-            const MergeRun run = run_merge(f, test::kAmpleRoom, -1, &cut);
+            const MergeRun run = run_merge(sizes, f, test::kAmpleRoom, -1, &cut);
             const std::size_t frame = length < f.track_frame_at(1) ? 0 : f.track_frame_at(1);
             EXPECT_EQ(run.result, -1);
             EXPECT_EQ(run.output, "\nISO video frame at " + hex8(frame) +
@@ -410,7 +406,7 @@ TEST_F(FrameMerger, TrackWindowMayHoldMoreThanTheVideo) {
     // The window reaches past the video's last frame; the merger reads only the frames it is given.
     MergeFixture f(Mode::m1, 2);
     f.video.insert(f.video.end(), 5000, 0xAB);
-    const MergeRun run = run_merge(f);
+    const MergeRun run = run_merge(sizes, f);
     ASSERT_EQ(run.result, 2) << run.output;
     EXPECT_EQ(run.stream, f.expected_stream());
 }

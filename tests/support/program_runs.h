@@ -1,6 +1,5 @@
-// talv-patch and talv-mix run in-process from a working folder, each as a fresh start: a patch
-// run makes its own state; for talv-mix the program's globals (and the video table it rewrites
-// in place) are put as at program start.
+// talv-patch and talv-mix run in-process from a working folder. Each run makes its own state,
+// so a run here is a fresh start with nothing to reset.
 #pragma once
 
 #include <filesystem>
@@ -8,9 +7,7 @@
 #include <vector>
 
 #include "mix/driver/command_line.h"
-#include "mix/driver/mix_options.h"
 #include "patch/driver/command_line.h"
-#include "tests/mix_driver/table_guard.h"
 #include "tests/support/test_support.h"
 
 namespace talv::test {
@@ -24,8 +21,6 @@ inline RunResult run_in(const std::filesystem::path& work, Program program,
         args.insert(args.begin(), "talv-patch");
         return run_main(patch_main, args);
     }
-    VideoTableGuard fresh_table;  // the table as the program starts with it, before and after
-    reset_mix_globals();
     args.insert(args.begin(), "talv-mix");
     return run_main(mix_main, args);
 }

@@ -196,7 +196,7 @@ std::uint64_t file_hash(const std::filesystem::path& path) {
     return hash ^ size;
 }
 
-RunResult run_main(int (*entry)(int, const char* const*), const std::vector<std::string>& args) {
+RunResult run_main(const ProgramEntry& entry, const std::vector<std::string>& args) {
     std::vector<const char*> argv;
     for (const std::string& arg : args) argv.push_back(arg.c_str());
     argv.push_back(nullptr);

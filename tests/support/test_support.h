@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,7 @@ struct RunResult {
     int exit_code;
     std::string output;
 };
-RunResult run_main(int (*entry)(int, const char* const*), const std::vector<std::string>& args);
+using ProgramEntry = std::function<int(int, const char* const*)>;
+RunResult run_main(const ProgramEntry& entry, const std::vector<std::string>& args);
 
 }  // namespace talv::test

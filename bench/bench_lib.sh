@@ -91,7 +91,8 @@ pair() {
 }
 
 # Median, lowest and highest of paired ratios, and the baseline's spread, from two lists of
-# times (microseconds, space-separated, pair by pair): "median low high spread% b-median-s".
+# times (microseconds, space-separated, pair by pair):
+# "median low high spread% b-median-s b-fastest-s b-slowest-s".
 pair_figures() {
   awk -v a="$1" -v b="$2" '
     function sort(v, n,   i, j, t) {
@@ -104,7 +105,8 @@ pair_figures() {
       sort(r, n); sort(s, n)
       lo = n >= 5 ? 2 : 1; hi = n >= 5 ? n - 1 : n  # the middle: all but the two ends
       mb = median(s, n)
-      printf "%.3f %.3f %.3f %.0f %.4f\n", median(r, n), r[1], r[n], 100 * (s[hi] - s[lo]) / mb, mb / 1e6
+      printf "%.3f %.3f %.3f %.0f %.4f %.4f %.4f\n", median(r, n), r[1], r[n], 100 * (s[hi] - s[lo]) / mb,
+        mb / 1e6, s[1] / 1e6, s[n] / 1e6
     }'
 }
 
@@ -148,7 +150,8 @@ report() {
     count=$(wc -w <<<"${bench_a[$name]}")
     printf '%s ratio %s (range %s–%s, %d pairs)\n' "$name" "${figures[0]}" "${figures[1]}" \
       "${figures[2]}" "$count"
-    printf '    baseline median %s s, middle spread %s %%\n' "${figures[4]}" "${figures[3]}"
+    printf '    baseline median %s s (%s–%s s), middle spread %s %%\n' "${figures[4]}" "${figures[5]}" \
+      "${figures[6]}" "${figures[3]}"
   done
 }
 

@@ -1,67 +1,74 @@
 #!/usr/bin/env bash
-# Times a whole talv-edition run (no -xdelta) on a stand-in disc with videos of realistic size
-# against the same work done by hand: `cp` of the original to the hackable track, then
-# talv-patch, then talv-mix. The two contenders run interleaved, each pair in alternating
-# order, from a warm page cache; the figure is the median of the pairs' ratios.
+# Times whole talv-edition runs (no -xdelta) on a stand-in disc with videos of realistic size
+# (TALV_STANDIN_FULL_VIDEOS=1) against the least their I/O can cost and against the same work
+# done by hand, from a warm page cache, in interleaved pairs (bench_lib.sh says how the figures
+# are made and checked).
 #
-#   bench/edition_full_run.sh [build-dir] [pairs]     (default: build/default, 5 pairs)
+#   bench/edition_full_run.sh [build-dir] [pairs]     (default: build/default, 11 pairs)
+#
+# Figures (A / B):
+#   edition/minimum         talv-edition  /  cp of the original into a new file, one read of the
+#                           original, and a write of as many bytes as the rebuilt videos over
+#                           the old video area of the copy (dd from /dev/zero, conv=notrunc)
+#   edition-check/mix-test  talv-edition -check  /  talv-mix -test
+#   edition/by-hand         talv-edition  /  cp of the original, then talv-patch and talv-mix
+# TALV_BENCH_CPUS=0,1 gives a 2-core figure. The report ends with the peak anonymous memory
+# (RssAnon, sampled) of one talv-edition run.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
+source "$here/bench/bench_lib.sh"
+bench_begin edition "$@"
 build=$(cd "${1:-$here/build/default}" && pwd)
-pairs=${2:-5}
+pairs=${2:-11}
 standin=$build/tools/talv-standin
 patch=$build/patch/talv-patch
 mix=$build/mix/talv-mix
 edition=$build/edition/talv-edition
-for tool in "$standin" "$patch" "$mix" "$edition"; do
-  [[ -x $tool ]] || { echo "missing $tool (build first: cmake --build --preset default)"; exit 2; }
-done
-
-root=$(mktemp -d "${TMPDIR:-/tmp}/talv-edition-bench.XXXXXX")
-trap 'rm -rf "$root"' EXIT
+need_tools "$standin" "$patch" "$mix" "$edition"
 
 echo "Building a full-size stand-in disc in $root ..."
 TALV_STANDIN_FULL_VIDEOS=1 "$standin" "$root" >/dev/null
 original=$root/english-cd/talvoren02.iso.original
 hackable=$root/english-cd/talvoren02.iso
-cat "$original" >/dev/null  # warm the cache for both contenders
+copy=$root/copy.bin
+cp --sparse=always "$hackable" "$root/hackable.fresh"
+cat "$original" "$root/hackable.fresh" >/dev/null  # warm the cache for every contender
 
-seconds() { # command... -> elapsed seconds; a failing command ends the benchmark
-  local start end
-  sync  # the last run's dirty pages are written back outside the timing
-  start=$(date +%s.%N)
-  local status=0
-  "$@" >"$root/last.log" || status=$?
-  if ((status != 0)); then
-    echo "failed: $* (exit $status); output in $root/last.log:" >&2
-    tail -5 "$root/last.log" >&2
-    return 1
-  fi
-  end=$(date +%s.%N)
-  echo "$end - $start" | bc -l
+# Writeback left by a preparation or an earlier run must not land inside the next timing.
+settle() {
+  if [[ -e $hackable ]]; then sync "$hackable"; fi
+  if [[ -e $copy ]]; then sync "$copy"; fi
 }
-by_hand() {
-  rm -f "$hackable"
-  cp "$original" "$hackable" && "$patch" && "$mix"
-}
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+no_track() { settle; rm -f "$hackable" "$copy"; }  # both contenders make their file anew
+fresh_track() { cp --sparse=always "$root/hackable.fresh" "$hackable"; settle; }
 
-hand_times=() edition_times=() ratios=()
-cd "$root/work"
-for ((i = 0; i < pairs; ++i)); do
-  if ((i % 2 == 0)); then
-    h=$(seconds by_hand)
-    e=$(seconds "$edition")
-  else
-    e=$(seconds "$edition")
-    h=$(seconds by_hand)
-  fi
-  grep -q "^English edition built: " "$root/work/edition.log" || { echo "no final line from talv-edition" >&2; exit 1; }
-  hand_times+=("$h") edition_times+=("$e") ratios+=("$(echo "$e / $h" | bc -l)")
-done
-printf 'cp + talv-patch + talv-mix: median %.3f s   (all: %s)\n' \
-  "$(printf '%s\n' "${hand_times[@]}" | median)" "${hand_times[*]}"
-printf 'talv-edition:               median %.3f s   (all: %s)\n' \
-  "$(printf '%s\n' "${edition_times[@]}" | median)" "${edition_times[*]}"
-printf 'ratio edition / by hand:    median %.3f   (pairs: %s)\n' \
-  "$(printf '%s\n' "${ratios[@]}" | median)" "$(printf '%.3f ' "${ratios[@]}")"
+# How many bytes the rebuilt videos take: the minimum writes as many.
+no_track
+run_quiet "$edition"
+grep -q "^English edition built: " "$root/last.log" || { echo "no final line from talv-edition" >&2; exit 1; }
+written=$(video_bytes_written "$root/last.log")
+[[ -n $written ]] || { echo "no video summary from talv-edition" >&2; exit 1; }
+
+minimum() {
+  cp "$original" "$copy"
+  cat "$original" >/dev/null
+  dd if=/dev/zero of="$copy" bs=1M status=none conv=notrunc iflag=count_bytes oflag=seek_bytes \
+    seek=$((0x129000)) count="$written"
+}
+by_hand() { cp "$original" "$hackable" && "$patch" && "$mix"; }
+
+one_pair() {
+  local i=$1
+  pair edition/minimum "$i" no_track no_track "$edition" -- minimum
+  pair edition-check/mix-test "$i" fresh_track fresh_track "$edition" -check -- "$mix" -test
+  pair edition/by-hand "$i" no_track no_track "$edition" -- by_hand
+}
+
+machine_load before
+batches "$pairs" one_pair
+machine_load after
+printf 'rebuilt video bytes the minimum writes: %d\n' "$written"
+report
+
+no_track
+peak_anon_rss "talv-edition" "$edition"

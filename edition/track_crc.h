@@ -1,14 +1,60 @@
 // CRC32 of tracks (zlib's), the figure a translator compares with a known-good dump.
+//
+// A track is hundreds of megabytes: its CRC is taken in parts on several threads and the parts'
+// CRCs joined (crc32_combine), which gives the very value of one pass. A table of the CRC of
+// every fixed-size block lets a track built from another be measured again by reading only the
+// blocks that were written.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "common/win_error.h"
 
 namespace talv {
 
-[[nodiscard]] std::uint32_t track_crc32(std::span<const std::uint8_t> bytes);
+// Threads a CRC runs on: the machine's cores, at most 8 (memory reads saturate before that).
+[[nodiscard]] unsigned crc_thread_count();
+
+// zlib's crc32 of the bytes, on up to `threads` threads (1: this thread alone).
+[[nodiscard]] std::uint32_t track_crc32(std::span<const std::uint8_t> bytes, unsigned threads);
+[[nodiscard]] inline std::uint32_t track_crc32(std::span<const std::uint8_t> bytes) {
+    return track_crc32(bytes, crc_thread_count());
+}
+
+inline constexpr std::size_t kCrcBlockBytes = std::size_t{1} << 20;
+
+// The CRC of each block of a track; every block is block_bytes long but the last, which holds
+// what is left (a track of 0 bytes has no block).
+struct BlockCrcs {
+    std::size_t block_bytes = kCrcBlockBytes;
+    std::uint64_t size = 0;
+    std::vector<std::uint32_t> crcs;
+};
+
+// Every block's CRC in one pass over the bytes. block_bytes must not be 0.
+[[nodiscard]] BlockCrcs block_crcs(std::span<const std::uint8_t> bytes,
+                                   std::size_t block_bytes = kCrcBlockBytes,
+                                   unsigned threads = crc_thread_count());
+
+// The CRC of the whole track the table was taken of, joined from its blocks.
+[[nodiscard]] std::uint32_t joined_crc32(const BlockCrcs& table);
+
+// Bytes a run wrote into a track: [offset, offset + length).
+struct WrittenRange {
+    std::uint64_t offset = 0;
+    std::uint64_t length = 0;
+};
+
+// The CRC of `built`, a track that held `original`'s bytes (the table's) before the ranges
+// were written: blocks no range touches keep the original's CRC, the others are read again.
+// Bytes past the original's end count as written, and so does a block whose length changed.
+[[nodiscard]] std::uint32_t rebuilt_crc32(const BlockCrcs& original,
+                                          std::span<const std::uint8_t> built,
+                                          std::span<const WrittenRange> written,
+                                          unsigned threads = crc_thread_count());
 
 struct TrackFigures {
     WinError code = kErrorSuccess;  // of the open or the map; the figures are 0 then

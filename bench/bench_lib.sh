@@ -1,0 +1,188 @@
+# Shared by the bench/*_run.sh scripts (sourced, not run): a scratch folder, paired timings,
+# the noise check, the machine's load, the report lines and the peak anonymous memory.
+#
+# A figure is the median of paired ratios A / B: each pair runs A and B back to back, A first
+# on even pairs and B first on odd ones, so a load that comes and goes shifts both sides of a
+# pair alike. After a batch, every baseline (B) is checked: when its middle times (all but the
+# fastest and the slowest) spread by more than TALV_BENCH_MAX_SPREAD percent (30) of their
+# median, the batch is thrown away and run again, at most TALV_BENCH_BATCHES batches (3) in all.
+#
+# Settings from the environment:
+#   TALV_BENCH_CPUS=0,1        run the whole benchmark under `taskset -c 0,1` (a 2-core figure)
+#   TALV_BENCH_MAX_SPREAD=30   the baseline spread, in percent, above which a batch is repeated
+#   TALV_BENCH_BATCHES=3       batches at most, the first included
+
+# bench_begin NAME "$@": pins the script to TALV_BENCH_CPUS (by running it again under
+# taskset) and makes the scratch folder $root, removed on every way out.
+bench_begin() {
+  local name=$1
+  shift
+  if [[ -n ${TALV_BENCH_CPUS:-} && -z ${TALV_BENCH_PINNED:-} ]]; then
+    command -v taskset >/dev/null || { echo "TALV_BENCH_CPUS needs taskset (util-linux)" >&2; exit 2; }
+    TALV_BENCH_PINNED=1 exec taskset -c "$TALV_BENCH_CPUS" bash "$0" "$@"
+  fi
+  root=$(mktemp -d "${TMPDIR:-/tmp}/talv-$name-bench.XXXXXX")
+  trap 'rm -rf "$root"' EXIT
+  work=$root/work
+  max_spread=${TALV_BENCH_MAX_SPREAD:-30}
+  max_batches=${TALV_BENCH_BATCHES:-3}
+}
+
+# need_tools TOOL...: every one executable, or the script stops with exit 2.
+need_tools() {
+  local tool
+  for tool in "$@"; do
+    [[ -x $tool ]] || { echo "missing $tool (build first: cmake --build --preset default)" >&2; exit 2; }
+  done
+}
+
+# machine_load LABEL: the load averages, the cores online and those this process may use.
+machine_load() {
+  local load
+  read -r -a load </proc/loadavg
+  printf 'load %s: %s %s %s (1, 5, 15 min); %s cores online, nproc %s%s\n' "$1" \
+    "${load[0]}" "${load[1]}" "${load[2]}" "$(getconf _NPROCESSORS_ONLN)" "$(nproc)" \
+    "${TALV_BENCH_CPUS:+, pinned to cores $TALV_BENCH_CPUS}"
+}
+
+# timed VAR COMMAND...: runs COMMAND in $work (output to $root/last.log) and puts its elapsed
+# microseconds in VAR. A command that fails ends the benchmark with the command's own exit code.
+timed() {
+  local var=$1
+  shift
+  local status=0 start end
+  start=$EPOCHREALTIME
+  (cd "$work" && "$@") >"$root/last.log" 2>&1 || status=$?
+  end=$EPOCHREALTIME
+  if ((status != 0)); then
+    echo "failed: $* (exit $status); its last lines:" >&2
+    tail -5 "$root/last.log" >&2
+    exit "$status"
+  fi
+  printf -v "$var" '%d' $((10#${end/./} - 10#${start/./}))
+}
+
+# run_quiet COMMAND...: runs COMMAND in $work outside any timing, failing as timed does.
+run_quiet() {
+  local ignored
+  timed ignored "$@"
+}
+
+declare -A bench_a=() bench_b=()
+bench_names=()
+
+# pair NAME INDEX PREP_A PREP_B A... -- B...: runs PREP_A then A, PREP_B then B (the order
+# alternating with INDEX) and keeps both times. The preparations stay outside the timings.
+pair() {
+  local name=$1 index=$2 prep_a=$3 prep_b=$4
+  shift 4
+  local a=() ta tb
+  while [[ $1 != -- ]]; do a+=("$1"); shift; done
+  shift
+  [[ -n ${bench_a[$name]+set} ]] || bench_names+=("$name")
+  if ((index % 2 == 0)); then
+    $prep_a; timed ta "${a[@]}"
+    $prep_b; timed tb "$@"
+  else
+    $prep_b; timed tb "$@"
+    $prep_a; timed ta "${a[@]}"
+  fi
+  bench_a[$name]+="$ta " bench_b[$name]+="$tb "
+}
+
+# Median, lowest and highest of paired ratios, and the baseline's spread, from two lists of
+# times (microseconds, space-separated, pair by pair):
+# "median low high spread% b-median-s b-fastest-s b-slowest-s".
+pair_figures() {
+  awk -v a="$1" -v b="$2" '
+    function sort(v, n,   i, j, t) {
+      for (i = 2; i <= n; ++i) for (j = i; j > 1 && v[j - 1] > v[j]; --j) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }
+    }
+    function median(v, n) { return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2 }
+    BEGIN {
+      n = split(a, ta, " "); split(b, tb, " ")
+      for (i = 1; i <= n; ++i) { r[i] = ta[i] / tb[i]; s[i] = tb[i] }
+      sort(r, n); sort(s, n)
+      lo = n >= 5 ? 2 : 1; hi = n >= 5 ? n - 1 : n  # the middle: all but the two ends
+      mb = median(s, n)
+      printf "%.3f %.3f %.3f %.0f %.4f %.4f %.4f\n", median(r, n), r[1], r[n], 100 * (s[hi] - s[lo]) / mb,
+        mb / 1e6, s[1] / 1e6, s[n] / 1e6
+    }'
+}
+
+# noisy_baselines: the names whose baseline spread passes the limit, with their spread, or
+# nothing when the batch holds.
+noisy_baselines() {
+  local name figures
+  for name in "${bench_names[@]}"; do
+    read -r -a figures <<<"$(pair_figures "${bench_a[$name]}" "${bench_b[$name]}")"
+    ((figures[3] <= max_spread)) || printf '%s (%s %%) ' "$name" "${figures[3]}"
+  done
+}
+
+# batches PAIRS ONE_PAIR: runs ONE_PAIR 0 .. PAIRS-1 as a batch, again while a baseline is too
+# noisy (at most $max_batches batches), and says what it did.
+batches() {
+  local pairs=$1 one_pair=$2 batch i noisy
+  for ((batch = 1; batch <= max_batches; ++batch)); do
+    bench_a=() bench_b=() bench_names=()
+    for ((i = 0; i < pairs; ++i)); do $one_pair "$i"; done
+    noisy=$(noisy_baselines)
+    if [[ -z $noisy ]]; then
+      echo "batch $batch of $pairs pairs: every baseline within $max_spread % spread"
+      return 0
+    fi
+    if ((batch < max_batches)); then
+      echo "batch $batch of $pairs pairs thrown away, baseline spread over $max_spread %: $noisy"
+    else
+      echo "batch $batch of $pairs pairs kept though the baseline still spreads over $max_spread %" \
+        "after $max_batches batches: $noisy- read these figures as noisy"
+    fi
+  done
+}
+
+# report: one line per figure, "NAME ratio R (range A–B, N pairs)", then the baseline's median
+# and spread beside it on a line of its own.
+report() {
+  local name figures count
+  for name in "${bench_names[@]}"; do
+    read -r -a figures <<<"$(pair_figures "${bench_a[$name]}" "${bench_b[$name]}")"
+    count=$(wc -w <<<"${bench_a[$name]}")
+    printf '%s ratio %s (range %s–%s, %d pairs)\n' "$name" "${figures[0]}" "${figures[1]}" \
+      "${figures[2]}" "$count"
+    printf '    baseline median %s s (%s–%s s), middle spread %s %%\n' "${figures[4]}" "${figures[5]}" \
+      "${figures[6]}" "${figures[3]}"
+  done
+}
+
+# peak_anon_rss LABEL COMMAND...: runs COMMAND once in $work and prints the largest RssAnon
+# seen while it lasts (sampled as fast as the shell reads /proc).
+peak_anon_rss() {
+  local label=$1 peak=0 kb line pid status=0
+  shift
+  (cd "$work" && exec "$@" >"$root/rss.log" 2>&1) &
+  pid=$!
+  local -a lines
+  while [[ -r /proc/$pid/status ]]; do
+    mapfile -t lines 2>/dev/null </proc/$pid/status || break
+    [[ ${lines[2]:-} == State:*Z* ]] && break  # exited, not yet reaped
+    for line in "${lines[@]}"; do
+      if [[ $line == RssAnon:* ]]; then
+        kb=${line//[!0-9]/}
+        ((kb > peak)) && peak=$kb
+      fi
+    done
+  done
+  wait "$pid" || status=$?
+  if ((status != 0)); then
+    echo "failed: $* (exit $status); its last lines:" >&2
+    tail -5 "$root/rss.log" >&2
+    exit "$status"
+  fi
+  printf 'peak anonymous RSS of %s: %d KiB (limit 65536 KiB)\n' "$label" "$peak"
+}
+
+# video_bytes_written: the rebuilt video bytes of the last talv-mix run whose output is in FILE.
+video_bytes_written() {
+  sed -n 's/.*Subtitled video data takes up *\([0-9]*\) bytes.*/\1/p' "$1" | head -1
+}

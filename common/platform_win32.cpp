@@ -561,7 +561,7 @@ private:
     }
 
     // Keeps the path of a file that was opened, for the words of a failed view.
-    WinError keep(const char* path, WinError code, Handle file) {
+    WinError keep(const char* path, WinError code, const Handle& file) {
         if (code == kErrorSuccess) m_paths[file] = path;
         return code;
     }

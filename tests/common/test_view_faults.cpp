@@ -180,4 +180,55 @@ TEST_F(ViewFaults, ANearlyFullExt3VolumeReservesBeforeTheStores) {
 
 }  // namespace
 }  // namespace talv
+
+#else
+
+namespace talv {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Under Wine, a folder on a full size-limited tmpfs (mounted by whoever runs the test, who
+// names it in TALV_FULL_VOLUME): reading a hole of a sparse file there faults, and the
+// process ends with 112 and its words instead of an unhandled page fault.
+TEST(ViewFaults, AHoleReadOnAFullVolumeEndsWithDiskFull) {
+    const char* volume = std::getenv("TALV_FULL_VOLUME");
+    if (volume == nullptr) {
+        GTEST_SKIP() << "set TALV_FULL_VOLUME to a folder on a full tmpfs (needs a mount)";
+    }
+    const std::string sparse = (fs::path(volume) / "original.iso").string();
+    const std::string output = (fs::path(volume) / ".." / "view-fault-out.txt").string();
+    ASSERT_TRUE(fs::exists(sparse)) << "put a sparse original.iso there first";
+    EXPECT_EXIT(
+        {
+            if (std::freopen(output.c_str(), "wb", stdout) == nullptr) std::exit(200);
+            const ViewFaultHook last_words([] { out_printf("Last words.\n"); });
+            Platform& os = system_platform();
+            Handle file = kNoHandle;
+            Handle mapping = kNoHandle;
+            std::uint8_t* view = nullptr;
+            std::uint64_t size = 0;
+            if (os.open_file(sparse.c_str(), Access::Read, file) ||
+                os.get_file_size(file, size) ||
+                os.create_mapping(file, Access::Read, 0, mapping) ||
+                os.map_view(mapping, Access::Read, 0, static_cast<std::size_t>(size), view)) {
+                std::exit(201);
+            }
+            unsigned sum = 0;
+            for (std::uint64_t at = 0; at < size; at += 4096) {
+                sum += *static_cast<volatile std::uint8_t*>(view + at);
+            }
+            std::exit(static_cast<int>(sum & 0x7F));
+        },
+        ::testing::ExitedWithCode(static_cast<int>(kErrorDiskFull)), "");
+    const std::vector<std::uint8_t> bytes = test::read_file(output);
+    const std::string text(bytes.begin(), bytes.end());
+    EXPECT_NE(text.find("original.iso\" failed at offset 0x"), std::string::npos) << text;
+    EXPECT_NE(text.find(": the disk is full (Windows error 112)!\nAborting!\nLast words.\n"),
+              std::string::npos)
+        << text;
+}
+
+}  // namespace
+}  // namespace talv
 #endif

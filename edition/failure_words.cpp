@@ -24,7 +24,12 @@ constexpr ErrorWords aErrorWords[] = {
 }  // namespace
 
 std::string windows_error_words(WinError code) {
+#if defined(_WIN32)
     std::string text = "Windows error " + std::to_string(code);
+#else
+    // The codes are the kit's own there, Windows numbers given to what the system said.
+    std::string text = "error " + std::to_string(code);
+#endif
     for (const ErrorWords& entry : aErrorWords) {
         if (entry.code == code) return text + ": " + entry.words;
     }

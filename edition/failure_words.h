@@ -15,8 +15,8 @@ struct StepResult {
     [[nodiscard]] bool stopped() const { return exit_code != 0; }
 };
 
-// "Windows error 32: a track is in use by another program"; codes without common words
-// are given by number alone.
+// "error 32: a track is in use by another program" ("Windows error 32: ..." on Windows);
+// codes without common words are given by number alone.
 [[nodiscard]] std::string windows_error_words(WinError code);
 
 // Why a program run returned result: a check of its own (-1), or a Windows error.

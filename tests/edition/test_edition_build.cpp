@@ -158,8 +158,8 @@ TEST_F(EditionRuns, ALogThatCannotBeCreatedIsNotedAndTheBuildGoesOn) {
     std::filesystem::remove(suite->log_path());
     EXPECT_EQ(run.exit_code, 0) << run.output;
     EXPECT_EQ(run.output.rfind("Talvoren English Edition v1.1.0\n\n"
-                               "Note: \"edition.log\" cannot be written (Windows error 5: access "
-                               "denied); the run goes on without it.\n\nStep 1: ",
+                               "Note: \"edition.log\" cannot be written (" + kErrorWord +
+                                   "5: access denied); the run goes on without it.\n\nStep 1: ",
                                0),
               0u)
         << run.output;

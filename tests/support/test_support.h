@@ -9,6 +9,13 @@
 
 namespace talv::test {
 
+// How talv-edition's own lines name a system error code: the word "Windows" only there.
+#if defined(_WIN32)
+inline const std::string kErrorWord = "Windows error ";
+#else
+inline const std::string kErrorWord = "error ";
+#endif
+
 // A fresh folder under the build's temporary area, removed when the object dies.
 class TempDir {
 public:

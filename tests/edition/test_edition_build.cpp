@@ -116,7 +116,7 @@ TEST_P(EditionBuild, GivesTheByHandTrackAndPrintsBothPrograms) {
     ASSERT_GE(run.output.size(), std::string(head).size() + tail.size());
     EXPECT_EQ(run.output.substr(0, std::string(head).size()), head);
     EXPECT_EQ(run.output.substr(run.output.size() - tail.size()), tail);
-    EXPECT_EQ(text_of(suite->log_path()), run.output);
+    EXPECT_EQ(log_as_printed(suite->log_path()), run.output);
 }
 
 INSTANTIATE_TEST_SUITE_P(Hackable, EditionBuild, ::testing::ValuesIn(aBuildCases),

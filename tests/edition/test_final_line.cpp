@@ -143,7 +143,7 @@ TEST_P(EditionStep4Stops, WithTheProgramsCodeAndItsMeaning) {
     }
     EXPECT_EQ(run.exit_code, c.exit_code);
     EXPECT_EQ(last_line(run.output), c.final_line + kErrorWord + c.code_words) << run.output;
-    EXPECT_EQ(text_of(suite->log_path()), run.output);
+    EXPECT_EQ(log_as_printed(suite->log_path()), run.output);
 }
 
 INSTANTIATE_TEST_SUITE_P(Step4, EditionStep4Stops, ::testing::ValuesIn(aStopCases),

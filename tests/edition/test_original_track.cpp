@@ -81,10 +81,7 @@ protected:
         write_file(hackable, hackable_bytes);
     }
 
-    std::string text_of_log() const {
-        const std::vector<std::uint8_t> bytes = read_file(work / "edition.log");
-        return {bytes.begin(), bytes.end()};
-    }
+    std::string text_of_log() const { return log_as_printed(work / "edition.log"); }
 
     RunResult run_edition() const {
         ScopedCurrentDir cwd(work);

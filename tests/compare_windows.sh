@@ -64,7 +64,7 @@ run_in() {
     # talv-edition names the folder it ran in (each case has its own), and says "Windows error"
     # only on Windows.
     tr -d '\r' <"$folder.raw" |
-        sed -E 's/looked for from the folder "[^"]*"/looked for from the folder "WORK"/; s/Windows error ([0-9]+):/error \1:/g' \
+        sed -E 's/looked for from the folder "[^"]*"/looked for from the folder "WORK"/; s/Windows error ([0-9]+)([^!0-9]|$)/error \1\2/g' \
             >"$folder.stdout"
 }
 

@@ -139,7 +139,6 @@ protected:
 };
 
 struct Refusal {
-    const char* name;
     int differ;  // of the places; -1: the message has no count
     const char* cause;
     const char* why;
@@ -185,7 +184,7 @@ TEST_F(OriginalContent, UserDataTakenAtOffset24IsRefusedWithTheRecipe) {
     EXPECT_EQ(run.exit_code, -1);
     EXPECT_GT(places.differ * 10, places.checked * 9);  // nearly every place
     EXPECT_EQ(run.output,
-              refusal_text({"shifted", places.differ, kShiftedCause,
+              refusal_text({places.differ, kShiftedCause,
                             "the original track's user data was taken at the wrong offset in "
                             "each sector"},
                            places.first_differing));
@@ -206,7 +205,7 @@ TEST_F(OriginalContent, AnEnglishEditionIsRefusedAsOne) {
     const RunResult run = run_on(patched);
     EXPECT_EQ(run.exit_code, -1);
     EXPECT_GT(places.patched, 0);
-    EXPECT_EQ(run.output, refusal_text({"patched", places.differ, kEditionCause, kEditionWhy},
+    EXPECT_EQ(run.output, refusal_text({places.differ, kEditionCause, kEditionWhy},
                                        places.first_differing));
 
     const RunResult grown = run_on(built);
@@ -229,7 +228,7 @@ TEST_F(OriginalContent, OneChangedPlaceIsAnotherReleaseOrADamagedDump) {
     const RunResult run = run_on(changed);
     EXPECT_EQ(run.exit_code, -1);
     EXPECT_EQ(run.output,
-              refusal_text({"changed", 1,
+              refusal_text({1,
                             "Neither shifted nor patched: it is most likely another release of "
                             "the game (or a damaged dump), which the kit was not made for. Dump "
                             "the data track of the release the kit was made for again, and "

@@ -22,6 +22,10 @@ int edition_main(int argc, const char* const* argv) {
         if (parsed.verdict == OptionsVerdict::Unknown) {
             out_printf("Unknown option \"%s\"!\n\n", parsed.unknown.c_str());
         }
+        if (parsed.verdict == OptionsVerdict::Conflict) {
+            out_printf("Options \"-check\" and \"-xdelta\" cannot be given together: a check "
+                       "writes no track to make the patch from!\n\n");
+        }
         print_edition_usage();
         return parsed.verdict == OptionsVerdict::Help ? 0 : -1;
     }

@@ -19,7 +19,8 @@ struct EditionOptions {
     bool make_xdelta = false;                  // "-xdelta"
 };
 
-enum class OptionsVerdict { Run, Help, Unknown };
+// Conflict: "-check" with "-xdelta".
+enum class OptionsVerdict { Run, Help, Unknown, Conflict };
 
 struct ParsedOptions {
     OptionsVerdict verdict = OptionsVerdict::Run;
@@ -28,7 +29,7 @@ struct ParsedOptions {
 };
 
 // Reads the arguments after the program name in order; "-h" or an unknown word ends the
-// reading. Prints nothing and changes nothing outside the result.
+// reading, and "-check" with "-xdelta" is a conflict. Prints nothing and changes nothing outside the result.
 [[nodiscard]] ParsedOptions read_edition_options(int argc, const char* const* argv);
 
 void print_edition_usage();

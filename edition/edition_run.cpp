@@ -34,12 +34,25 @@ StepResult check_inputs(const EditionOptions& options) {
                     " input files have errors (nothing was written)"};
 }
 
+// A copy that fails does not say which side it failed on: the original, just checked in
+// step 1, is opened once more to tell.
+bool original_still_readable() {
+    Handle file = kNoHandle;
+    if (platform().open_file(kOriginalTrackPath, Access::Read, file) != kErrorSuccess) return false;
+    (void)platform().close_handle(file);  // read-only, nothing to lose
+    return true;
+}
+
 StepResult fresh_hackable_track() {
     const WinError code = platform().copy_file(kOriginalTrackPath, kHackableTrackPath);
     if (code != kErrorSuccess) {
         out_printf("Copying \"%s\" to \"%s\" failed.\n", kOriginalTrackPath, kHackableTrackPath);
-        return {static_cast<int>(code),
-                "the original track could not be copied (" + windows_error_words(code) + ")"};
+        const std::string words = " (" + error_words(code) + ")";
+        if (!original_still_readable()) {
+            return {static_cast<int>(code), "the original track could not be read" + words};
+        }
+        return {static_cast<int>(code), std::string("the hackable track \"") + kHackableTrackPath +
+                                            "\" could not be written" + words};
     }
     out_printf("Copied \"%s\" to \"%s\".\n", kOriginalTrackPath, kHackableTrackPath);
     return {};
@@ -85,7 +98,7 @@ int run_edition(const EditionOptions& options) {
     if (edition.code != kErrorSuccess) {
         return stop(5, "the built track",
                     {static_cast<int>(edition.code),
-                     "the built track cannot be read back (" + windows_error_words(edition.code) +
+                     "the built track cannot be read back (" + error_words(edition.code) +
                          ")"});
     }
     out_printf("\nEnglish edition built: %s (%u bytes, CRC32 %08x).\n", kHackableTrackPath,

@@ -39,12 +39,6 @@ constexpr ErrorWords aErrorWords[] = {
 };
 // clang-format on
 
-// The codes whose words were given before the wider table; windows_error_words keeps to them
-// so the lines of its callers stay as they are.
-constexpr WinError aFirstCodes[] = {kErrorFileNotFound,     kErrorPathNotFound,
-                                    kErrorAccessDenied,     kErrorSharingViolation,
-                                    kErrorInvalidParameter, kErrorDiskFull};
-
 const char* words_of(WinError code) {
     for (const ErrorWords& entry : aErrorWords) {
         if (entry.code == code) return entry.words;
@@ -59,14 +53,6 @@ std::string with_words(std::string text, WinError code) {
 
 }  // namespace
 
-std::string windows_error_words(WinError code) {
-    const std::string text = "Windows error " + std::to_string(code);
-    for (WinError first : aFirstCodes) {
-        if (first == code) return with_words(text, code);
-    }
-    return text;
-}
-
 const char* error_code_words(WinError code) { return words_of(code); }
 
 std::string error_words(WinError code) {
@@ -76,7 +62,7 @@ std::string error_words(WinError code) {
 std::string program_result_words(const char* program, int result) {
     if (result == -1) return std::string(program) + " stopped at a check (its message is above)";
     return std::string(program) + " stopped with " +
-           windows_error_words(static_cast<WinError>(result));
+           error_words(static_cast<WinError>(result));
 }
 
 }  // namespace talv

@@ -15,10 +15,6 @@ struct StepResult {
     [[nodiscard]] bool stopped() const { return exit_code != 0; }
 };
 
-// "Windows error 32: a track is in use by another program"; codes without common words
-// are given by number alone.
-[[nodiscard]] std::string windows_error_words(WinError code);
-
 // "error 2: a file is missing" on POSIX, "Windows error 2: a file is missing" on Windows, for
 // every code a seam call can return; codes without words are given by number alone.
 [[nodiscard]] std::string error_words(WinError code);

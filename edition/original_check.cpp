@@ -2,12 +2,17 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <system_error>
 #include <span>
 
 #include "common/mapped_file.h"
 #include "common/output.h"
 #include "common/track_pair.h"
 #include "common/whole_file.h"
+#include "original_places.h"
 #include "track_crc.h"
 
 namespace talv {
@@ -20,9 +25,41 @@ constexpr std::array<std::uint8_t, 12> aRawSectorSync = {0x00, 0xFF, 0xFF, 0xFF,
 
 using ull = unsigned long long;
 
-bool is_raw_track(std::span<const std::uint8_t> bytes) {
-    return bytes.size() % kRawSectorBytes == 0 && bytes.size() >= aRawSectorSync.size() &&
-           std::equal(aRawSectorSync.begin(), aRawSectorSync.end(), bytes.begin());
+bool sync_at(std::span<const std::uint8_t> bytes, std::uint64_t at) {
+    return at + aRawSectorSync.size() <= bytes.size() &&
+           std::equal(aRawSectorSync.begin(), aRawSectorSync.end(), bytes.begin() + at);
+}
+
+// The first sector start (a multiple of 2352) with the sync pattern there and at the next
+// sector start (or the end), or none: a raw image may begin with audio tracks.
+std::optional<std::uint64_t> raw_sectors_from(std::span<const std::uint8_t> bytes) {
+    for (std::uint64_t at = 0; at + aRawSectorSync.size() <= bytes.size(); at += kRawSectorBytes) {
+        const std::uint64_t next = at + kRawSectorBytes;
+        if (sync_at(bytes, at) && (next + aRawSectorSync.size() > bytes.size() || sync_at(bytes, next))) {
+            return at;
+        }
+    }
+    return std::nullopt;
+}
+
+StepResult raw_refused(std::span<const std::uint8_t> bytes, std::uint64_t first_sync) {
+    const ull size = bytes.size();
+    if (first_sync == 0 && size % kRawSectorBytes == 0) {
+        out_printf("The original track \"%s\" is a raw CD track: %llu sectors of %llu bytes.\n",
+                   kOriginalTrackPath, size / kRawSectorBytes, static_cast<ull>(kRawSectorBytes));
+    } else {
+        out_printf("The original track \"%s\" is a raw CD image: its sectors of %llu bytes start "
+                   "at 0x%08llx (the sector sync pattern), and its %llu bytes are %llu whole "
+                   "sectors and %llu bytes more: a whole-disc image of several tracks, or one cut "
+                   "short.\n",
+                   kOriginalTrackPath, static_cast<ull>(kRawSectorBytes),
+                   static_cast<ull>(first_sync), size, size / kRawSectorBytes,
+                   size % kRawSectorBytes);
+    }
+    out_printf("The kit needs the 2048 bytes of user data of each sector: save the data track "
+               "again as an ISO image of 2048-byte sectors (the guide shows how with the usual "
+               "tools).\n");
+    return {-1, "the original track has raw 2352-byte sectors, not 2048-byte ones"};
 }
 
 StepResult size_refused(std::uint64_t size) {
@@ -32,9 +69,51 @@ StepResult size_refused(std::uint64_t size) {
     return {-1, "the original track has the wrong size"};
 }
 
+// Most of the places it differs at hold what talv-patch writes there.
+bool looks_patched(const PlaceComparison& places) {
+    return places.could_show_patch > 0 && places.patched * 2 > places.could_show_patch;
+}
+
+void say_english_edition() {
+    out_printf("Its checked places hold what talv-patch writes there: it is an English edition "
+               "(a track the kit has built), not the game's original. Put the untouched data "
+               "track here; talv-edition makes the English track from it.\n");
+}
+
+StepResult content_refused(const PlaceComparison& places) {
+    out_printf("The original track \"%s\" is not the game's data track: %d of %d checked places "
+               "differ (the first at 0x%08x).\n",
+               kOriginalTrackPath, places.differ, places.checked, places.first_differing);
+    if (looks_patched(places)) {
+        say_english_edition();
+        return {-1, "the original track is an English edition, not the original"};
+    }
+    if (places.could_show_shift > 0 && places.shifted * 2 > places.could_show_shift) {
+        out_printf("Its bytes sit 8 bytes early in every sector: the user data was taken from "
+                   "offset 24 of each 2352-byte sector (where a mode 2 track has it) instead of "
+                   "offset 16 (where this mode 1 track has it). Extract the data track again "
+                   "from the raw dump, taking the 2048 bytes from offset 16 of each sector: "
+                   "bchunk does so for a track marked MODE1/2352, and the guide (section 1) "
+                   "shows the other ways.\n");
+        return {-1, "the original track's user data was taken at the wrong offset in each sector"};
+    }
+    out_printf("Neither shifted nor patched: it is most likely another release of the game (or a "
+               "damaged dump), which the kit was not made for. Dump the data track of the "
+               "release the kit was made for again, and compare its CRC32 with the one players "
+               "of your edition are given.\n");
+    return {-1, "the original track is another release of the game, or a damaged dump"};
+}
+
 StepResult unreadable(WinError code) {
-    return {static_cast<int>(code),
-            "the original track cannot be read (" + windows_error_words(code) + ")"};
+    if (code == kErrorFileNotFound || code == kErrorPathNotFound) {
+        std::error_code failed;
+        const std::string here = std::filesystem::current_path(failed).string();
+        out_printf("The original track \"%s\" is not there (%s), looked for from the folder "
+                   "\"%s\".\nRun talv-edition in the work folder, beside english-cd/, which "
+                   "holds talvoren02.iso.original.\n",
+                   kOriginalTrackPath, error_words(code).c_str(), here.c_str());
+    }
+    return {static_cast<int>(code), "the original track cannot be read (" + error_words(code) + ")"};
 }
 
 }  // namespace
@@ -56,16 +135,7 @@ StepResult check_original_track() {
 
     const std::span<const std::uint8_t> bytes = track.bytes();
     if (bytes.size() != kOriginalTrackBytes) {
-        if (is_raw_track(bytes)) {
-            out_printf(
-                "The original track \"%s\" is a raw CD track: %llu sectors of %llu bytes.\n"
-                "The kit needs the 2048 bytes of user data of each sector: save the data track "
-                "again as an ISO image of 2048-byte sectors (the guide shows how with the usual "
-                "tools).\n",
-                kOriginalTrackPath, static_cast<ull>(bytes.size() / kRawSectorBytes),
-                static_cast<ull>(kRawSectorBytes));
-            return {-1, "the original track has raw 2352-byte sectors, not 2048-byte ones"};
-        }
+        if (const auto first_sync = raw_sectors_from(bytes)) return raw_refused(bytes, *first_sync);
         if (bytes.size() < kOriginalTrackBytes) return size_refused(bytes.size());
         const auto past = bytes.subspan(kOriginalTrackBytes);
         const auto data =
@@ -74,13 +144,19 @@ StepResult check_original_track() {
             out_printf("The original track holds data past 0x%08llx (at 0x%08llx).\n",
                        static_cast<ull>(kOriginalTrackBytes),
                        static_cast<ull>(kOriginalTrackBytes + (data - past.begin())));
-            return size_refused(bytes.size());
+            const StepResult refused = size_refused(bytes.size());
+            // talv-mix grows the English track past the original's end.
+            if (!looks_patched(compare_places(bytes.first(kOriginalTrackBytes)))) return refused;
+            say_english_edition();
+            return {-1, "the original track is an English edition, not the original"};
         }
         out_printf("Note: the original track is %llu bytes long; the %llu bytes past 0x%08llx are "
                    "all zero (a postgap some rippers keep), so it is accepted.\n",
                    static_cast<ull>(bytes.size()), static_cast<ull>(past.size()),
                    static_cast<ull>(kOriginalTrackBytes));
     }
+    const PlaceComparison places = compare_places(bytes.first(kOriginalTrackBytes));
+    if (places.differ != 0) return content_refused(places);
     const std::uint32_t crc = track_crc32(bytes.first(kOriginalTrackBytes));
     out_printf("Original track: %llu bytes, CRC32 %08x.\n", static_cast<ull>(kOriginalTrackBytes),
                crc);

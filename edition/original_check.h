@@ -11,9 +11,10 @@ namespace talv {
 inline constexpr std::uint64_t kOriginalTrackBytes = 0x15C46000;
 inline constexpr std::uint64_t kRawSectorBytes = 2352;
 
-// Checks the type and size of "../english-cd/talvoren02.iso.original" (printing a message
-// for a track it refuses and a note for one with a zero postgap) and takes its CRC32. Opens
-// it only to read, through the platform seam.
+// Checks the form, size and content of "../english-cd/talvoren02.iso.original" (every place
+// the programs check; see original_places.h), printing a message and the likely cause for a
+// track it refuses and a note for one with a zero postgap, and takes its CRC32. Opens it only
+// to read, through the platform seam.
 [[nodiscard]] StepResult check_original_track();
 
 }  // namespace talv

@@ -15,6 +15,8 @@ struct PatchOptions {
     std::uint8_t bUnlock = 0;        // "-unlock"
     std::uint8_t bArmor = 0;         // "-armor"
     std::int32_t nTextColor = 0x19E2;  // "-tUVYY": U in bits 12-15, V in 8-11, Y in 0-7
+
+    friend bool operator==(const PatchOptions&, const PatchOptions&) = default;
 };
 
 }  // namespace talv

@@ -61,7 +61,11 @@ run_in() {
     echo "$code" >"$folder.code"
     # The Windows C runtime writes each "\n" as "\r\n", as a console program should; compare
     # the text itself.
-    tr -d '\r' <"$folder.raw" >"$folder.stdout"
+    # talv-edition names the folder it ran in (each case has its own), and says "Windows error"
+    # only on Windows.
+    tr -d '\r' <"$folder.raw" |
+        sed -E 's/looked for from the folder "[^"]*"/looked for from the folder "WORK"/; s/Windows error ([0-9]+)([^!0-9]|$)/error \1\2/g' \
+            >"$folder.stdout"
 }
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/talv-compare.XXXXXX")

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks what a user gets from the kit: `cmake --install` of the Linux build, the Linux .tar.gz
 # and the Windows zip. Each holds exactly the programs and the documents, the programs are
-# stripped and run, the .exe files import only what Windows ships, and the zip's README.txt and
-# LICENSE.txt are README.md and LICENSE with CR LF line ends.
+# stripped and run, the .exe files import only what Windows ships, the zip's LICENSE.txt is
+# LICENSE with CR LF line ends, and its README.html and translating.html are pages of README.md
+# and the guide that hold their tables and link each other.
 #
 # Use: tools/check_packages.sh      after the test and windows workflows and
 #                                   `cpack --preset linux` and `cpack --preset windows`
@@ -99,8 +100,7 @@ mkdir "$scratch/zip"
 unzip -q "$zip" -d "$scratch/zip"
 zipped=()
 for program in "${programs[@]}"; do zipped+=("$folder/$program.exe"); done
-zipped+=("$folder/README.txt" "$folder/LICENSE.txt")
-zipped+=("$folder/translating.md")
+zipped+=("$folder/README.html" "$folder/translating.html" "$folder/LICENSE.txt")
 same_files "$scratch/zip" "${zipped[@]}"
 for program in "${programs[@]}"; do
     exe=$scratch/zip/$folder/$program.exe
@@ -112,14 +112,29 @@ for program in "${programs[@]}"; do
     fi
     [[ -z $(x86_64-w64-mingw32-nm "$exe" 2>/dev/null) ]] || fail "$program.exe is not stripped"
 done
-for pair in README.md:README.txt LICENSE:LICENSE.txt; do
-    source=${pair%%:*} text=$scratch/zip/$folder/${pair##*:}
-    [[ -f $text ]] || continue
-    if ! sed 's/$/\r/' "$source" | cmp -s - "$text"; then
-        fail "${pair##*:} is not $source with CR LF line ends"
-    fi
-done
-cmp -s docs/translating.md "$scratch/zip/$folder/translating.md" || fail "the zip's guide differs from docs/translating.md"
+text=$scratch/zip/$folder/LICENSE.txt
+if [[ -f $text ]] && ! sed 's/$/\r/' LICENSE | cmp -s - "$text"; then
+    fail "LICENSE.txt is not LICENSE with CR LF line ends"
+fi
+
+# check_page <page> <its Markdown> <the page it must link>: a whole HTML page with as many
+# tables as the Markdown has, a link to the other page, no link to a .md file, and every link
+# within the page landing on an id of it.
+check_page() {
+    local page=$1 source=$2 other=$3 tables anchor
+    [[ -f $page ]] || return 0
+    grep -q '^<!DOCTYPE html>' "$page" && grep -q '</html>' "$page" || fail "$page is not a whole HTML page"
+    # A table's delimiter row: "|---|" with any alignment colons.
+    tables=$(grep -cE '^\|( *:?-+:? *\|)+ *$' "$source" || true)
+    (($(grep -c '<table>' "$page") == tables)) || fail "$page does not hold the $tables tables of $source"
+    grep -q "href=\"$other[\"#]" "$page" || fail "$page does not link $other"
+    ! grep -qE 'href="[^"]*\.md[#"]' "$page" || fail "$page links a .md file"
+    for anchor in $(grep -oE 'href="#[^"]+"' "$page" | sed 's/^href="#//; s/"$//' | sort -u); do
+        grep -q "id=\"$anchor\"" "$page" || fail "$page links #$anchor, which it does not hold"
+    done
+}
+check_page "$scratch/zip/$folder/README.html" README.md translating.html
+check_page "$scratch/zip/$folder/translating.html" docs/translating.md README.html
 
 if ((failures > 0)); then
     echo "$failures package checks failed" >&2

@@ -105,6 +105,15 @@ bool read_patch_option(PatchOptions& options, std::string_view argument) {
     return read_colour_option(options, argument);
 }
 
+std::vector<std::string_view> patch_option_words() {
+    std::vector<std::string_view> words;
+    for (const FlagOption& option : aFlagOptions) words.emplace_back(option.word);
+    for (const NumberOption& option : aNumberOptions) words.emplace_back(option.word);
+    return words;
+}
+
+std::span<const char* const> patch_usage_lines() { return aPatchUsage; }
+
 int run_patch(const PatchOptions& options, const TrackPaths& tracks) {
     print_banner();
     PatchRun run(options, tracks);

@@ -116,7 +116,7 @@ TEST_P(EditionBuild, GivesTheByHandTrackAndPrintsBothPrograms) {
     ASSERT_GE(run.output.size(), std::string(head).size() + tail.size());
     EXPECT_EQ(run.output.substr(0, std::string(head).size()), head);
     EXPECT_EQ(run.output.substr(run.output.size() - tail.size()), tail);
-    EXPECT_EQ(text_of(suite->log_path()), run.output);
+    EXPECT_EQ(log_as_printed(suite->log_path()), run.output);
 }
 
 INSTANTIATE_TEST_SUITE_P(Hackable, EditionBuild, ::testing::ValuesIn(aBuildCases),
@@ -158,8 +158,8 @@ TEST_F(EditionRuns, ALogThatCannotBeCreatedIsNotedAndTheBuildGoesOn) {
     std::filesystem::remove(suite->log_path());
     EXPECT_EQ(run.exit_code, 0) << run.output;
     EXPECT_EQ(run.output.rfind("Talvoren English Edition v1.1.0\n\n"
-                               "Note: \"edition.log\" cannot be written (Windows error 5: access "
-                               "denied); the run goes on without it.\n\nStep 1: ",
+                               "Note: \"edition.log\" cannot be written (" + kErrorWord +
+                                   "5: access denied); the run goes on without it.\n\nStep 1: ",
                                0),
               0u)
         << run.output;

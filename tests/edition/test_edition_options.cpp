@@ -2,13 +2,16 @@
 // word or a help word prints (with nothing touched).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "common/output.h"
 #include "edition/command_line.h"
 #include "edition/edition_options.h"
+#include "patch/driver/command_line.h"
 #include "tests/support/test_support.h"
 
 namespace talv::test {
@@ -35,7 +38,9 @@ void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }
 // clang-format off
 const ParseCase aParseCases[] = {
     {"NoWords",        {},                                  OptionsVerdict::Run,     {},                     {},             1, false, false, 1, 0x19E2, ""},
-    {"OwnWordsAnyCase",{"-Check", "-XDELTA"},               OptionsVerdict::Run,     {},                     {},             1, true,  true,  1, 0x19E2, ""},
+    {"OwnWordsAnyCase",{"-Check", "-M0"},                   OptionsVerdict::Run,     {},                     {"-M0"},        0, true,  false, 1, 0x19E2, ""},
+    {"XdeltaAnyCase",  {"-XDELTA"},                         OptionsVerdict::Run,     {},                     {},             1, false, true,  1, 0x19E2, ""},
+    {"CheckAndXdelta", {"-xdelta", "-ham", "-check"},       OptionsVerdict::Conflict,{"-ham"},               {},             1, true,  true,  1, 0x19E2, ""},
     {"LastModeWins",   {"-M2", "-m0"},                      OptionsVerdict::Run,     {},                     {"-M2", "-m0"}, 0, false, false, 1, 0x19E2, ""},
     {"PatchWords",     {"-alt1", "-ALT3", "-t12aB", "-ham"}, OptionsVerdict::Run,    {"-alt1", "-ALT3", "-t12aB", "-ham"}, {}, 1, false, false, 2, 0x12AB, ""},
     {"Help",           {"-ham", "-h", "-bogus"},            OptionsVerdict::Help,    {"-ham"},               {},             1, false, false, 1, 0x19E2, ""},
@@ -71,15 +76,53 @@ constexpr char kBanner[] = "Talvoren English Edition v1.1.0\n\n";
 constexpr char kUsage[] =
     "Use: talv-edition [<option>...]\n"
     "Builds ../english-cd/talvoren02.iso afresh from ../english-cd/talvoren02.iso.original.\n"
-    "Opt: \"-check\"  to check every input file and stop (no track is written).\n"
+    "Opt: \"-check\"  to check every input file and stop (no track is written; not with "
+    "\"-xdelta\").\n"
     "Opt: \"-xdelta\" to make ../english-cd/talvoren02.xdelta after the build.\n"
     "Opt: \"-m0\"     to take video and subs from a single MIX file.\n"
     "Opt: \"-m1\"     to merge subtitles from a subs-only MIX file (the default).\n"
     "Opt: \"-m2\"     to merge subtitles from a 2nd MIX file.\n"
-    "Opt: \"-ham\" \"-hrm\" \"-dbc4\" \"-alt1\"..\"-alt4\" \"-wpn1\"..\"-wpn7\" \"-t1234\" \"-unlock\" "
-    "\"-armor\"\n"
-    "     as for talv-patch (\"talv-patch -h\" tells what they do).\n"
+    "Passed on to talv-patch (a later word of a group wins):\n"
+    "Opt: \"-ham\"    to display all dialog messages (default: off).\n"
+    "Opt: \"-hrm\"    to keep repeating message 0 or all (default: off).\n"
+    "Opt: \"-dbc4\"   to delay 4 (not 3) between glyphs (default: off).\n"
+    "Opt: \"-alt1\"   to use alternative Weapon Power icons.\n"
+    "Opt: \"-alt2\"   to use alternative Weapon Power icons (the default).\n"
+    "Opt: \"-alt3\"   to use alternative Weapon Power icons.\n"
+    "Opt: \"-alt4\"   to use alternative Weapon Power icons.\n"
+    "Opt: \"-wpn1\"   to have Weapon Menu say WEAPON.\n"
+    "Opt: \"-wpn2\"   to have Weapon Menu say SPECIAL WEAPON.\n"
+    "Opt: \"-wpn3\"   to have Weapon Menu say SUB WEAPON (centered).\n"
+    "Opt: \"-wpn4\"   to have Weapon Menu say SUB-WEAPON (centered).\n"
+    "Opt: \"-wpn5\"   to have Weapon Menu say ALT WEAPON (centered).\n"
+    "Opt: \"-wpn6\"   to have Weapon Menu say EXTRA WEAPON (centered) (the default).\n"
+    "Opt: \"-wpn7\"   to have Weapon Menu say WEAPON (centered).\n"
+    "Opt: \"-t1234\"  to set text color to U=1 V=2 Y=34 (in hex) (default -t19E2).\n"
+    "Opt: \"-unlock\" to set the IPL patch's unlock flag (default: off).\n"
+    "Opt: \"-armor\"  to set the IPL patch's armor flag (default: off).\n"
     "Opt: \"-h\"      to show this text.\n";
+
+// Every word talv-patch takes has its own line in the help, with a default where its group has
+// one, so a word added to talv-patch cannot be left out.
+TEST(EditionHelp, ListsEveryTalvPatchWordOnItsOwnLine) {
+    std::string help;
+    {
+        OutputCapture capture;
+        print_edition_usage();
+        help = capture.take();
+    }
+    const std::vector<std::string_view> words = patch_option_words();
+    ASSERT_FALSE(words.empty());
+    for (std::string_view word : words) {
+        const std::string line = "\nOpt: \"" + std::string(word) + "\"";
+        const std::size_t at = help.find(line);
+        ASSERT_NE(at, std::string::npos) << word;
+        EXPECT_EQ(help.find(line, at + 1), std::string::npos) << word << " listed twice";
+    }
+    for (const char* word : {"-unlock", "-armor", "-m0", "-m1", "-m2"}) {
+        EXPECT_NE(help.find("\nOpt: \"" + std::string(word) + "\""), std::string::npos) << word;
+    }
+}
 
 struct CommandCase {
     const char* name;
@@ -96,6 +139,7 @@ const CommandCase aCommandCases[] = {
     {"HelpLast",   {"-m0", "-ham", "--Help"}, 0, std::string(kBanner) + kUsage},
     {"Unknown",    {"-ham", "-wvid", "-h"}, -1, std::string(kBanner) + "Unknown option \"-wvid\"!\n\n" + kUsage},
     {"Positional", {"output.iso"},          -1, std::string(kBanner) + "Unknown option \"output.iso\"!\n\n" + kUsage},
+    {"CheckXdelta",{"-check", "-xdelta"},   -1, std::string(kBanner) + "Options \"-check\" and \"-xdelta\" cannot be given together: a check writes no track to make the patch from!\n\n" + kUsage},
 };
 // clang-format on
 

@@ -37,14 +37,5 @@ TEST(ErrorWords, TheCodePrefixSaysWindowsOnlyOnWindows) {
               ": out of memory");
 }
 
-// The older call keeps the lines its callers print today, words for its six codes alone.
-TEST(ErrorWords, WindowsErrorWordsKeepsItsLines) {
-    EXPECT_EQ(windows_error_words(kErrorDiskFull), "Windows error 112: the disk is full");
-    EXPECT_EQ(windows_error_words(kErrorSharingViolation),
-              "Windows error 32: a track is in use by another program");
-    EXPECT_EQ(windows_error_words(kErrorNotEnoughMemory), "Windows error 8");
-    EXPECT_EQ(windows_error_words(kErrorIoDevice), "Windows error 1117");
-}
-
 }  // namespace
 }  // namespace talv

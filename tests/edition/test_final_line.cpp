@@ -19,28 +19,32 @@ namespace {
 
 struct WordsCase {
     WinError code;
-    const char* words;
+    const char* words;  // after kErrorWord
 };
 
 // The meanings a translator is told for the common codes.
 // clang-format off
 const WordsCase aWordsCases[] = {
-    {2,    "Windows error 2: a file is missing"},
-    {3,    "Windows error 3: a folder is missing"},
-    {5,    "Windows error 5: access denied"},
-    {32,   "Windows error 32: a track is in use by another program"},
-    {87,   "Windows error 87: a track is shorter than a window"},
-    {112,  "Windows error 112: the disk is full"},
-    {1006, "Windows error 1006"},
+    {2,    "2: a file is missing"},
+    {3,    "3: a folder is missing"},
+    {5,    "5: access denied"},
+    {32,   "32: a track is in use by another program"},
+    {87,   "87: a track is shorter than a window"},
+    {112,  "112: the disk is full"},
+    {1006, "1006: a file is empty"},
+    {8,    "8: out of memory"},
+    {9999, "9999"},
 };
 // clang-format on
 
 TEST(FailureWords, CommonWindowsCodesHaveTheirMeanings) {
-    for (const WordsCase& c : aWordsCases) EXPECT_EQ(windows_error_words(c.code), c.words);
+    for (const WordsCase& c : aWordsCases) {
+        EXPECT_EQ(error_words(c.code), kErrorWord + c.words);
+    }
     EXPECT_EQ(program_result_words("talv-patch", -1),
               "talv-patch stopped at a check (its message is above)");
     EXPECT_EQ(program_result_words("talv-mix", 112),
-              "talv-mix stopped with Windows error 112: the disk is full");
+              "talv-mix stopped with " + kErrorWord + "112: the disk is full");
 }
 
 // Holds the hackable track with no sharing, as another program would.
@@ -100,7 +104,8 @@ TEST_F(EditionStops, AHeldHackableTrackStopsTheCopyUntouched) {
                               "Copying \"../english-cd/talvoren02.iso.original\" to "
                               "\"../english-cd/talvoren02.iso\" failed.\n"
                               "\nEnglish edition NOT built: step 3 (a fresh hackable track) "
-                              "stopped: the original track could not be copied (Windows error "
+                              "stopped: the hackable track \"../english-cd/talvoren02.iso\" "
+                              "could not be written (" + kErrorWord +
                               "32: a track is in use by another program).\n"),
               std::string::npos)
         << run.output;
@@ -111,7 +116,8 @@ struct StopCase {
     const char* name;
     std::unique_ptr<DelegatingPlatform> (*make)();
     int exit_code;
-    const char* final_line;
+    const char* final_line;  // kErrorWord and code_words follow
+    const char* code_words;
 };
 
 void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
@@ -119,10 +125,10 @@ void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
 // clang-format off
 const StopCase aStopCases[] = {
     {"PatchRun", []() -> std::unique_ptr<DelegatingPlatform> { return std::make_unique<HackableHeld>(); }, 32,
-     "English edition NOT built: step 4 (the patch run) stopped: talv-patch stopped with Windows "
-     "error 32: a track is in use by another program.\n"},
+     "English edition NOT built: step 4 (the patch run) stopped: talv-patch stopped with ",
+     "32: a track is in use by another program.\n"},
     {"Remix", []() -> std::unique_ptr<DelegatingPlatform> { return std::make_unique<RemixMappingFails>(); }, 112,
-     "English edition NOT built: step 4 (the remix) stopped: talv-mix stopped with Windows error "
+     "English edition NOT built: step 4 (the remix) stopped: talv-mix stopped with ",
      "112: the disk is full.\n"},
 };
 // clang-format on
@@ -138,8 +144,8 @@ TEST_P(EditionStep4Stops, WithTheProgramsCodeAndItsMeaning) {
         run = suite->run_edition({});
     }
     EXPECT_EQ(run.exit_code, c.exit_code);
-    EXPECT_EQ(last_line(run.output), c.final_line) << run.output;
-    EXPECT_EQ(text_of(suite->log_path()), run.output);
+    EXPECT_EQ(last_line(run.output), c.final_line + kErrorWord + c.code_words) << run.output;
+    EXPECT_EQ(log_as_printed(suite->log_path()), run.output);
 }
 
 INSTANTIATE_TEST_SUITE_P(Step4, EditionStep4Stops, ::testing::ValuesIn(aStopCases),
@@ -162,8 +168,9 @@ TEST_F(EditionStopsPosix, ADiskTooSmallForTheCopySaysSoAndStopsWithItsCode) {
     EXPECT_EQ(end.status, 112);
     const std::string printed = text_of(output);
     EXPECT_EQ(last_line(printed),
-              "English edition NOT built: step 3 (a fresh hackable track) stopped: the original "
-              "track could not be copied (Windows error 112: the disk is full).\n")
+              "English edition NOT built: step 3 (a fresh hackable track) stopped: the hackable "
+              "track \"../english-cd/talvoren02.iso\" could not be written (" +
+                  kErrorWord + "112: the disk is full).\n")
         << printed;
 }
 #endif

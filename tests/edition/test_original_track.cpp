@@ -81,10 +81,7 @@ protected:
         write_file(hackable, hackable_bytes);
     }
 
-    std::string text_of_log() const {
-        const std::vector<std::uint8_t> bytes = read_file(work / "edition.log");
-        return {bytes.begin(), bytes.end()};
-    }
+    std::string text_of_log() const { return log_as_printed(work / "edition.log"); }
 
     RunResult run_edition() const {
         ScopedCurrentDir cwd(work);
@@ -122,23 +119,46 @@ TEST_P(OriginalRefused, WithItsMessageAndNothingWritten) {
 INSTANTIATE_TEST_SUITE_P(Original, OriginalRefused, ::testing::ValuesIn(aRefusedCases),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
-TEST_F(OriginalRefused, AMissingOriginalStopsWithItsWindowsCode) {
-    const RunResult run = run_edition();
-    EXPECT_EQ(run.exit_code, 2);
-    EXPECT_EQ(run.output,
-              "Talvoren English Edition v1.1.0\n\nStep 1: the original track.\n"
-              "\nEnglish edition NOT built: step 1 (the original track) stopped: the original "
-              "track cannot be read (Windows error 2: a file is missing).\n");
-    EXPECT_EQ(read_file(hackable), hackable_bytes);
-    EXPECT_FALSE(std::filesystem::exists(original));
+// Run in the work folder with the track missing, or in the folder above it: the message names
+// the path looked for, the folder the run was in, and where to run.
+TEST_F(OriginalRefused, AMissingOriginalOrAWrongFolderNamesThePathAndTheFolder) {
+    struct Missing {
+        std::filesystem::path folder;
+        int code;
+        const char* words;
+    };
+    const Missing aMissing[] = {
+        {work, 2, "2: a file is missing"},
+        {root.path(), 3, "3: a folder is missing"},
+    };
+    for (const Missing& m : aMissing) {
+        RunResult run;
+        {
+            ScopedCurrentDir cwd(m.folder);
+            run = run_main(edition_main, {"talv-edition"});
+        }
+        const std::string words = kErrorWord + m.words;
+        EXPECT_EQ(run.exit_code, m.code);
+        EXPECT_EQ(run.output,
+                  "Talvoren English Edition v1.1.0\n\nStep 1: the original track.\n"
+                  "The original track \"../english-cd/talvoren02.iso.original\" is not there (" +
+                      words + "), looked for from the folder \"" +
+                      std::filesystem::canonical(m.folder).string() +
+                      "\".\nRun talv-edition in the work folder, beside english-cd/, which holds "
+                      "talvoren02.iso.original.\n"
+                      "\nEnglish edition NOT built: step 1 (the original track) stopped: the "
+                      "original track cannot be read (" + words + ").\n");
+        EXPECT_EQ(read_file(hackable), hackable_bytes);
+        EXPECT_FALSE(std::filesystem::exists(original));
+    }
 }
 
 TEST_F(OriginalRefused, AFolderInPlaceOfTheOriginalIsAccessDenied) {
     std::filesystem::create_directory(original);
     const RunResult run = run_edition();
     EXPECT_EQ(run.exit_code, 5);
-    EXPECT_NE(run.output.find("stopped: the original track cannot be read (Windows error 5: "
-                              "access denied).\n"),
+    EXPECT_NE(run.output.find("stopped: the original track cannot be read (" + kErrorWord +
+                              "5: access denied).\n"),
               std::string::npos)
         << run.output;
     EXPECT_EQ(read_file(hackable), hackable_bytes);

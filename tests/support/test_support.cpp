@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cstring>
 #include <fstream>
+
+#include <gtest/gtest.h>
 #include <stdexcept>
 
 #include "common/output.h"
@@ -203,6 +205,28 @@ RunResult run_main(const ProgramEntry& entry, const std::vector<std::string>& ar
     OutputCapture capture;
     const int code = entry(static_cast<int>(args.size()), argv.data());
     return {code, capture.take()};
+}
+
+}  // namespace talv::test
+
+namespace talv::test {
+
+std::string log_as_printed(const std::filesystem::path& log) {
+    const std::vector<std::uint8_t> bytes = read_file(log);
+    std::string text;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const bool cr_lf = bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n';
+#if defined(_WIN32)
+        if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r')) {
+            ADD_FAILURE() << log << ": a line ends in LF alone at byte " << i;
+        }
+        if (cr_lf) continue;
+#else
+        if (cr_lf) ADD_FAILURE() << log << ": a line ends in CR LF at byte " << i;
+#endif
+        text += static_cast<char>(bytes[i]);
+    }
+    return text;
 }
 
 }  // namespace talv::test

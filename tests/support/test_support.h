@@ -9,6 +9,17 @@
 
 namespace talv::test {
 
+// How talv-edition's own lines name a system error code: the word "Windows" only there.
+#if defined(_WIN32)
+inline const std::string kErrorWord = "Windows error ";
+#else
+inline const std::string kErrorWord = "error ";
+#endif
+
+// edition.log as the console showed it: the log's line ends are CR LF on Windows and LF
+// elsewhere (a test fails on any other), and come back as LF.
+std::string log_as_printed(const std::filesystem::path& log);
+
 // A fresh folder under the build's temporary area, removed when the object dies.
 class TempDir {
 public:

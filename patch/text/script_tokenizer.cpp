@@ -144,8 +144,7 @@ int read_string_token(ScriptTokenizer& t) {
     const std::uint8_t* scan = text;
     while (scan < t.pScriptEnd && *scan != '}' && *scan != '\r' && *scan != '\n') ++scan;
     if (scan >= t.pScriptEnd || *scan != '}') {
-        (void)script_error_at(t, "String not terminated at line %d in script file %s ... aborting!\n",
-                              t.pScriptCursor);
+        (void)script_error(t, "String not terminated at line %d in script file %s ... aborting!\n");
         if (goes_on(t)) t.pScriptCursor = scan;  // the check goes on at the next line
         return TOKEN_ERROR;
     }

@@ -166,5 +166,52 @@ TEST(PlantedMistakes, AHeaderNumberTheBuildWouldCutToItsByteIsAWarning) {
     EXPECT_EQ(run.result.files_with_errors, 0);
 }
 
+// Where each format lets the check go on: a bad value in place, a broken message at the next
+// message, a broken line or entry at the next one.
+// clang-format off
+const Planted aGoingOn[] = {
+    {"text/intro_s3.txt",  // two delays out of range: both read in place
+     kBom + std::string("0 {N} 0\n5 {N} {x} 0 0\n"),
+     "Pre-Message Delay out of range (1..255) at line 1 in file \"text/intro_s3.txt\"!\nAborting!\n"
+     "EOL delay out of range (1..255) at line 2 in file \"text/intro_s3.txt\"!\nAborting!\n"
+     "  -> 2 errors in text/intro_s3.txt\n"},
+    {"text/intro_s4.txt",  // a message without its 0: the check goes on at the next message's line
+     kBom + std::string("1 {N} 7\n2 {M} {ok} 5 0\n3 {P} 2 0\n"),
+     "Expected '1' or '0' to end message at line 1 in file \"text/intro_s4.txt\"!\nAborting!\n"
+     "Expected '1' or '0' to end message at line 3 in file \"text/intro_s4.txt\"!\nAborting!\n"
+     "  -> 2 errors in text/intro_s4.txt\n"},
+    {"text/weapon-strings-kelmorvin.txt",  // a description too long, a number: the next entry
+     kBom + std::string("{A description too long}\n9\n") + weapons("Gun").substr(6),
+     "Weapon description too long (18 char max) at line 1 in file \"text/weapon-strings-kelmorvin.txt\"!\nAborting!\n"
+     "Expected a string (weapon description) at line 2 in file \"text/weapon-strings-kelmorvin.txt\"!\nAborting!\n"
+     "  -> 2 errors in text/weapon-strings-kelmorvin.txt\n"},
+    {"text/script_a1.txt",  // a text left open: its message is passed over, the other 6 counted
+     kBom + std::string("{Mira} 0 0 20 1\n{Open 30\n0\n") + dialogue(6).substr(std::string("{Mira} 0 0 20 1\n{Fine.} 30\n0\n").size()) +
+         "{Oda} 1 1 20 0\n{Fine.} 30\n0\n",
+     "String not terminated at line 2 in script file text/script_a1.txt ... aborting!\n"
+     "  -> error in text/script_a1.txt\n"},
+    {"text/credits.txt",  // a line left open, a line too long: the next line
+     kBom + std::string("{Open\n{") + std::string(41, 'c') + "}\n{Fine}\n",
+     "String not terminated at line 1 in script file text/credits.txt ... aborting!\n"
+     "Credits text line too long (40 char max) at line 2 in file \"text/credits.txt\"!\nAborting!\n"
+     "  -> 2 errors in text/credits.txt\n"},
+};
+// clang-format on
+
+TEST(PlantedMistakes, EachFormatGoesOnWhereItCan) {
+    const CheckDisc disc;
+    std::string expected;
+    for (const Planted& planted : aGoingOn) {
+        test::write_file(disc.input(planted.file), planted.content);
+    }
+    // Reported in the order the check reads the files: dialogue, weapons, credits, slide shows.
+    for (const int k : {3, 2, 4, 0, 1}) expected += aGoingOn[k].report;
+    const std::string cascade =
+        "  hint: an error can bring on the ones after it in its file: fix the first, then check again.\n";
+    expected.insert(expected.find("  -> 2 errors in text/weapon") + std::string("  -> 2 errors in text/weapon-strings-kelmorvin.txt\n").size(), cascade);
+    const test::CheckRun run = disc.check(1);
+    EXPECT_EQ(run.output, expected + test::summary_line(test::kFixedInputs + test::kMixFilesOfMode[1], 5, 9));
+}
+
 }  // namespace
 }  // namespace talv

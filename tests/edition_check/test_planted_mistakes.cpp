@@ -6,6 +6,7 @@
 
 #include "check_fixture.h"
 #include "edition/check_report.h"
+#include "edition/command_line.h"
 
 namespace talv {
 namespace {
@@ -211,6 +212,32 @@ TEST(PlantedMistakes, EachFormatGoesOnWhereItCan) {
     expected.insert(expected.find("  -> 2 errors in text/weapon") + std::string("  -> 2 errors in text/weapon-strings-kelmorvin.txt\n").size(), cascade);
     const test::CheckRun run = disc.check(1);
     EXPECT_EQ(run.output, expected + test::summary_line(test::kFixedInputs + test::kMixFilesOfMode[1], 5, 9));
+}
+
+TEST(PlantedMistakes, ABuildStopsAtStepTwoWithTheSameCountsAndACheckExitsWithTheirCode) {
+    const CheckDisc disc;
+    test::write_file(disc.input("text/credits.txt"), kBom + std::string("1\n2\n{Fine}\n"));
+    test::write_file(disc.input("text/script_s2.txt"), kBom + dialogue(10, "{This line is longer than its box.} 30"));
+    const std::string summary = test::summary_line(test::kFixedInputs + test::kMixFilesOfMode[1], 1, 2, 1);
+    const test::ScopedCurrentDir cwd(disc.paths.work);
+    const test::RunResult build = test::run_main(edition_main, {"talv-edition"});
+    EXPECT_EQ(build.exit_code, -1);
+    EXPECT_NE(build.output.find(summary + "\nEnglish edition NOT built: step 2 (the input check) stopped: 1 of " +
+                                std::to_string(test::kFixedInputs + test::kMixFilesOfMode[1]) +
+                                " input files has 2 errors (nothing was written).\n"),
+              std::string::npos) << build.output;
+    EXPECT_TRUE(disc.tracks_unchanged());
+
+    const test::RunResult check = test::run_main(edition_main, {"talv-edition", "-check"});
+    EXPECT_EQ(check.exit_code, -1);
+    EXPECT_NE(check.output.find(summary), std::string::npos) << check.output;
+
+    // Warnings alone pass, in a check and in a build's step 2.
+    test::write_file(disc.input("text/credits.txt"), kBom + std::string("{Fine}\n"));
+    const test::RunResult clean = test::run_main(edition_main, {"talv-edition", "-check"});
+    EXPECT_EQ(clean.exit_code, 0) << clean.output;
+    EXPECT_NE(clean.output.find(test::summary_line(test::kFixedInputs + test::kMixFilesOfMode[1], 0, 0, 1)),
+              std::string::npos) << clean.output;
 }
 
 }  // namespace

@@ -119,8 +119,7 @@ void CheckReport::run_script(const char* file, ScriptTokenizer& tokenizer,
     std::vector<ScriptMessages::Message> messages;
     std::string rest;
     {
-        OutputCapture outer;  // nothing of the compile reaches the console directly
-        ScriptMessages sink;
+        ScriptMessages sink;  // holds back all the compile prints, as its own capture
         tokenizer.pIssueSink = &sink;
         passed = compile();
         tokenizer.pIssueSink = nullptr;

@@ -21,6 +21,16 @@ void note_output_failure() {
 
 }  // namespace
 
+// Where printed text goes: the tee's sink as well, then the capture or standard output.
+void emit_text(std::string_view text) {
+    if (g_pTee != nullptr && g_pCapture == g_pTee->m_outer_capture) g_pTee->m_sink(text);
+    if (g_pCapture != nullptr) {
+        g_pCapture->m_text.append(text);
+    } else if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) {
+        note_output_failure();
+    }
+}
+
 OutputCapture::OutputCapture() : m_previous(g_pCapture) { g_pCapture = this; }
 
 OutputCapture::~OutputCapture() { g_pCapture = m_previous; }
@@ -53,17 +63,13 @@ void out_printf(const char* format, ...) {
     if (needed > 0) {
         std::vector<char> buffer(static_cast<size_t>(needed) + 1);
         std::vsnprintf(buffer.data(), buffer.size(), format, args);
-        const std::string_view text(buffer.data(), static_cast<size_t>(needed));
-        if (g_pTee != nullptr && g_pCapture == g_pTee->m_outer_capture) g_pTee->m_sink(text);
-        if (g_pCapture != nullptr) {
-            g_pCapture->m_text.append(text);
-        } else {
-            if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) {
-                note_output_failure();
-            }
-        }
+        emit_text(std::string_view(buffer.data(), static_cast<size_t>(needed)));
     }
     va_end(args);
+}
+
+void out_write(std::string_view text) {
+    if (!text.empty()) emit_text(text);
 }
 
 void out_flush() {

@@ -16,6 +16,12 @@ namespace talv {
 // printf to standard output, or to the active capture.
 void out_printf(const char* format, ...) TALV_PRINTF(1, 2);
 
+void emit_text(std::string_view text);  // out_printf's and out_write's one way out
+
+// Writes text whole, NUL bytes included (a "%s" would stop at the first), where out_printf
+// writes.
+void out_write(std::string_view text);
+
 // Writes out what standard output holds, so that what a program started now prints comes
 // after it (a failure is noted as out_printf's are).
 void out_flush();
@@ -39,7 +45,7 @@ public:
     std::string take();
 
 private:
-    friend void out_printf(const char* format, ...);
+    friend void emit_text(std::string_view text);
     std::string m_text;
     OutputCapture* m_previous;
 };
@@ -54,7 +60,7 @@ public:
     OutputTee& operator=(const OutputTee&) = delete;
 
 private:
-    friend void out_printf(const char* format, ...);
+    friend void emit_text(std::string_view text);
     std::function<void(std::string_view)> m_sink;
     OutputTee* m_previous;
     // Text held back by a capture opened after the tee is not printed (yet), so not copied.

@@ -28,10 +28,15 @@ int stop(int step, const char* name, const StepResult& result) {
 // The check compiles with the options the patch run will have.
 StepResult check_inputs(const EditionOptions& options) {
     const InputCheckResult checked = check_all_inputs(options.patch_options, options.mix_mode);
-    if (checked.files_with_errors == 0) return {};
+    if (checked.files_with_errors == 0 && !checked.track_failed) return {};
+    if (checked.files_with_errors == 0) {
+        return {-1, "the original track cannot be read for the MIX check (nothing was written)"};
+    }
+    const bool one = checked.files_with_errors == 1;
     return {-1, std::to_string(checked.files_with_errors) + " of " +
-                    std::to_string(checked.files_checked) +
-                    " input files have errors (nothing was written)"};
+                    std::to_string(checked.files_checked) + " input files " + (one ? "has " : "have ") +
+                    std::to_string(checked.errors) + (checked.errors == 1 ? " error" : " errors") +
+                    " (nothing was written)"};
 }
 
 // A copy that fails does not say which side it failed on: the original, just checked in

@@ -22,7 +22,7 @@ InputCheckResult check_all_inputs(const PatchOptions& patch_options, int mix_mod
     check_pictures(report, run);
 
     OriginalView original;
-    report.run(kOriginalTrackPath, [&original] {
+    report.run_track(kOriginalTrackPath, [&original] {
         if (WinError code = original.open()) {
             out_printf("Unable to open the original track \"%s\" (Windows error %d), so the MIX "
                        "files cannot be merged with its videos!\n",

@@ -7,14 +7,18 @@
 namespace talv {
 
 struct InputCheckResult {
-    int files_checked;
-    int files_with_errors;
+    int files_checked = 0;  // input files, the original track not among them
+    int files_with_errors = 0;
+    int errors = 0;
+    int warnings = 0;
+    bool track_failed = false;  // the original track could not be read for the MIX check
 };
 
 // Checks every input of the working folder (scripts compiled into memory, pictures and the IPL
 // patch, the MIX files that `mix_mode` reads: 0, 1 or 2 as -m0/-m1/-m2) against the mapped
 // original track. The scripts compile with patch_options, on a patch run of the check's own.
-// Prints each failing file's messages, then one line naming the file, then the summary line.
+// Prints each file's errors and warnings with their hints, then one line naming the file, then
+// the summary line.
 [[nodiscard]] InputCheckResult check_all_inputs(const PatchOptions& patch_options, int mix_mode);
 
 }  // namespace talv

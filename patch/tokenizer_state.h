@@ -6,6 +6,8 @@
 
 namespace talv {
 
+class ScriptIssueSink;  // patch/text/script_errors.h
+
 struct ScriptTokenizer {
     const char* pScriptName = nullptr;  // path as opened, printed in every message
     std::int32_t nScriptLine = 0;       // 1 + line breaks consumed so far
@@ -14,6 +16,10 @@ struct ScriptTokenizer {
     const std::uint8_t* pTokenText = nullptr;  // null when the token has no text
     std::int32_t nTokenLength = 0;
     const char* pTokenTooLong = nullptr;  // the loaded file's message for a line too long
+    const std::uint8_t* pScriptStart = nullptr;  // first byte after the mark, for columns
+    // Null in a build, which stops at the first error. The input check sets it: each message
+    // is then handed to it, and the compilers go on after an error where the format allows.
+    ScriptIssueSink* pIssueSink = nullptr;
 };
 
 }  // namespace talv

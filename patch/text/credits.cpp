@@ -32,8 +32,9 @@ struct CreditsCursor {
         return script_error(tokenizer, "Too many lines of credits text (384 max) at line %d in file \"%s\"!\nAborting!\n");
     }
     const auto length = static_cast<std::size_t>(tokenizer.nTokenLength);
-    if (length > kCreditsMaxLineLength) {
-        return script_error(tokenizer, "Credits text line too long (40 char max) at line %d in file \"%s\"!\nAborting!\n");
+    if (length > kCreditsMaxLineLength &&
+        !script_error_goes_on(tokenizer, "Credits text line too long (40 char max) at line %d in file \"%s\"!\nAborting!\n")) {
+        return false;
     }
     // Source length, kern escapes counted twice; the terminator then still fits.
     if (next.at + length >= kCreditsBlockSize) {
@@ -77,10 +78,18 @@ bool read_credits_text(PatchRun& run, std::span<std::uint8_t> block) {
     CreditsCursor next{run, block.data()};
     next.block[0] = 0;
     next.block[1] = 0;
+    // A compile that goes on passes over a number or a broken line; a full table or block
+    // stops it.
     for (int token = get_token(tokenizer); token != TOKEN_EOF; token = get_token(tokenizer)) {
-        if (token == TOKEN_ERROR) return false;
+        if (token == TOKEN_ERROR) {
+            if (goes_on(tokenizer)) continue;
+            return false;
+        }
         if (token == TOKEN_NUMBER) {
-            return script_error(tokenizer, "Expected a string (credits text) at line %d in file \"%s\"!\nAborting!\n");
+            if (script_error_goes_on(tokenizer, "Expected a string (credits text) at line %d in file \"%s\"!\nAborting!\n")) {
+                continue;
+            }
+            return false;
         }
         if (!put_credits_line(next)) return false;
     }

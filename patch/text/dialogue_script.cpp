@@ -65,7 +65,7 @@ private:
                        const WindowPtrs& section) {
     if (row.section != iso_offset) {
         out_printf("Mismatch between aLevel12x12FontCode[] & aLevelScriptLocations[]!\nAborting!\n");
-        return false;
+        return false;  // before the file is loaded: the check sees a failed compile
     }
     const std::uint64_t area = 4ull * row.message_count + row.space;
     if (area > 0xFFFFFFFFull || !section.contains(row.table_address, static_cast<std::size_t>(area))) {
@@ -76,11 +76,25 @@ private:
     return true;
 }
 
+// A message starts a line: the person's name, then the four numbers of its header.
+[[nodiscard]] bool starts_dialogue_message(ScriptTokenizer& peek, const std::uint8_t* failed) {
+    const std::int32_t line = peek.nScriptLine;
+    if (get_token(peek) != TOKEN_STRING || peek.nScriptLine != line || peek.pTokenText <= failed) {
+        return false;
+    }
+    for (int field = 0; field < 4; ++field) {
+        if (get_token(peek) != TOKEN_NUMBER) return false;
+    }
+    return true;
+}
+
 // The four numbers after the person's name; with the ham option the last one chains each
 // message to the next (the last one to 0) whatever the script says.
 [[nodiscard]] bool read_message_header(PatchRun& run, DialogueWriter& out, std::uint32_t message,
                          std::uint32_t message_count) {
     ScriptTokenizer& tokenizer = run.tokenizer;
+    static constexpr const char* aHeaderFields[4] = {
+        "face icon", "adpcm speech", "delay at end-of-message", "next message to display"};
     static constexpr const char* aHeaderMessages[4] = {
         "Expected a number (face icon) at line %d in file \"%s\"!\nAborting!\n",
         "Expected a number (adpcm speech) at line %d in file \"%s\"!\nAborting!\n",
@@ -91,9 +105,12 @@ private:
         const int token = get_token(tokenizer);
         if (token == TOKEN_ERROR) return false;
         if (token != TOKEN_NUMBER) return script_error(tokenizer, aHeaderMessages[field]);
-        auto value = static_cast<std::uint8_t>(get_token_number(tokenizer));
+        const auto number = static_cast<std::uint32_t>(get_token_number(tokenizer));
+        auto value = static_cast<std::uint8_t>(number);
         if (field == 3 && run.options.bHam) {
             value = message + 1 == message_count ? 0 : static_cast<std::uint8_t>(message + 1);
+        } else if (number > 0xFF && tokenizer.pIssueSink != nullptr) {
+            tokenizer.pIssueSink->masked_number(tokenizer, aHeaderFields[field], number, value);
         }
         out.put_data(value);
     }
@@ -102,9 +119,14 @@ private:
 
 // One line of text, copied as it stands (7-bit ASCII only), then its end-of-line delay.
 [[nodiscard]] bool read_message_line(ScriptTokenizer& tokenizer, DialogueWriter& out) {
+    bool reported = false;  // a compile that goes on reports a line once
     for (std::int32_t i = 0; i < tokenizer.nTokenLength; ++i) {
-        if (tokenizer.pTokenText[i] >= 0x80) {
-            return script_error(tokenizer, "Found Shift-JIS instead of ASCII at line %d in file \"%s\"!\nAborting!\n");
+        if (tokenizer.pTokenText[i] >= 0x80 && !reported) {
+            if (!script_error_goes_on(tokenizer, "Found Shift-JIS instead of ASCII at line %d in file \"%s\"!\nAborting!\n",
+                                      tokenizer.pTokenText + i)) {
+                return false;
+            }
+            reported = true;
         }
         out.put_data(tokenizer.pTokenText[i]);
     }
@@ -154,11 +176,13 @@ private:
     if (messages != row.message_count) {
         out_printf("Found %d messages in file \"%s\" (expected %d)!\nAborting!\n",
                    static_cast<int>(messages), script_name, static_cast<int>(row.message_count));
+        note_issue(run.tokenizer, ScriptIssue::kError);
         return false;
     }
     if (out.used() > row.space) {
         out_printf("Text too long in file \"%s\"!\nGot space for %d bytes, using %d bytes!\nAborting!\n",
                    script_name, static_cast<int>(row.space), static_cast<int>(out.used()));
+        note_issue(run.tokenizer, ScriptIssue::kError);
         return false;
     }
     if (row.verbose) {
@@ -182,9 +206,11 @@ bool compile_script_file(PatchRun& run, const DialogueScriptRow& row, std::uint3
     DialogueWriter out(row, section);
     std::uint32_t messages = 0;
     for (int token = get_token(tokenizer); token != TOKEN_EOF; token = get_token(tokenizer)) {
-        if (token == TOKEN_ERROR) return false;
-        if (!read_message(run, token, out, messages, row.message_count)) return false;
-        ++messages;
+        const std::uint8_t* const unit = token == TOKEN_ERROR ? tokenizer.pScriptCursor : tokenizer.pTokenText;
+        const bool read = token != TOKEN_ERROR && read_message(run, token, out, messages, row.message_count);
+        // A message that began with its name counts, read or not, so the count stays the script's.
+        if (token == TOKEN_STRING) ++messages;
+        if (!read && !resync_at_unit(tokenizer, unit, starts_dialogue_message)) return false;
     }
     return finish_script(run, out, row, messages);
 }

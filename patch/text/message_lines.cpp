@@ -15,9 +15,11 @@ MessagePart next_message_part(ScriptTokenizer& t) {
     }
     if (token == TOKEN_NUMBER) return MessagePart::kNumber;
     if (t.nTokenLength > kMessageLineWarnLength) {
-        (void)script_error(t, "Message string too long (max 32) at line line %d in file \"%s\"!\nAborting!\n");
+        out_printf("Message string too long (max 32) at line line %d in file \"%s\"!\nAborting!\n",
+                   t.nScriptLine, t.pScriptName);
         out_printf("%d long \"%.*s\"\n", t.nTokenLength, t.nTokenLength,
                    reinterpret_cast<const char*>(t.pTokenText));
+        note_issue(t, ScriptIssue::kLongLine);
     }
     return MessagePart::kLine;
 }

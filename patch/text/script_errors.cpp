@@ -5,9 +5,25 @@
 
 namespace talv {
 
-bool script_error(const ScriptTokenizer& tokenizer, const char* message) {
+void note_issue(const ScriptTokenizer& tokenizer, ScriptIssue kind, const std::uint8_t* at) {
+    if (tokenizer.pIssueSink != nullptr) tokenizer.pIssueSink->issue(tokenizer, kind, at);
+}
+
+bool script_error_at(const ScriptTokenizer& tokenizer, const char* message,
+                     const std::uint8_t* at, ScriptIssue kind) {
     out_printf(message, tokenizer.nScriptLine, tokenizer.pScriptName);
+    note_issue(tokenizer, kind, at);
     return false;
+}
+
+bool script_error(const ScriptTokenizer& tokenizer, const char* message) {
+    return script_error_at(tokenizer, message, nullptr);
+}
+
+bool script_error_goes_on(const ScriptTokenizer& tokenizer, const char* message,
+                          const std::uint8_t* at) {
+    (void)script_error_at(tokenizer, message, at);
+    return goes_on(tokenizer);
 }
 
 std::optional<std::int32_t> token_number_in(const ScriptTokenizer& tokenizer, int token,
@@ -20,7 +36,7 @@ std::optional<std::int32_t> token_number_in(const ScriptTokenizer& tokenizer, in
     }
     const std::int32_t value = get_token_number(tokenizer);
     if (value < lo || value > hi) {
-        (void)script_error(tokenizer, out_of_range);
+        if (script_error_goes_on(tokenizer, out_of_range, tokenizer.pTokenText)) return value;
         return std::nullopt;
     }
     return value;
@@ -31,6 +47,43 @@ std::optional<std::int32_t> next_number_in(ScriptTokenizer& tokenizer, std::int3
                                            const char* out_of_range) {
     const int token = get_token(tokenizer);
     return token_number_in(tokenizer, token, lo, hi, missing, out_of_range);
+}
+
+namespace {
+
+[[nodiscard]] bool is_line_break(std::uint8_t byte) { return byte == '\n' || byte == '\r'; }
+
+// Past the next line break (CR LF counts one), or to the end; false at the end.
+[[nodiscard]] bool to_next_line(ScriptTokenizer& t) {
+    while (t.pScriptCursor < t.pScriptEnd && !is_line_break(*t.pScriptCursor)) ++t.pScriptCursor;
+    if (t.pScriptCursor >= t.pScriptEnd) return false;
+    if (*t.pScriptCursor == '\r' && t.pScriptCursor + 1 < t.pScriptEnd && t.pScriptCursor[1] == '\n') {
+        ++t.pScriptCursor;
+    }
+    ++t.pScriptCursor;
+    ++t.nScriptLine;
+    return true;
+}
+
+}  // namespace
+
+bool resync_at_unit(ScriptTokenizer& t, const std::uint8_t* failed,
+                    bool (*starts)(ScriptTokenizer& peek, const std::uint8_t* failed)) {
+    if (!goes_on(t)) return false;
+    if (t.pScriptCursor == nullptr) return true;
+    if (t.pScriptCursor > t.pScriptEnd) t.pScriptCursor = t.pScriptEnd;
+    while (t.pScriptCursor > t.pScriptStart && !is_line_break(t.pScriptCursor[-1])) --t.pScriptCursor;
+    do {
+        ScriptTokenizer peek = t;
+        peek.pIssueSink = nullptr;
+        bool found = false;
+        {
+            OutputCapture quiet;  // the peek's own messages are not the script's errors
+            found = starts(peek, failed);
+        }
+        if (found) return true;
+    } while (to_next_line(t));
+    return true;
 }
 
 }  // namespace talv

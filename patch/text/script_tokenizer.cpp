@@ -23,12 +23,27 @@ constexpr std::uint8_t kByteOrderMark[3] = {0xEF, 0xBB, 0xBF};
 
 void clear_tokenizer_state(ScriptTokenizer& t) {
     t.pScriptCursor = nullptr;
+    t.pScriptStart = nullptr;
     t.pScriptEnd = nullptr;
     t.pTokenText = nullptr;
     t.nTokenLength = 0;
 }
 
 [[nodiscard]] bool is_digit(std::uint8_t byte) { return byte >= '0' && byte <= '9'; }
+
+// Either UTF-16 mark: such a file read as bytes would give an error for every other byte.
+[[nodiscard]] bool looks_like_utf16(const std::uint8_t* start, std::size_t count) {
+    return count >= 2 && ((start[0] == 0xFF && start[1] == 0xFE) || (start[0] == 0xFE && start[1] == 0xFF));
+}
+
+// The bytes of the UTF-8 sequence that starts at at (1 for a stray or ASCII byte).
+[[nodiscard]] std::ptrdiff_t utf8_sequence(const std::uint8_t* at, const std::uint8_t* end) {
+    std::ptrdiff_t length = 1;
+    if (*at >= 0xC0) {
+        while (at + length < end && (at[length] & 0xC0) == 0x80 && length < 4) ++length;
+    }
+    return length;
+}
 
 // Consumes the line break under the cursor: CR LF is one, a lone CR or LF is one.
 void consume_line_break(ScriptTokenizer& t) {
@@ -63,16 +78,19 @@ bool load_script_file(ScriptTokenizer& tokenizer, const char* path,
         break;
     case WholeFileStatus::NotOpened:
         out_printf(messages.cannot_open, path);
+        note_issue(tokenizer, ScriptIssue::kError);
         return false;
     case WholeFileStatus::Unreadable:
     case WholeFileStatus::TooLarge:
         out_printf(messages.cannot_read, path);
+        note_issue(tokenizer, ScriptIssue::kError);
         return false;
     }
     const std::size_t count = static_cast<std::size_t>(file.size());
     std::unique_ptr<std::uint8_t[]> bytes = allocate_text_buffer(count, false);
     if (!bytes || file.read({bytes.get(), count}) != WholeFileStatus::Loaded) {
         out_printf(messages.cannot_read, path);
+        note_issue(tokenizer, ScriptIssue::kError);
         return false;
     }
 
@@ -80,17 +98,31 @@ bool load_script_file(ScriptTokenizer& tokenizer, const char* path,
     buffer.m_size = count;
     buffer.m_tokenizer = &tokenizer;
     const std::uint8_t* start = buffer.m_bytes.get();
+    std::size_t text_at = 3;
     if (count < 3 || start[0] != kByteOrderMark[0] || start[1] != kByteOrderMark[1] ||
         start[2] != kByteOrderMark[2]) {
-        buffer.reset();
-        clear_tokenizer_state(tokenizer);
         out_printf(messages.not_utf8, path);
-        return false;
+        if (goes_on(tokenizer)) {
+            // The sink looks at the file's first bytes for its hint.
+            tokenizer.pScriptName = path;
+            tokenizer.nScriptLine = 1;
+            tokenizer.pScriptStart = start;
+            tokenizer.pScriptEnd = start + count;
+            note_issue(tokenizer, ScriptIssue::kNoByteOrderMark, start);
+        }
+        if (!goes_on(tokenizer) || looks_like_utf16(start, count)) {
+            buffer.reset();
+            clear_tokenizer_state(tokenizer);
+            return false;
+        }
+        // The check reads the rest of the file as if it had the mark, to report all of it.
+        text_at = 0;
     }
     tokenizer.pScriptName = path;
     tokenizer.pTokenTooLong = messages.too_long;
+    tokenizer.pScriptStart = start + text_at;
     tokenizer.pScriptEnd = start + count;
-    tokenizer.pScriptCursor = start + 3;
+    tokenizer.pScriptCursor = start + text_at;
     tokenizer.nScriptLine = 1;
     tokenizer.pTokenText = nullptr;
     tokenizer.nTokenLength = 0;
@@ -113,6 +145,7 @@ int read_string_token(ScriptTokenizer& t) {
     while (scan < t.pScriptEnd && *scan != '}' && *scan != '\r' && *scan != '\n') ++scan;
     if (scan >= t.pScriptEnd || *scan != '}') {
         (void)script_error(t, "String not terminated at line %d in script file %s ... aborting!\n");
+        if (goes_on(t)) t.pScriptCursor = scan;  // the check goes on at the next line
         return TOKEN_ERROR;
     }
     if (!set_token(t, text, scan)) return TOKEN_ERROR;
@@ -146,14 +179,23 @@ int get_token(ScriptTokenizer& t) {
         if (byte == '{') return read_string_token(t);
         out_printf("Unexpected character '%c' at line %d in script file \"%s\"!\nAborting!\n",
                    byte, t.nScriptLine, t.pScriptName);
-        return TOKEN_ERROR;
+        note_issue(t, ScriptIssue::kError, t.pScriptCursor);
+        if (!goes_on(t)) return TOKEN_ERROR;
+        // The check passes over the character (all of it) and reads on.
+        t.pScriptCursor += utf8_sequence(t.pScriptCursor, t.pScriptEnd);
     }
 }
 
 std::int32_t get_token_number(const ScriptTokenizer& t) {
     std::uint32_t value = 0;
+    std::uint64_t whole = 0;  // the value without the wrap, for the check's warning
     for (std::int32_t i = 0; i < t.nTokenLength; ++i) {
-        value = value * 10u + static_cast<std::uint32_t>(t.pTokenText[i] - '0');
+        const auto digit = static_cast<std::uint32_t>(t.pTokenText[i] - '0');
+        value = value * 10u + digit;
+        whole = whole > UINT32_MAX ? whole : whole * 10u + digit;
+    }
+    if (whole > UINT32_MAX && t.pIssueSink != nullptr) {
+        t.pIssueSink->masked_number(t, "number", whole, value);
     }
     return static_cast<std::int32_t>(value);
 }

@@ -102,6 +102,8 @@ public:
         if (m_image.pSlideShowPointersEnd - m_image.pSlideShowPointers < 8) {
             out_printf("Too many SlideShow messages (%d max) at line %d in file \"%s\"!\nAborting!\n",
                        m_image.nSlideShowMessageRoom, m_tokenizer.nScriptLine, m_tokenizer.pScriptName);
+            note_issue(m_tokenizer, ScriptIssue::kSlideShowFull);
+            m_full = true;
             return false;
         }
         put_le32(m_image.pSlideShowPointers, ram_address(m_image, m_image.pSlideShowData));
@@ -114,11 +116,15 @@ public:
     }
 
     int messages() const { return m_messages; }
+    // The buffer or its table is full: nothing after this point can be read into it.
+    bool full() const { return m_full; }
     int lines() const { return m_lines; }
 
 private:
-    [[nodiscard]] bool out_of_memory() const {
-        return script_error(m_tokenizer, "Ran out of memory for the SlideShow at line %d in file \"%s\"!\nAborting!\n");
+    [[nodiscard]] bool out_of_memory() {
+        m_full = true;
+        return script_error_at(m_tokenizer, "Ran out of memory for the SlideShow at line %d in file \"%s\"!\nAborting!\n",
+                               nullptr, ScriptIssue::kSlideShowFull);
     }
 
     // One byte of message data, refused at or past the buffer's end.
@@ -147,8 +153,9 @@ private:
         if (token != TOKEN_STRING) {
             return script_error(m_tokenizer, "Expected a string (Speaker's Name) at line %d in file \"%s\"!\nAborting!\n");
         }
-        if (m_tokenizer.nTokenLength > kSlideShowMaxNameLength) {
-            return script_error(m_tokenizer, "Speaker's Name too long (max 24 chr) at line %d in file \"%s\"!\nAborting!\n");
+        if (m_tokenizer.nTokenLength > kSlideShowMaxNameLength &&
+            !script_error_goes_on(m_tokenizer, "Speaker's Name too long (max 24 chr) at line %d in file \"%s\"!\nAborting!\n")) {
+            return false;
         }
         return put_data(static_cast<std::uint8_t>(m_tokenizer.nTokenLength + 1)) && put_text();
     }
@@ -166,8 +173,9 @@ private:
             case MessagePart::kNumber: {
                 const std::int32_t value = get_token_number(m_tokenizer);
                 if (value == kClear) {
-                    if (after_clear) {
-                        return script_error(m_tokenizer, "Cannot end text with 2 \"clear\" commands at line %d in file \"%s\"!\nAborting!\n");
+                    if (after_clear &&
+                        !script_error_goes_on(m_tokenizer, "Cannot end text with 2 \"clear\" commands at line %d in file \"%s\"!\nAborting!\n")) {
+                        return false;
                     }
                     if (!put_data(kClear)) return false;
                     after_clear = true;
@@ -200,7 +208,17 @@ private:
     ScriptTokenizer& m_tokenizer;
     int m_messages = 0;
     int m_lines = 0;
+    bool m_full = false;
 };
+
+// A message starts a line: its pre-message delay, then the speaker's name on the same line.
+[[nodiscard]] bool starts_slideshow_message(ScriptTokenizer& peek, const std::uint8_t* failed) {
+    const std::int32_t line = peek.nScriptLine;
+    if (get_token(peek) != TOKEN_NUMBER || peek.nScriptLine != line || peek.pTokenText <= failed) {
+        return false;
+    }
+    return get_token(peek) == TOKEN_STRING && peek.nScriptLine == line;
+}
 
 }  // namespace
 
@@ -216,7 +234,9 @@ bool read_slideshow_file(PatchRun& run, const char* path, bool processing_line) 
     const std::uint8_t* const data_start = image.pSlideShowData;
     SlideShowScript script(run);
     for (int token = get_token(tokenizer); token != TOKEN_EOF; token = get_token(tokenizer)) {
-        if (token == TOKEN_ERROR || !script.read_message(token)) return false;
+        const std::uint8_t* const unit = token == TOKEN_ERROR ? tokenizer.pScriptCursor : tokenizer.pTokenText;
+        if (token != TOKEN_ERROR && script.read_message(token)) continue;
+        if (script.full() || !resync_at_unit(tokenizer, unit, starts_slideshow_message)) return false;
     }
     put_le32(image.pSlideShowPointers, 0);  // the next script's first pointer takes its place
     if (processing_line) {

@@ -17,5 +17,18 @@ TEST(Output, CaptureCollectsFormattedTextAndNests) {
     EXPECT_EQ(outer.text(), "a 1 b");
 }
 
+TEST(Output, WriteKeepsNulBytesThatPercentSWouldCut) {
+    const std::string text("a\0b\n", 4);
+    std::string teed;
+    OutputCapture capture;
+    {
+        OutputTee tee([&teed](std::string_view seen) { teed.append(seen); });
+        out_write(text);
+        out_write({});
+    }
+    EXPECT_EQ(capture.text(), text);
+    EXPECT_EQ(teed, text);
+}
+
 }  // namespace
 }  // namespace talv

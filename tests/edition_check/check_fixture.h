@@ -18,8 +18,9 @@ namespace talv::test {
 
 // Inputs of a full stand-in folder, counted from the kit's file lists rather than the checker:
 // 14 dialogue scripts, 2 weapon lists, the credits, 10 slide shows; the title screen, the zone
-// subtitles, 7 name palettes and 7 name character files; the IPL patch; the original track.
-inline constexpr int kFixedInputs = 27 + 16 + 1 + 1;
+// subtitles, 7 name palettes and 7 name character files; the IPL patch. The original track is
+// read too, but it is not an input file.
+inline constexpr int kFixedInputs = 27 + 16 + 1;
 inline constexpr int kMixFilesOfMode[3] = {16, 16, 32};
 
 inline constexpr char kBom[] = "\xEF\xBB\xBF";
@@ -55,9 +56,13 @@ struct CheckDisc {
     }
 };
 
-inline std::string summary_line(int checked, int with_errors) {
-    return "Checked " + std::to_string(checked) + " input files: " + std::to_string(with_errors) +
-           " with errors.\n";
+// The summary of a check whose files with errors hold one error each unless errors says more.
+inline std::string summary_line(int checked, int with_errors, int errors = -1, int warnings = 0) {
+    if (errors < 0) errors = with_errors;
+    std::string line = "Checked " + std::to_string(checked) + " input files: " +
+                       std::to_string(with_errors) + " with errors";
+    if (with_errors > 0) line += " (" + std::to_string(errors) + (errors == 1 ? " error)" : " errors)");
+    return line + ", " + std::to_string(warnings) + (warnings == 1 ? " warning.\n" : " warnings.\n");
 }
 
 }  // namespace talv::test

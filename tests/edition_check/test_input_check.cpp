@@ -52,8 +52,10 @@ TEST(InputCheck, ErrorsInThreeFilesAreAllReportedInOneRun) {
     const CheckDisc disc;
     // A dialogue line whose EOL delay is out of range, a credits line of 41 characters, a
     // slide-show message whose pre-message delay is 0.
-    test::write_file(disc.input("text/script_a3.txt"),
-                     std::string(test::kBom) + "; bad delay\n{Name} 1 2 3 4\n{Hello} 64\n0\n");
+    // The script holds its 11 messages, so the check, which reads on, finds the delay alone.
+    std::string script_a3 = std::string(test::kBom) + "; bad delay\n{Name} 1 2 3 4\n{Hello} 64\n0\n";
+    for (int message = 1; message < 11; ++message) script_a3 += "{Name} 1 2 3 4\n{Hello} 1\n0\n";
+    test::write_file(disc.input("text/script_a3.txt"), script_a3);
     test::write_file(disc.input("text/credits.txt"),
                      std::string(test::kBom) + "{Short}\n{" + std::string(41, 'c') + "}\n");
     test::write_file(disc.input("text/intro_s4.txt"),
@@ -108,6 +110,8 @@ TEST(InputCheck, TheIplUseOfTheFirstSlideShowHasItsOwnLimit) {
     EXPECT_EQ(run.output,
               "Too many SlideShow messages (14 max) at line 15 in file \"text/intro_s1.txt\"!\n"
               "Aborting!\n"
+              "  hint: text/intro_s1.txt is also built alone for the IPL area, which holds 14 "
+              "messages and 448 bytes of message data; it has 15 messages and 75 bytes.\n"
               "  -> error in text/intro_s1.txt\n" +
                   test::summary_line(test::kFixedInputs + test::kMixFilesOfMode[1], 1));
 }

@@ -148,7 +148,7 @@ TEST(InputFault, AnOriginalHeldElsewhereIsReportedAndTheMixFilesAreStillOpened) 
               "Processing Video File \"subtitles/subs03.mix\".\n"
               "Unable to open video file for reading!\nAborting!\n"
               "  -> error in subtitles/subs03.mix\n" +
-                  test::summary_line(test::kFixedInputs + test::kMixFilesOfMode[1], 2));
+                  test::summary_line(test::kFixedInputs + test::kMixFilesOfMode[1], 1));
     EXPECT_TRUE(disc.tracks_unchanged());
 }
 

@@ -256,5 +256,29 @@ TEST_F(SlideShow, ScriptWithoutTablesIsRefused) {
     EXPECT_EQ(take_output(), "No room in the SlideShow tables for file \"text/intro_s1.txt\"!\nAborting!\n");
 }
 
+// The IPL area holds 448 bytes of message data, and every count of messages can fill them: a
+// line is accepted while its source length plus 3 bytes remain, so only kern escapes (2 source
+// bytes, 1 stored) in the last line leave bytes unused, one per escape.
+TEST_F(SlideShow, IplMessageDataReaches448BytesLessTheLastLinesKernEscapes) {
+    for (const int messages : {1, 2, 3, 11}) {
+        for (const int escapes : {0, 1, 3}) {
+            SCOPED_TRACE(std::to_string(messages) + " messages, " + std::to_string(escapes) + " escapes");
+            // messages - 1 messages of 5 bytes, then one of 5 bytes plus its line (text + 2).
+            std::string head;
+            for (int i = 1; i < messages; ++i) head += "1 {N} 0\n";
+            int most = -1;
+            for (int source = 2 * escapes; source < 460; ++source) {
+                std::string line(static_cast<std::size_t>(source - 2 * escapes), 'x');
+                for (int i = 0; i < escapes; ++i) line += "|1";
+                ipl = GuardedBuffer(kIplSlideShowSize);
+                if (!compile_ipl(utf8(head + "1 {N} {" + line + "} 1 0\n"))) break;
+                most = 5 * messages + (source - escapes) + 2;
+            }
+            (void)take_output();
+            EXPECT_EQ(most, 448 - escapes);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace talv::test

@@ -14,10 +14,6 @@
 #include "tests/support/test_support.h"
 #include "tools/standin/standin.h"
 
-#if !defined(_WIN32) && defined(TALV_PATCH_PROGRAM)
-#include <fcntl.h>
-#include <unistd.h>
-#endif
 
 namespace talv {
 namespace {
@@ -64,17 +60,8 @@ protected:
     Outcome in_fresh_process(const RunCase& c) const {
         prepare(c);
         const fs::path printed = folder.path() / "child-stdout.txt";
-        const test::ChildExit exit = test::in_child([&]() -> int {
-            if (::chdir(paths.work.c_str()) != 0) return 126;
-            const int fd = ::open(printed.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (fd < 0 || ::dup2(fd, STDOUT_FILENO) < 0) return 126;
-            ::close(fd);
-            std::vector<char*> argv{const_cast<char*>(TALV_PATCH_PROGRAM)};
-            for (const std::string& arg : c.args) argv.push_back(const_cast<char*>(arg.c_str()));
-            argv.push_back(nullptr);
-            ::execv(TALV_PATCH_PROGRAM, argv.data());
-            return 127;
-        });
+        const test::ChildExit exit =
+            test::run_built_program(TALV_PATCH_PROGRAM, paths.work, c.args, printed);
         EXPECT_TRUE(exit.exited) << c.name << ": ended by signal " << exit.status;
         const std::vector<std::uint8_t> text = test::read_file(printed);
         return {exit.status, std::string(text.begin(), text.end()), test::file_hash(paths.hackable)};

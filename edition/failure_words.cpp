@@ -14,10 +14,16 @@ struct ErrorWords {
 constexpr ErrorWords aErrorWords[] = {
     {kErrorFileNotFound,     "a file is missing"},
     {kErrorPathNotFound,     "a folder is missing"},
+    {kErrorTooManyOpenFiles, "too many open files"},
     {kErrorAccessDenied,     "access denied"},
+    {kErrorNotEnoughMemory,  "not enough memory"},
     {kErrorSharingViolation, "a track is in use by another program"},
+    {kErrorFileExists,       "another file took the name meanwhile"},
     {kErrorInvalidParameter, "a track is shorter than a window"},
     {kErrorDiskFull,         "the disk is full"},
+    {kErrorBadExeFormat,     "not a program this system can start, or a script whose interpreter is missing"},
+    {kErrorIoDevice,         "the device failed to read or write"},
+    {kErrorCancelled,        "stopped by Ctrl-C"},
 };
 // clang-format on
 

@@ -3,6 +3,8 @@
 
 #include <sys/types.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <ostream>
@@ -10,6 +12,7 @@
 
 #include "common/platform.h"
 #include "common/track_pair.h"
+#include "edition/edition_run.h"
 #include "edition/failure_words.h"
 #include "tests/edition/edition_fixture.h"
 #include "tests/support/child_process.h"
@@ -68,11 +71,11 @@ public:
     }
 };
 
-// Refuses the patch run's read-write open of the hackable track.
+// Refuses the patch run's read-write open of the track it builds (the edition's draft).
 class HackableHeld : public DelegatingPlatform {
 public:
     WinError open_file(const char* path, Access access, Handle& file) override {
-        if (access == Access::ReadWrite && std::strcmp(path, kHackableTrackPath) == 0) {
+        if (access == Access::ReadWrite && std::strcmp(path, kEditionDraftPath) == 0) {
             return kErrorSharingViolation;
         }
         return DelegatingPlatform::open_file(path, access, file);
@@ -86,7 +89,9 @@ std::string last_line(const std::string& output) {
 
 using EditionStops = EditionTest;
 
-TEST_F(EditionStops, AHeldHackableTrackStopsTheCopyUntouched) {
+// The edition is built aside, so a held old edition (an emulator has it open) stops only the
+// last rename: the new edition stays under the draft's name, and the run says so.
+TEST_F(EditionStops, AHeldOldEditionIsKeptAndTheNewOneStaysUnderTheDraftName) {
     const std::uint64_t before = file_hash(suite->standin.paths.hackable);
     RunResult run{};
     {
@@ -95,16 +100,23 @@ TEST_F(EditionStops, AHeldHackableTrackStopsTheCopyUntouched) {
         ASSERT_EQ(held.code, kErrorSuccess);
         run = run_main(edition_main, {"talv-edition"});
     }
-    EXPECT_EQ(run.exit_code, 32);
-    EXPECT_NE(run.output.find("\nStep 3: a fresh hackable track.\n"
-                              "Copying \"../english-cd/talvoren02.iso.original\" to "
-                              "\"../english-cd/talvoren02.iso\" failed.\n"
-                              "\nEnglish edition NOT built: step 3 (a fresh hackable track) "
-                              "stopped: the original track could not be copied (Windows error "
-                              "32: a track is in use by another program).\n"),
-              std::string::npos)
+    EXPECT_EQ(run.exit_code, 5);
+    const std::filesystem::path draft = suite->standin.paths.root / "english-cd/talvoren02.iso.draft";
+    char said[600];
+    std::snprintf(said, sizeof said,
+                  "\nUnable to give the new edition the name \"../english-cd/talvoren02.iso\" "
+                  "(Windows error 5: access denied): the old edition there cannot be replaced, "
+                  "perhaps because an emulator has it open.\n"
+                  "English edition built, but only as \"../english-cd/talvoren02.iso.draft\" "
+                  "(377487360 bytes, CRC32 %08x): close the program that holds the old one and "
+                  "run again, or rename it yourself.\n",
+                  file_crc32(draft));
+    EXPECT_EQ(run.output.substr(run.output.size() - std::min(run.output.size(), std::strlen(said))),
+              said)
         << run.output;
     EXPECT_EQ(file_hash(suite->standin.paths.hackable), before);
+    EXPECT_EQ(file_hash(draft), suite->by_hand({}, {}).hash);
+    std::filesystem::remove(draft);
 }
 
 struct StopCase {

@@ -134,8 +134,11 @@ StepResult copy_original(const EditionRun& run, EditionDraft& draft) {
     NewFileResult result = free_name(kEditionDraftPath, run.original.file());
     if (result.code == kErrorSuccess) {
         result.code = platform().copy_to_new_file(run.original.file(), kEditionDraftPath);
-        // Even a refused copy may have made the file.
-        draft.made();
+        // A copy cut short leaves a (short) file; a refused name leaves what was there.
+        if (result.code != kErrorAccessDenied && result.code != kErrorSharingViolation &&
+            result.code != kErrorFileExists) {
+            draft.made();
+        }
     }
     if (result.code != kErrorSuccess) {
         out_printf("Copying \"%s\" to \"%s\" failed.\n", kOriginalTrackPath, kEditionDraftPath);
@@ -165,17 +168,23 @@ StepResult remix_run(const EditionRun& run) {
 
 // A patch there was made for the edition this build replaces; it goes before the edition
 // does, so a patch that cannot go leaves the old edition and its patch together.
-StepResult remove_old_patch() {
+StepResult remove_old_patch(const EditionRun& run) {
     for (const char* path : {kDistributionPatchPath, kPatchNotePath}) {
-        const WinError code = platform().delete_file(path);
-        if (code == kErrorFileNotFound) continue;
-        if (code != kErrorSuccess) {
-            out_printf("Unable to remove \"%s\", made for the edition this build would replace "
-                       "(%s); the old edition and its patch were left as they were.\n",
-                       path, windows_error_words(code).c_str());
-            return {static_cast<int>(code), std::string("the old patch \"") + path +
-                                                "\" could not be removed (" +
-                                                windows_error_words(code) + ")"};
+        const NewFileResult freed{platform().delete_file(path),
+                                  names_file(path, run.original.file())};
+        if (freed.code == kErrorFileNotFound) continue;
+        if (freed.code != kErrorSuccess) {
+            if (freed.names_original) {
+                say_not_created(path, freed);
+            } else {
+                out_printf("Unable to remove \"%s\", made for the edition this build would "
+                           "replace (%s); the old edition and its patch were left as they "
+                           "were.\n",
+                           path, windows_error_words(freed.code).c_str());
+            }
+            return {static_cast<int>(freed.code), std::string("the old patch \"") + path +
+                                                      "\" could not be removed (" +
+                                                      not_created_words(freed) + ")"};
         }
         out_printf("Removed \"%s\", made for the edition this build replaces.\n", path);
     }
@@ -234,13 +243,13 @@ int run_edition(const EditionOptions& options, const HeldOriginal& original,
         say_original_changed(changed, "the edition built from it was removed");
         return changed.exit_code;
     }
-    if (const StepResult old_patch = remove_old_patch(); old_patch.stopped()) {
+    if (const StepResult old_patch = remove_old_patch(run); old_patch.stopped()) {
         return stop_and_discard(draft, 5, "the built track", old_patch);
     }
     if (const WinError code = platform().move_file(kEditionDraftPath, kHackableTrackPath)) {
         draft.keep();
         out_printf("\nUnable to give the new edition the name \"%s\" (%s): the old edition there "
-                   "cannot be replaced, perhaps because an emulator has it open.\n"
+                   "cannot be replaced (an emulator may have it open, or it is not a file).\n"
                    "English edition built, but only as \"%s\" (%llu bytes, CRC32 %08x): close the "
                    "program that holds the old one and run again, or rename it yourself.\n",
                    kHackableTrackPath, windows_error_words(code).c_str(), kEditionDraftPath,

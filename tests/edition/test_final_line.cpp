@@ -105,8 +105,8 @@ TEST_F(EditionStops, AHeldOldEditionIsKeptAndTheNewOneStaysUnderTheDraftName) {
     char said[600];
     std::snprintf(said, sizeof said,
                   "\nUnable to give the new edition the name \"../english-cd/talvoren02.iso\" "
-                  "(Windows error 5: access denied): the old edition there cannot be replaced, "
-                  "perhaps because an emulator has it open.\n"
+                  "(Windows error 5: access denied): the old edition there cannot be replaced (an "
+                  "emulator may have it open, or it is not a file).\n"
                   "English edition built, but only as \"../english-cd/talvoren02.iso.draft\" "
                   "(377487360 bytes, CRC32 %08x): close the program that holds the old one and "
                   "run again, or rename it yourself.\n",

@@ -184,7 +184,10 @@ StepResult remove_old_patch(const EditionRun& run) {
             }
             return {static_cast<int>(freed.code), std::string("the old patch \"") + path +
                                                       "\" could not be removed (" +
-                                                      not_created_words(freed) + ")"};
+                                                      (freed.names_original
+                                                           ? not_created_words(freed)
+                                                           : windows_error_words(freed.code)) +
+                                                      ")"};
         }
         out_printf("Removed \"%s\", made for the edition this build replaces.\n", path);
     }

@@ -152,10 +152,21 @@ StepResult copy_original(const EditionRun& run, EditionDraft& draft) {
     return {};
 }
 
+// Why a program stopped, with the words of its code after its own message: the codes the
+// final line always had words for keep that line, every other code gets its words too.
+std::string program_words(const char* program, int result) {
+    const auto code = static_cast<WinError>(result);
+    if (result == -1 || windows_error_words(code) != "Windows error " + std::to_string(result) ||
+        error_code_words(code) == nullptr) {
+        return program_result_words(program, result);
+    }
+    return std::string(program) + " stopped with " + error_words(code);
+}
+
 StepResult patch_run(const EditionRun& run) {
     const int result = run_patch(run.options.patch_options, run.tracks());
     if (result == 0) return {};
-    return {result, program_result_words("talv-patch", result)};
+    return {result, program_words("talv-patch", result)};
 }
 
 StepResult remix_run(const EditionRun& run) {
@@ -163,7 +174,7 @@ StepResult remix_run(const EditionRun& run) {
     print_mix_banner();
     const int result = run_remix(run.options.mix, run.tracks());
     if (result == 0) return {};
-    return {result, program_result_words("talv-mix", result)};
+    return {result, program_words("talv-mix", result)};
 }
 
 // A patch there was made for the edition this build replaces; it goes before the edition

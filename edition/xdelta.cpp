@@ -56,7 +56,7 @@ bool run_xdelta(const char* const* argv, const char* what, int& result) {
         return false;
     }
     if (code != kErrorSuccess) {
-        out_printf("xdelta3 could not be started (%s)!\n", windows_error_words(code).c_str());
+        out_printf("xdelta3 could not be started (%s)!\n", error_words(code).c_str());
         result = static_cast<int>(code);
         return false;
     }

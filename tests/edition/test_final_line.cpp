@@ -71,6 +71,16 @@ public:
     }
 };
 
+// The remix's MIX files cannot be opened: the open-file limit is reached.
+class TooManyOpenFiles : public DelegatingPlatform {
+public:
+    bool armed = false;  // from step 4: the input check must pass
+    WinError open_file(const char* path, Access access, Handle& file) override {
+        if (armed && std::strstr(path, ".mix") != nullptr) return kErrorTooManyOpenFiles;
+        return DelegatingPlatform::open_file(path, access, file);
+    }
+};
+
 // Refuses the patch run's read-write open of the track it builds (the edition's draft).
 class HackableHeld : public DelegatingPlatform {
 public:
@@ -152,6 +162,30 @@ TEST_P(EditionStep4Stops, WithTheProgramsCodeAndItsMeaning) {
     EXPECT_EQ(run.exit_code, c.exit_code);
     EXPECT_EQ(last_line(run.output), c.final_line) << run.output;
     EXPECT_EQ(text_of(suite->log_path()), run.output);
+}
+
+// The program's own message stays as it is; the step's line adds what its code means.
+TEST_F(EditionStops, AProgramsCodeGetsItsWordsAfterItsMessage) {
+    TooManyOpenFiles faulty;
+    EditionHooks hooks;
+    hooks.at_step = [&faulty](int step) { faulty.armed = step >= 4; };
+    RunResult run{};
+    {
+        PlatformOverride use(faulty);
+        ScopedCurrentDir cwd(suite->standin.paths.work);
+        run = run_main([&hooks](int argc, const char* const* argv) {
+            return edition_main_hooked(argc, argv, hooks);
+        }, {"talv-edition"});
+    }
+    EXPECT_EQ(run.exit_code, 4);
+    EXPECT_NE(run.output.find("Unable to open video file for reading!"), std::string::npos)
+        << run.output;
+    EXPECT_EQ(last_line(run.output),
+              "English edition NOT built: step 4 (the remix) stopped: talv-mix stopped with " +
+                  error_words(kErrorTooManyOpenFiles) + ".\n")
+        << run.output;
+    EXPECT_NE(error_words(kErrorTooManyOpenFiles).find("error 4: too many files are open"),
+              std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Step4, EditionStep4Stops, ::testing::ValuesIn(aStopCases),

@@ -311,5 +311,50 @@ TEST(DistributionPatchDraftPosix, TheNoteGivesTheOriginalsSizeAndCrc) {
     EXPECT_EQ(std::string(note.begin(), note.end()), expected);
 }
 
+
+// xdelta3 that is there but cannot start (a script whose interpreter is missing) is said so
+// with its cause, not as missing from the PATH; Ctrl-C while it runs stops it cleanly.
+struct StartCase {
+    const char* name;
+    const char* script;  // the whole of the fake xdelta3
+    int result;
+    const char* messages;
+};
+
+void PrintTo(const StartCase& value, std::ostream* out) { *out << value.name; }
+
+// clang-format off
+const StartCase aStartCases[] = {
+    {"MissingInterpreter", "#!/no/such/interpreter\n", 193,
+     "xdelta3 could not be started (error 193: the program is not one this system can start)!\n"},
+    {"CtrlC", "#!/bin/sh\nprintf 'half' > \"$7\"\nkill -INT $PPID\nsleep 30\n", 1223,
+     "xdelta3 was stopped (Ctrl-C) before it could make the patch; the patch's drafts were "
+     "removed.\n"},
+};
+// clang-format on
+
+class XdeltaStartPosix : public ::testing::TestWithParam<StartCase> {};
+
+TEST_P(XdeltaStartPosix, IsSaidWithItsCauseAndLeavesNoDraft) {
+    const StartCase& c = GetParam();
+    const EditionDisc disc;
+    test::TempDir bin;
+    test::write_file(bin.path() / "xdelta3", std::string(c.script));
+    fs::permissions(bin.path() / "xdelta3", fs::perms::owner_all);
+    test::PathScope path(bin.path().string() + ":/usr/bin:/bin");
+    const PatchRun run = make_patch(disc);
+    EXPECT_EQ(run.result, c.result);
+    EXPECT_EQ(run.output, std::string(kMaking) + c.messages);
+    EXPECT_FALSE(fs::exists(disc.patch_file()));
+    EXPECT_FALSE(fs::exists(disc.draft_file()));
+    EXPECT_FALSE(fs::exists(disc.proof_file()));
+    EXPECT_TRUE(disc.tracks_unchanged());
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, XdeltaStartPosix, ::testing::ValuesIn(aStartCases),
+                         [](const ::testing::TestParamInfo<StartCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
 }  // namespace
 }  // namespace talv

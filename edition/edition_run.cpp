@@ -145,8 +145,11 @@ StepResult copy_original(const EditionRun& run, EditionDraft& draft) {
         if (result.code == kErrorAccessDenied || result.names_original) {
             say_not_created(kEditionDraftPath, result);
         }
-        return {static_cast<int>(result.code),
-                "the original track could not be copied (" + not_created_words(result) + ")"};
+        const std::string why = result.names_original
+                                    ? std::string("\"") + kEditionDraftPath +
+                                          "\" is another name of the original track"
+                                    : windows_error_words(result.code);
+        return {static_cast<int>(result.code), "the original track could not be copied (" + why + ")"};
     }
     out_printf("Copied \"%s\" to \"%s\".\n", kOriginalTrackPath, kEditionDraftPath);
     return {};

@@ -351,7 +351,7 @@ TEST_P(XdeltaStartPosix, IsSaidWithItsCauseAndLeavesNoDraft) {
     EXPECT_TRUE(disc.tracks_unchanged());
 }
 
-INSTANTIATE_TEST_SUITE_P(Starts, XdeltaStartPosix, ::testing::ValuesIn(aStartCases),
+INSTANTIATE_TEST_SUITE_P(StartsPosix, XdeltaStartPosix, ::testing::ValuesIn(aStartCases),
                          [](const ::testing::TestParamInfo<StartCase>& param) {
                              return std::string(param.param.name);
                          });

@@ -5,6 +5,7 @@
 #include "check_report.h"
 #include "common/output.h"
 #include "common/track_pair.h"
+#include "failure_words.h"
 #include "mix_check.h"
 #include "original_view.h"
 #include "patch/patch_run.h"
@@ -13,7 +14,8 @@
 
 namespace talv {
 
-InputCheckResult check_all_inputs(const PatchOptions& patch_options, int mix_mode) {
+InputCheckResult check_all_inputs(const PatchOptions& patch_options, int mix_mode,
+                                  Handle held_original) {
     // The compilers and loaders count and keep their tables in this run, never in the real one.
     PatchRun run(patch_options, TrackPaths{});
     CheckReport report;
@@ -22,11 +24,11 @@ InputCheckResult check_all_inputs(const PatchOptions& patch_options, int mix_mod
     check_pictures(report, run);
 
     OriginalView original;
-    report.run_track(kOriginalTrackPath, [&original] {
-        if (WinError code = original.open()) {
-            out_printf("Unable to open the original track \"%s\" (Windows error %d), so the MIX "
+    report.run_track(kOriginalTrackPath, [&original, held_original] {
+        if (WinError code = original.open(held_original)) {
+            out_printf("Unable to open the original track \"%s\" (%s), so the MIX "
                        "files cannot be merged with its videos!\n",
-                       kOriginalTrackPath, static_cast<int>(code));
+                       kOriginalTrackPath, error_words(code).c_str());
             return false;
         }
         return true;

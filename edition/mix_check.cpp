@@ -8,6 +8,7 @@
 #include "common/mapped_file.h"
 #include "common/output.h"
 #include "common/platform.h"
+#include "failure_words.h"
 #include "mix/driver/mix_options.h"
 #include "mix/driver/row_rebuild.h"
 #include "mix/driver/video_table.h"
@@ -51,8 +52,9 @@ struct MixCheck {
             return kSecondFile;
         case RebuildStep::VideoWindow:
             // The remix stops with the code alone; the check says which video it could not see.
-            out_printf("Windows error %d while mapping the original track's video at 0x%08x!\n",
-                       static_cast<int>(rebuilt.result), row.iso_address);
+            out_printf("%s while mapping the original track's video at 0x%08x!\n",
+                       error_words(static_cast<WinError>(rebuilt.result)).c_str(),
+                       row.iso_address);
             return all;
         case RebuildStep::Video:
             return all;

@@ -104,7 +104,9 @@ StepResult content_refused(const PlaceComparison& places) {
     return {-1, "the original track is another release of the game, or a damaged dump"};
 }
 
-StepResult unreadable(WinError code) {
+}  // namespace
+
+StepResult original_unreadable(WinError code) {
     if (code == kErrorFileNotFound || code == kErrorPathNotFound) {
         std::error_code failed;
         const std::string here = std::filesystem::current_path(failed).string();
@@ -116,22 +118,19 @@ StepResult unreadable(WinError code) {
     return {static_cast<int>(code), "the original track cannot be read (" + error_words(code) + ")"};
 }
 
-}  // namespace
-
-StepResult check_original_track() {
+StepResult check_original_track(Handle held, std::uint32_t& crc) {
     MappedFile track;
-    const MappedFile::Opened opened = track.open(kOriginalTrackPath);
+    const MappedFile::Opened opened = track.open_held(held);
     const MappedFile::Step failed = opened.failed;
     const WinError code = opened.code;
     if (failed == MappedFile::Step::BadSize) {
         // Empty, or past what a CD holds: either way not the track.
-        (void)track.close();  // it holds the file with no sharing; nothing was mapped
-        WholeFile file;
+        std::uint64_t size = 0;
         // 0 is as good a figure as any here when the size cannot be had.
-        const bool sized = file.open(kOriginalTrackPath, kAnySize) == WholeFileStatus::Loaded;
-        return size_refused(sized ? file.size() : 0);
+        if (platform().get_file_size(held, size) != kErrorSuccess) size = 0;
+        return size_refused(size);
     }
-    if (failed != MappedFile::Step::None) return unreadable(code);
+    if (failed != MappedFile::Step::None) return original_unreadable(code);
 
     const std::span<const std::uint8_t> bytes = track.bytes();
     if (bytes.size() != kOriginalTrackBytes) {
@@ -157,7 +156,7 @@ StepResult check_original_track() {
     }
     const PlaceComparison places = compare_places(bytes.first(kOriginalTrackBytes));
     if (places.differ != 0) return content_refused(places);
-    const std::uint32_t crc = track_crc32(bytes.first(kOriginalTrackBytes));
+    crc = track_crc32(bytes.first(kOriginalTrackBytes));
     out_printf("Original track: %llu bytes, CRC32 %08x.\n", static_cast<ull>(kOriginalTrackBytes),
                crc);
     return {};

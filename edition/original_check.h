@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "common/platform.h"
 #include "failure_words.h"
 
 namespace talv {
@@ -13,8 +14,12 @@ inline constexpr std::uint64_t kRawSectorBytes = 2352;
 
 // Checks the form, size and content of "../english-cd/talvoren02.iso.original" (every place
 // the programs check; see original_places.h), printing a message and the likely cause for a
-// track it refuses and a note for one with a zero postgap, and takes its CRC32. Opens it only
-// to read, through the platform seam.
-[[nodiscard]] StepResult check_original_track();
+// track it refuses and a note for one with a zero postgap, and takes its CRC32 into crc. Reads
+// the file that `held` holds (Platform::hold_file), never the name again.
+[[nodiscard]] StepResult check_original_track(Handle held, std::uint32_t& crc);
+
+// Why the original cannot be read; a missing track or folder is named with the folder the run
+// is in, and where to run instead.
+[[nodiscard]] StepResult original_unreadable(WinError code);
 
 }  // namespace talv

@@ -78,7 +78,7 @@ private:
 
 // A message starts a line: the person's name, then the four numbers of its header.
 [[nodiscard]] bool starts_dialogue_message(ScriptTokenizer& peek, const std::uint8_t* failed) {
-    const std::int32_t line = peek.nScriptLine;
+    const std::int64_t line = peek.nScriptLine;
     if (get_token(peek) != TOKEN_STRING || peek.nScriptLine != line || peek.pTokenText <= failed) {
         return false;
     }
@@ -96,10 +96,10 @@ private:
     static constexpr const char* aHeaderFields[4] = {
         "face icon", "adpcm speech", "delay at end-of-message", "next message to display"};
     static constexpr const char* aHeaderMessages[4] = {
-        "Expected a number (face icon) at line %d in file \"%s\"!\nAborting!\n",
-        "Expected a number (adpcm speech) at line %d in file \"%s\"!\nAborting!\n",
-        "Expected a number (delay at end-of-message) at line %d in file \"%s\"!\nAborting!\n",
-        "Expected a number (next message to display) at line %d in file \"%s\"!\nAborting!\n",
+        "Expected a number (face icon) at line %lld in file \"%s\"!\nAborting!\n",
+        "Expected a number (adpcm speech) at line %lld in file \"%s\"!\nAborting!\n",
+        "Expected a number (delay at end-of-message) at line %lld in file \"%s\"!\nAborting!\n",
+        "Expected a number (next message to display) at line %lld in file \"%s\"!\nAborting!\n",
     };
     for (int field = 0; field < 4; ++field) {
         const int token = get_token(tokenizer);
@@ -122,7 +122,7 @@ private:
     bool reported = false;  // a compile that goes on reports a line once
     for (std::int32_t i = 0; i < tokenizer.nTokenLength; ++i) {
         if (tokenizer.pTokenText[i] >= 0x80 && !reported) {
-            if (!script_error_goes_on(tokenizer, "Found Shift-JIS instead of ASCII at line %d in file \"%s\"!\nAborting!\n",
+            if (!script_error_goes_on(tokenizer, "Found Shift-JIS instead of ASCII at line %lld in file \"%s\"!\nAborting!\n",
                                       tokenizer.pTokenText + i)) {
                 return false;
             }
@@ -131,8 +131,8 @@ private:
         out.put_data(tokenizer.pTokenText[i]);
     }
     const std::optional<std::int32_t> delay =
-        next_number_in(tokenizer, 1, kDialogueMaxEolDelay, "EOL delay (1-63) missing at line %d in file \"%s\"!\nAborting!\n",
-                       "EOL delay (1-63) invalid number at line %d in file \"%s\"!\nAborting!\n");
+        next_number_in(tokenizer, 1, kDialogueMaxEolDelay, "EOL delay (1-63) missing at line %lld in file \"%s\"!\nAborting!\n",
+                       "EOL delay (1-63) invalid number at line %lld in file \"%s\"!\nAborting!\n");
     if (!delay) return false;
     out.put_data(static_cast<std::uint8_t>(256 - *delay));
     return true;
@@ -148,7 +148,7 @@ private:
             break;
         case MessagePart::kNumber:
             if (get_token_number(tokenizer) != 0) {
-                return script_error(tokenizer, "Expected a '0' at end of message at line %d in file \"%s\"!\nAborting!\n");
+                return script_error(tokenizer, "Expected a '0' at end of message at line %lld in file \"%s\"!\nAborting!\n");
             }
             out.put_data(0);
             return true;
@@ -161,7 +161,7 @@ private:
                   std::uint32_t message_count) {
     ScriptTokenizer& tokenizer = run.tokenizer;
     if (token != TOKEN_STRING) {
-        return script_error(tokenizer, "Expected a string (person's name) at line %d in file \"%s\"!\nAborting!\n");
+        return script_error(tokenizer, "Expected a string (person's name) at line %lld in file \"%s\"!\nAborting!\n");
     }
     out.put_pointer();
     out.put_data(0);  // the name is for the script's writer only

@@ -10,13 +10,13 @@ MessagePart next_message_part(ScriptTokenizer& t) {
     const int token = get_token(t);
     if (token == TOKEN_ERROR) return MessagePart::kFailed;
     if (token == TOKEN_EOF) {
-        (void)script_error(t, "Unexpected EOF in the middle of message text at line %d in file \"%s\"!\nAborting!\n");
+        (void)script_error(t, "Unexpected EOF in the middle of message text at line %lld in file \"%s\"!\nAborting!\n");
         return MessagePart::kFailed;
     }
     if (token == TOKEN_NUMBER) return MessagePart::kNumber;
     if (t.nTokenLength > kMessageLineWarnLength) {
-        out_printf("Message string too long (max 32) at line line %d in file \"%s\"!\nAborting!\n",
-                   t.nScriptLine, t.pScriptName);
+        out_printf("Message string too long (max 32) at line line %lld in file \"%s\"!\nAborting!\n",
+                   static_cast<long long>(t.nScriptLine), t.pScriptName);
         out_printf("%d long \"%.*s\"\n", t.nTokenLength, t.nTokenLength,
                    reinterpret_cast<const char*>(t.pTokenText));
         note_issue(t, ScriptIssue::kLongLine);

@@ -11,7 +11,7 @@ void note_issue(const ScriptTokenizer& tokenizer, ScriptIssue kind, const std::u
 
 bool script_error_at(const ScriptTokenizer& tokenizer, const char* message,
                      const std::uint8_t* at, ScriptIssue kind) {
-    out_printf(message, tokenizer.nScriptLine, tokenizer.pScriptName);
+    out_printf(message, static_cast<long long>(tokenizer.nScriptLine), tokenizer.pScriptName);
     note_issue(tokenizer, kind, at);
     return false;
 }

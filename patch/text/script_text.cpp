@@ -12,7 +12,7 @@ std::int32_t encoded_token_length(const ScriptTokenizer& t) {
         const std::uint8_t byte = t.pTokenText[i];
         if (byte >= 0x80) {
             if (reported) continue;
-            if (!script_error_goes_on(t, "Found Shift-JIS instead of ASCII at line %d in file \"%s\"!\nAborting!\n",
+            if (!script_error_goes_on(t, "Found Shift-JIS instead of ASCII at line %lld in file \"%s\"!\nAborting!\n",
                                       t.pTokenText + i)) {
                 return -1;
             }
@@ -24,7 +24,7 @@ std::int32_t encoded_token_length(const ScriptTokenizer& t) {
         const bool has_digit = i + 1 < t.nTokenLength && t.pTokenText[i + 1] >= '1' &&
                                t.pTokenText[i + 1] <= '9';
         if (!has_digit && !reported) {
-            if (!script_error_goes_on(t, "Illegal kern value (1..9 is allowed) at line %d in file \"%s\"!\nAborting!\n",
+            if (!script_error_goes_on(t, "Illegal kern value (1..9 is allowed) at line %lld in file \"%s\"!\nAborting!\n",
                                       t.pTokenText + i)) {
                 return -1;
             }

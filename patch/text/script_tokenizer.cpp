@@ -144,7 +144,7 @@ int read_string_token(ScriptTokenizer& t) {
     const std::uint8_t* scan = text;
     while (scan < t.pScriptEnd && *scan != '}' && *scan != '\r' && *scan != '\n') ++scan;
     if (scan >= t.pScriptEnd || *scan != '}') {
-        (void)script_error(t, "String not terminated at line %d in script file %s ... aborting!\n");
+        (void)script_error(t, "String not terminated at line %lld in script file %s ... aborting!\n");
         if (goes_on(t)) t.pScriptCursor = scan;  // the check goes on at the next line
         return TOKEN_ERROR;
     }
@@ -177,8 +177,8 @@ int get_token(ScriptTokenizer& t) {
         }
         if (is_digit(byte)) return read_number_token(t);
         if (byte == '{') return read_string_token(t);
-        out_printf("Unexpected character '%c' at line %d in script file \"%s\"!\nAborting!\n",
-                   byte, t.nScriptLine, t.pScriptName);
+        out_printf("Unexpected character '%c' at line %lld in script file \"%s\"!\nAborting!\n",
+                   byte, static_cast<long long>(t.nScriptLine), t.pScriptName);
         note_issue(t, ScriptIssue::kError, t.pScriptCursor);
         if (!goes_on(t)) return TOKEN_ERROR;
         // The check passes over the character (all of it) and reads on.

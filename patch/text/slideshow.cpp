@@ -100,8 +100,8 @@ public:
     [[nodiscard]] bool read_message(int token) {
         // This message's pointer and the closing 0 after it must both fit the table.
         if (m_image.pSlideShowPointersEnd - m_image.pSlideShowPointers < 8) {
-            out_printf("Too many SlideShow messages (%d max) at line %d in file \"%s\"!\nAborting!\n",
-                       m_image.nSlideShowMessageRoom, m_tokenizer.nScriptLine, m_tokenizer.pScriptName);
+            out_printf("Too many SlideShow messages (%d max) at line %lld in file \"%s\"!\nAborting!\n",
+                       m_image.nSlideShowMessageRoom, static_cast<long long>(m_tokenizer.nScriptLine), m_tokenizer.pScriptName);
             note_issue(m_tokenizer, ScriptIssue::kSlideShowFull);
             m_full = true;
             return false;
@@ -110,8 +110,8 @@ public:
         m_image.pSlideShowPointers += 4;
         ++m_messages;
         const std::optional<std::int32_t> delay = token_number_in(
-            m_tokenizer, token, 1, kSlideShowMaxDelay, "Pre-Message Delay (1..255) missing at line %d in file \"%s\"!\nAborting!\n",
-            "Pre-Message Delay out of range (1..255) at line %d in file \"%s\"!\nAborting!\n");
+            m_tokenizer, token, 1, kSlideShowMaxDelay, "Pre-Message Delay (1..255) missing at line %lld in file \"%s\"!\nAborting!\n",
+            "Pre-Message Delay out of range (1..255) at line %lld in file \"%s\"!\nAborting!\n");
         return delay && put_data(static_cast<std::uint8_t>(*delay)) && read_name() && read_text();
     }
 
@@ -123,7 +123,7 @@ public:
 private:
     [[nodiscard]] bool out_of_memory() {
         m_full = true;
-        return script_error_at(m_tokenizer, "Ran out of memory for the SlideShow at line %d in file \"%s\"!\nAborting!\n",
+        return script_error_at(m_tokenizer, "Ran out of memory for the SlideShow at line %lld in file \"%s\"!\nAborting!\n",
                                nullptr, ScriptIssue::kSlideShowFull);
     }
 
@@ -151,10 +151,10 @@ private:
         const int token = get_token(m_tokenizer);
         if (token == TOKEN_ERROR) return false;
         if (token != TOKEN_STRING) {
-            return script_error(m_tokenizer, "Expected a string (Speaker's Name) at line %d in file \"%s\"!\nAborting!\n");
+            return script_error(m_tokenizer, "Expected a string (Speaker's Name) at line %lld in file \"%s\"!\nAborting!\n");
         }
         if (m_tokenizer.nTokenLength > kSlideShowMaxNameLength &&
-            !script_error_goes_on(m_tokenizer, "Speaker's Name too long (max 24 chr) at line %d in file \"%s\"!\nAborting!\n")) {
+            !script_error_goes_on(m_tokenizer, "Speaker's Name too long (max 24 chr) at line %lld in file \"%s\"!\nAborting!\n")) {
             return false;
         }
         return put_data(static_cast<std::uint8_t>(m_tokenizer.nTokenLength + 1)) && put_text();
@@ -174,7 +174,7 @@ private:
                 const std::int32_t value = get_token_number(m_tokenizer);
                 if (value == kClear) {
                     if (after_clear &&
-                        !script_error_goes_on(m_tokenizer, "Cannot end text with 2 \"clear\" commands at line %d in file \"%s\"!\nAborting!\n")) {
+                        !script_error_goes_on(m_tokenizer, "Cannot end text with 2 \"clear\" commands at line %lld in file \"%s\"!\nAborting!\n")) {
                         return false;
                     }
                     if (!put_data(kClear)) return false;
@@ -182,7 +182,7 @@ private:
                     break;
                 }
                 if (value != 0) {
-                    return script_error(m_tokenizer, "Expected '1' or '0' to end message at line %d in file \"%s\"!\nAborting!\n");
+                    return script_error(m_tokenizer, "Expected '1' or '0' to end message at line %lld in file \"%s\"!\nAborting!\n");
                 }
                 return put_data(0);
             }
@@ -199,8 +199,8 @@ private:
         ++m_lines;
         if (!put_text()) return false;
         const std::optional<std::int32_t> delay =
-            next_number_in(m_tokenizer, 1, kSlideShowMaxDelay, "EOL delay (1..255) missing at line %d in file \"%s\"!\nAborting!\n",
-                           "EOL delay out of range (1..255) at line %d in file \"%s\"!\nAborting!\n");
+            next_number_in(m_tokenizer, 1, kSlideShowMaxDelay, "EOL delay (1..255) missing at line %lld in file \"%s\"!\nAborting!\n",
+                           "EOL delay out of range (1..255) at line %lld in file \"%s\"!\nAborting!\n");
         return delay && put_data(static_cast<std::uint8_t>(*delay));
     }
 
@@ -213,7 +213,7 @@ private:
 
 // A message starts a line: its pre-message delay, then the speaker's name on the same line.
 [[nodiscard]] bool starts_slideshow_message(ScriptTokenizer& peek, const std::uint8_t* failed) {
-    const std::int32_t line = peek.nScriptLine;
+    const std::int64_t line = peek.nScriptLine;
     if (get_token(peek) != TOKEN_NUMBER || peek.nScriptLine != line || peek.pTokenText <= failed) {
         return false;
     }

@@ -24,7 +24,7 @@ namespace {
     std::memset(record, ' ', kWeaponTextSize);
     std::int32_t length = tokenizer.nTokenLength;
     if (length > static_cast<std::int32_t>(kWeaponTextSize)) {
-        if (!script_error_goes_on(tokenizer, "Weapon description too long (18 char max) at line %d in file \"%s\"!\nAborting!\n")) {
+        if (!script_error_goes_on(tokenizer, "Weapon description too long (18 char max) at line %lld in file \"%s\"!\nAborting!\n")) {
             return false;
         }
         length = static_cast<std::int32_t>(kWeaponTextSize);  // a compile that goes on keeps the record's width
@@ -32,7 +32,7 @@ namespace {
     bool reported = false;
     for (std::int32_t i = 0; i < length; ++i) {
         if (tokenizer.pTokenText[i] >= 0x80 && !reported) {
-            if (!script_error_goes_on(tokenizer, "Found Shift-JIS instead of ASCII at line %d in file \"%s\"!\nAborting!\n",
+            if (!script_error_goes_on(tokenizer, "Found Shift-JIS instead of ASCII at line %lld in file \"%s\"!\nAborting!\n",
                                       tokenizer.pTokenText + i)) {
                 return false;
             }
@@ -62,7 +62,7 @@ bool read_weapon_str_file(PatchRun& run, const char* path, std::span<std::uint8_
             return false;
         }
         if (token == TOKEN_NUMBER) {
-            if (script_error_goes_on(tokenizer, "Expected a string (weapon description) at line %d in file \"%s\"!\nAborting!\n")) {
+            if (script_error_goes_on(tokenizer, "Expected a string (weapon description) at line %lld in file \"%s\"!\nAborting!\n")) {
                 continue;
             }
             return false;

@@ -32,6 +32,15 @@ struct MixCheck {
     VideoArea NewVideoArea = kNewVideoAreaAtStart;
 };
 
+// The remix's message for a MIX file it could not open or map gives no cause, or the code
+// alone; the check says what the code means (too many files open, out of memory ...). A
+// missing file or folder is what "Unable to open" says already.
+void say_code_words(std::int32_t result) {
+    const auto code = static_cast<WinError>(result);
+    if (result <= 0 || code == kErrorFileNotFound || code == kErrorPathNotFound) return;
+    out_printf("\n  (%s)\n", error_words(code).c_str());
+}
+
 // The remix's own steps for one row, up to (not including) the write into the track. Returns
 // the files to blame.
 [[nodiscard]] unsigned check_row(MixCheck& check, const VideoRecord& row,
@@ -47,8 +56,10 @@ struct MixCheck {
         case RebuildStep::None:
             break;
         case RebuildStep::FirstMix:
+            say_code_words(rebuilt.result);
             return kFirstFile;
         case RebuildStep::SecondMix:
+            say_code_words(rebuilt.result);
             return kSecondFile;
         case RebuildStep::VideoWindow:
             // The remix stops with the code alone; the check says which video it could not see.

@@ -133,6 +133,35 @@ INSTANTIATE_TEST_SUITE_P(Table, InputFault, ::testing::ValuesIn(aFaultCases),
                              return std::string(param.param.name);
                          });
 
+// The open-file limit reached while the MIX files are checked: talv-mix's own message names no
+// cause, so the check says what the code means under it, once for each file it stops.
+class MixFilesOverTheOpenLimit : public DelegatingPlatform {
+public:
+    WinError open_file(const char* path, Access access, Handle& file) override {
+        if (std::string(path).find("subs07.mix") != std::string::npos) {
+            return kErrorTooManyOpenFiles;
+        }
+        return DelegatingPlatform::open_file(path, access, file);
+    }
+};
+
+TEST(InputFault, TooManyOpenFilesIsSaidAfterTheRemixsOwnMessage) {
+    const CheckDisc disc;
+    MixFilesOverTheOpenLimit limited;
+    test::CheckRun run{};
+    {
+        PlatformOverride use(limited);
+        run = disc.check(1);
+    }
+    EXPECT_EQ(run.result.files_with_errors, 1);
+    EXPECT_NE(run.output.find("Processing Video File \"subtitles/subs07.mix\".\n"
+                              "Unable to open video file for reading!\nAborting!\n"
+                              "  (" + test::kErrorWord + "4: too many files are open)\n"
+                              "  -> error in subtitles/subs07.mix\n"),
+              std::string::npos)
+        << run.output;
+}
+
 TEST(InputFault, AnOriginalHeldElsewhereIsReportedAndTheMixFilesAreStillOpened) {
     const CheckDisc disc;
     fs::remove(disc.input("subtitles/subs03.mix"));

@@ -83,8 +83,8 @@ private:
     return posix::code_of(error);
 }
 
+// Called with an InterruptCatch alive: a Ctrl-C from the child's start on is seen.
 [[nodiscard]] WinError wait_for(pid_t child, int& status, const ChildWait& wait) {
-    const InterruptCatch interrupt;
     unsigned waited_ms = 0;
     unsigned next_note = wait.every_seconds;
     for (;;) {
@@ -122,6 +122,9 @@ WinError posix::PosixPlatform::run_child_process(const char* const* argv, const 
     if (WinError code = find_program(argv[0], program)) return code;
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0) return posix::code_of(errno);
+    // Caught before the child exists, so a Ctrl-C the moment it starts is not missed (the exec
+    // puts the child's own back to the default).
+    const InterruptCatch interrupt;
     const pid_t parent = ::getpid();
     const pid_t child = ::fork();
     if (child < 0) {

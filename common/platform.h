@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 
 #include "win_error.h"
@@ -15,6 +16,13 @@ using Handle = std::uintptr_t;
 inline constexpr Handle kNoHandle = 0;
 
 enum class Access { Read, ReadWrite };
+
+// What a wait for a child process does while it lasts: every_seconds (0: never) it calls note
+// with the whole seconds waited so far.
+struct ChildWait {
+    unsigned every_seconds = 0;
+    std::function<void(unsigned seconds)> note;
+};
 
 class Platform {
 public:
@@ -29,9 +37,33 @@ public:
     // with kErrorAccessDenied, without blocking.
     [[nodiscard]] virtual WinError open_file(const char* path, Access access, Handle& file) = 0;
 
-    // Creates a file, or empties an existing one, for writing with no sharing. A held file is
-    // refused before a byte of it is cut.
+    // Creates a new file for writing with no sharing; nothing is ever written through a name
+    // that was there. The name is judged by what it leads to: a held file is refused with
+    // kErrorSharingViolation; a folder, FIFO, device or socket (or a link to one) with
+    // kErrorAccessDenied, and it stays. Otherwise the name is removed first (a symbolic or hard
+    // link as a link, never followed) and the file is created exclusively; a name that appears
+    // again in between fails with kErrorFileExists.
     [[nodiscard]] virtual WinError create_file(const char* path, Handle& file) = 0;
+
+    // Opens an existing regular file for reading and holds it so for as long as it is open:
+    // other processes may read it by name, but nobody may write, delete or rename it, a second
+    // holder is refused at once with kErrorSharingViolation, and within this process every open
+    // of it by any name fails so too. It can be read (read_file) and mapped for reading.
+    [[nodiscard]] virtual WinError hold_file(const char* path, Handle& file) = 0;
+
+    // Whether path leads to the very file that file holds (same is false when the name leads
+    // nowhere or elsewhere).
+    [[nodiscard]] virtual WinError same_file(const char* path, Handle file, bool& same) = 0;
+
+    // Creates `to` as create_file does and copies every byte of the file `from` into it, in
+    // order, independent of from's position. The new file is never longer than what has been
+    // copied so far (holes of the source may be skipped, its size is set last), so a copy cut
+    // short at any point leaves a file shorter than the source. kErrorDiskFull when out of
+    // space.
+    [[nodiscard]] virtual WinError copy_to_new_file(Handle from, const char* to) = 0;
+
+    // The bytes this process may still write on the volume that holds path (a folder or file).
+    [[nodiscard]] virtual WinError free_space(const char* path, std::uint64_t& bytes) = 0;
 
     // Reads up to bytes.size() bytes from the file's position; read is 0 at its end.
     [[nodiscard]] virtual WinError read_file(Handle file, std::span<std::uint8_t> bytes,
@@ -77,8 +109,18 @@ public:
     [[nodiscard]] virtual bool sole_console_process() = 0;
 
     // Runs argv[0], found on the PATH, with the arguments argv (ending in nullptr) and no
-    // shell between, and waits for it to end. kErrorFileNotFound when there is no such program.
-    [[nodiscard]] virtual WinError run_child_process(const char* const* argv, int& exit_code) = 0;
+    // shell between, and waits for it to end; the child ends too if this process is killed.
+    // kErrorFileNotFound when there is no such program; a program that is there but cannot be
+    // started gives the cause: kErrorAccessDenied (not executable), kErrorBadExeFormat (not a
+    // program this system runs, or a script whose interpreter is missing). Ctrl-C during the
+    // wait kills the child, waits for it and gives kErrorCancelled.
+    [[nodiscard]] virtual WinError run_child_process(const char* const* argv,
+                                                     const ChildWait& wait, int& exit_code) = 0;
+
+    // The same with no notes while it waits.
+    [[nodiscard]] WinError run_child_process(const char* const* argv, int& exit_code) {
+        return run_child_process(argv, ChildWait{}, exit_code);
+    }
 };
 
 // The backend of this build.
@@ -125,6 +167,18 @@ public:
     [[nodiscard]] WinError create_file(const char* path, Handle& file) override {
         return m_inner.create_file(path, file);
     }
+    [[nodiscard]] WinError hold_file(const char* path, Handle& file) override {
+        return m_inner.hold_file(path, file);
+    }
+    [[nodiscard]] WinError same_file(const char* path, Handle file, bool& same) override {
+        return m_inner.same_file(path, file, same);
+    }
+    [[nodiscard]] WinError copy_to_new_file(Handle from, const char* to) override {
+        return m_inner.copy_to_new_file(from, to);
+    }
+    [[nodiscard]] WinError free_space(const char* path, std::uint64_t& bytes) override {
+        return m_inner.free_space(path, bytes);
+    }
     [[nodiscard]] WinError read_file(Handle file, std::span<std::uint8_t> bytes,
                                      std::size_t& read) override {
         return m_inner.read_file(file, bytes, read);
@@ -163,8 +217,10 @@ public:
         return m_inner.move_file(from, to);
     }
     [[nodiscard]] bool sole_console_process() override { return m_inner.sole_console_process(); }
-    [[nodiscard]] WinError run_child_process(const char* const* argv, int& exit_code) override {
-        return m_inner.run_child_process(argv, exit_code);
+    using Platform::run_child_process;
+    [[nodiscard]] WinError run_child_process(const char* const* argv, const ChildWait& wait,
+                                             int& exit_code) override {
+        return m_inner.run_child_process(argv, wait, exit_code);
     }
 
 protected:

@@ -3,12 +3,16 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform.h"
+#include "view_fault.h"
 
 namespace talv {
 
@@ -60,6 +64,149 @@ constexpr std::size_t kChunk = 0x40000000;  // ReadFile and WriteFile count in a
     return kErrorSuccess;
 }
 
+// Reads at offset whatever the handle's position (a handle opened without FILE_FLAG_OVERLAPPED
+// still honours the offset); read is 0 at the end.
+[[nodiscard]] WinError read_at(HANDLE h, std::uint64_t offset, std::span<std::uint8_t> bytes,
+                               std::size_t& read) {
+    read = 0;
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD count = 0;
+    const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), kChunk));
+    if (!::ReadFile(h, bytes.data(), wanted, &count, &at)) {
+        return ::GetLastError() == ERROR_HANDLE_EOF ? kErrorSuccess : last_error();
+    }
+    read = count;
+    return kErrorSuccess;
+}
+
+[[nodiscard]] WinError write_at(HANDLE h, std::uint64_t offset,
+                                std::span<const std::uint8_t> bytes) {
+    while (!bytes.empty()) {
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(offset);
+        at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+        DWORD count = 0;
+        const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), kChunk));
+        if (!::WriteFile(h, bytes.data(), wanted, &count, &at)) return last_error();
+        if (count == 0) return kErrorDiskFull;
+        bytes = bytes.subspan(count);
+        offset += count;
+    }
+    return kErrorSuccess;
+}
+
+// The free bytes of the volume that holds path; GetDiskFreeSpaceExA wants a folder.
+[[nodiscard]] WinError free_bytes(const char* path, std::uint64_t& bytes) {
+    bytes = 0;
+    std::string folder(path);
+    const DWORD attributes = ::GetFileAttributesA(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES) return last_error();
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        const std::size_t slash = folder.find_last_of("\\/");
+        folder = slash == std::string::npos ? "." : folder.substr(0, slash + 1);
+    }
+    ULARGE_INTEGER available;
+    if (!::GetDiskFreeSpaceExA(folder.c_str(), &available, nullptr, nullptr)) return last_error();
+    bytes = available.QuadPart;
+    return kErrorSuccess;
+}
+
+// Gives the range disk blocks now, where the volume may be short of them, so a full disk fails
+// here rather than as an in-page error at a store into a view (a file grown by a mapping can be
+// sparse, as it is under Wine). Every sector that reads as zeros is written with zeros, which
+// leaves every byte as it was; with room enough for the whole range, nothing is written.
+[[nodiscard]] WinError reserve(HANDLE h, const std::string& path, std::uint64_t offset,
+                               std::uint64_t length) {
+    std::uint64_t available = 0;
+    if (free_bytes(path.c_str(), available) == kErrorSuccess && available >= length) {
+        return kErrorSuccess;
+    }
+    constexpr std::size_t kBlock = 0x10000;
+    constexpr std::size_t kSector = 512;
+    std::vector<std::uint8_t> block(kBlock);
+    const std::vector<std::uint8_t> zeros(kBlock);
+    const std::uint64_t end = offset + length;
+    while (offset < end) {
+        const auto count = static_cast<std::size_t>(
+            std::min<std::uint64_t>(kBlock - offset % kBlock, end - offset));
+        std::size_t got = 0;
+        while (got < count) {
+            std::size_t part = 0;
+            if (WinError code = read_at(h, offset + got, std::span(block).subspan(got, count - got),
+                                        part)) {
+                return code;
+            }
+            if (part == 0) break;
+            got += part;
+        }
+        std::fill(block.begin() + static_cast<std::ptrdiff_t>(got),
+                  block.begin() + static_cast<std::ptrdiff_t>(count), 0);
+        for (std::size_t at = 0; at < count;) {
+            const std::size_t next =
+                std::min<std::size_t>(count, at + kSector - (offset + at) % kSector);
+            const auto first = block.begin() + static_cast<std::ptrdiff_t>(at);
+            const auto last = block.begin() + static_cast<std::ptrdiff_t>(next);
+            if (std::all_of(first, last, [](std::uint8_t b) { return b == 0; })) {
+                if (WinError code =
+                        write_at(h, offset + at, std::span(zeros).first(next - at))) {
+                    return code;
+                }
+            }
+            at = next;
+        }
+        offset += count;
+    }
+    return kErrorSuccess;
+}
+
+std::atomic<bool> g_bInterrupted{false};
+
+BOOL WINAPI on_console_control(DWORD event) {
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+    g_bInterrupted = true;
+    return TRUE;
+}
+
+// Catches Ctrl-C while it lives; the handlers that were there before get it again after.
+class InterruptCatch {
+public:
+    InterruptCatch() {
+        g_bInterrupted = false;
+        m_installed = ::SetConsoleCtrlHandler(on_console_control, TRUE) != FALSE;
+    }
+    ~InterruptCatch() {
+        if (m_installed) ::SetConsoleCtrlHandler(on_console_control, FALSE);
+    }
+    InterruptCatch(const InterruptCatch&) = delete;
+    InterruptCatch& operator=(const InterruptCatch&) = delete;
+
+private:
+    bool m_installed = false;
+};
+
+// Closes a handle on every way out.
+class ScopedHandle {
+public:
+    explicit ScopedHandle(HANDLE h) : m_h(h) {}
+    ~ScopedHandle() {
+        if (m_h != nullptr && m_h != INVALID_HANDLE_VALUE) ::CloseHandle(m_h);
+    }
+    ScopedHandle(const ScopedHandle&) = delete;
+    ScopedHandle& operator=(const ScopedHandle&) = delete;
+    HANDLE get() const { return m_h; }
+
+private:
+    HANDLE m_h;
+};
+
+// The last byte a file could have, far past any data: the lock a holder takes there refuses a
+// second holder and blocks no read of the data.
+constexpr DWORD kHolderLockHigh = 0x40000000;  // offset 2^62
+
+constexpr DWORD kStatusDiskFull = 0xC000007F;
+
 class Win32Platform final : public Platform {
 public:
     [[nodiscard]] std::uint32_t allocation_granularity() override {
@@ -71,16 +218,89 @@ public:
     [[nodiscard]] WinError open_file(const char* path, Access access, Handle& file) override {
         file = kNoHandle;
         const DWORD rights = access == Access::Read ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
-        return open_disk_file(::CreateFileA(path, rights, 0, nullptr, OPEN_EXISTING,
-                                            FILE_ATTRIBUTE_NORMAL, nullptr),
-                              file);
+        return keep(path, open_disk_file(::CreateFileA(path, rights, 0, nullptr, OPEN_EXISTING,
+                                                       FILE_ATTRIBUTE_NORMAL, nullptr),
+                                         file),
+                    file);
     }
 
     [[nodiscard]] WinError create_file(const char* path, Handle& file) override {
         file = kNoHandle;
-        return open_disk_file(::CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                            FILE_ATTRIBUTE_NORMAL, nullptr),
-                              file);
+        HANDLE h = INVALID_HANDLE_VALUE;
+        if (WinError code = create_new(path, h)) return code;
+        return keep(path, open_disk_file(h, file), file);
+    }
+
+    [[nodiscard]] WinError hold_file(const char* path, Handle& file) override {
+        file = kNoHandle;
+        Handle held = kNoHandle;
+        if (WinError code = open_disk_file(::CreateFileA(path, GENERIC_READ, FILE_SHARE_READ,
+                                                         nullptr, OPEN_EXISTING,
+                                                         FILE_ATTRIBUTE_NORMAL, nullptr),
+                                           held)) {
+            return code;
+        }
+        OVERLAPPED at{};
+        at.OffsetHigh = kHolderLockHigh;
+        if (!::LockFileEx(to_native(held), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
+                          1, 0, &at)) {
+            const WinError code = last_error();
+            ::CloseHandle(to_native(held));
+            return code == kErrorLockViolation ? kErrorSharingViolation : code;
+        }
+        file = held;
+        m_paths[file] = path;
+        return kErrorSuccess;
+    }
+
+    [[nodiscard]] WinError same_file(const char* path, Handle file, bool& same) override {
+        same = false;
+        BY_HANDLE_FILE_INFORMATION held;
+        if (!::GetFileInformationByHandle(to_native(file), &held)) return last_error();
+        const ScopedHandle named(::CreateFileA(
+            path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        if (named.get() == INVALID_HANDLE_VALUE) {
+            const DWORD error = ::GetLastError();
+            return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
+                       ? kErrorSuccess
+                       : static_cast<WinError>(error);
+        }
+        BY_HANDLE_FILE_INFORMATION info;
+        if (!::GetFileInformationByHandle(named.get(), &info)) return last_error();
+        same = info.dwVolumeSerialNumber == held.dwVolumeSerialNumber &&
+               info.nFileIndexHigh == held.nFileIndexHigh &&
+               info.nFileIndexLow == held.nFileIndexLow;
+        return kErrorSuccess;
+    }
+
+    // The new file grows with the copy, so one cut short is shorter than its source.
+    [[nodiscard]] WinError copy_to_new_file(Handle from, const char* to) override {
+        std::uint64_t size = 0;
+        if (WinError code = get_file_size(from, size)) return code;
+        HANDLE h = INVALID_HANDLE_VALUE;
+        if (WinError code = create_new(to, h)) return code;
+        const ScopedHandle target(h);
+        std::vector<std::uint8_t> buffer(std::size_t{1} << 20);
+        for (std::uint64_t at = 0; at < size;) {
+            std::size_t count = 0;
+            const auto wanted =
+                static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), size - at));
+            if (WinError code = read_at(to_native(from), at, std::span(buffer).first(wanted),
+                                        count)) {
+                return code;
+            }
+            if (count == 0) return kErrorHandleEof;  // the source was cut while it was copied
+            if (WinError code = write_at(target.get(), at, std::span(buffer).first(count))) {
+                return code;
+            }
+            at += count;
+        }
+        return kErrorSuccess;
+    }
+
+    [[nodiscard]] WinError free_space(const char* path, std::uint64_t& bytes) override {
+        return free_bytes(path, bytes);
     }
 
     [[nodiscard]] WinError read_file(Handle file, std::span<std::uint8_t> bytes,
@@ -132,6 +352,16 @@ public:
                                         static_cast<DWORD>(max_size), nullptr);
         if (h == nullptr) return last_error();
         mapping = to_handle(h);
+        const auto it = m_paths.find(file);
+        m_paths[mapping] = it != m_paths.end() ? it->second : std::string();
+        // A read-write view reserves its range through the file; the mapping keeps a handle to
+        // it, as the file may be closed first.
+        HANDLE duplicate = nullptr;
+        if (access == Access::ReadWrite &&
+            ::DuplicateHandle(::GetCurrentProcess(), to_native(file), ::GetCurrentProcess(),
+                              &duplicate, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
+            m_mappingFiles[mapping] = duplicate;
+        }
         return kErrorSuccess;
     }
 
@@ -142,7 +372,22 @@ public:
         void* base = ::MapViewOfFile(to_native(mapping), rights, static_cast<DWORD>(offset >> 32),
                                      static_cast<DWORD>(offset), length);
         if (base == nullptr) return last_error();
+        MEMORY_BASIC_INFORMATION region{};
+        std::size_t mapped = length;
+        if (mapped == 0 && ::VirtualQuery(base, &region, sizeof region) != 0) {
+            mapped = region.RegionSize;  // the rest of the mapping
+        }
+        const std::string path = path_of(mapping);
+        if (access == Access::ReadWrite) {
+            if (const auto it = m_mappingFiles.find(mapping); it != m_mappingFiles.end()) {
+                if (WinError code = reserve(it->second, path, offset, mapped)) {
+                    ::UnmapViewOfFile(base);
+                    return code;
+                }
+            }
+        }
         view = static_cast<std::uint8_t*>(base);
+        m_views[view] = {mapped, offset, path};
         return kErrorSuccess;
     }
 
@@ -151,11 +396,19 @@ public:
     }
 
     [[nodiscard]] WinError unmap_view(std::uint8_t* view) override {
-        return ::UnmapViewOfFile(view) ? kErrorSuccess : last_error();
+        if (!::UnmapViewOfFile(view)) return last_error();
+        m_views.erase(view);
+        return kErrorSuccess;
     }
 
     [[nodiscard]] WinError close_handle(Handle handle) override {
-        return ::CloseHandle(to_native(handle)) ? kErrorSuccess : last_error();
+        if (!::CloseHandle(to_native(handle))) return last_error();
+        m_paths.erase(handle);
+        if (const auto it = m_mappingFiles.find(handle); it != m_mappingFiles.end()) {
+            ::CloseHandle(it->second);
+            m_mappingFiles.erase(it);
+        }
+        return kErrorSuccess;
     }
 
     // CopyFileA opens the destination with no sharing and refuses a copy onto the source.
@@ -176,39 +429,192 @@ public:
         return ::GetConsoleProcessList(processes, 2) == 1;
     }
 
-    [[nodiscard]] WinError run_child_process(const char* const* argv, int& exit_code) override {
+    using Platform::run_child_process;
+    // The child runs in a job that is killed when its last handle closes: when this process
+    // ends, however it ends, so does the child.
+    [[nodiscard]] WinError run_child_process(const char* const* argv, const ChildWait& wait,
+                                             int& exit_code) override {
         exit_code = -1;
         std::string line;
         for (const char* const* argument = argv; *argument != nullptr; ++argument) {
             if (argument != argv) line += ' ';
             append_quoted(line, *argument);
         }
+        if (m_job == nullptr) {
+            HANDLE job = ::CreateJobObjectA(nullptr, nullptr);
+            if (job == nullptr) return last_error();
+            JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+            limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+            if (!::SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits,
+                                           sizeof limits)) {
+                const WinError code = last_error();
+                ::CloseHandle(job);
+                return code;
+            }
+            m_job = job;  // held until the process ends
+        }
         STARTUPINFOA startup{};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION process{};
-        // No application name: CreateProcessA then searches the PATH and adds ".exe".
-        if (!::CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                              &startup, &process)) {
+        // No application name: CreateProcessA then searches the PATH and adds ".exe". Started
+        // suspended, so it runs no instruction outside the job.
+        if (!::CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED,
+                              nullptr, nullptr, &startup, &process)) {
             return last_error();
         }
-        ::CloseHandle(process.hThread);
-        WinError result = kErrorSuccess;
-        DWORD code = 0;
-        if (::WaitForSingleObject(process.hProcess, INFINITE) != WAIT_OBJECT_0 ||
-            !::GetExitCodeProcess(process.hProcess, &code)) {
-            result = last_error();
-        } else {
-            exit_code = static_cast<int>(code);
+        const ScopedHandle thread(process.hThread);
+        const ScopedHandle child(process.hProcess);
+        if (!::AssignProcessToJobObject(m_job, process.hProcess)) {
+            const WinError code = last_error();
+            ::TerminateProcess(process.hProcess, 1);
+            ::WaitForSingleObject(process.hProcess, INFINITE);
+            return code;
         }
-        ::CloseHandle(process.hProcess);
-        return result;
+        ::ResumeThread(process.hThread);
+        const InterruptCatch interrupt;
+        const ULONGLONG start = ::GetTickCount64();
+        unsigned next_note = wait.every_seconds;
+        for (;;) {
+            const DWORD state = ::WaitForSingleObject(process.hProcess, 20);
+            if (state == WAIT_OBJECT_0) break;
+            if (state != WAIT_TIMEOUT) return last_error();
+            if (g_bInterrupted) {
+                ::TerminateProcess(process.hProcess, kErrorCancelled);
+                ::WaitForSingleObject(process.hProcess, INFINITE);
+                return kErrorCancelled;
+            }
+            if (next_note != 0 && ::GetTickCount64() - start >= next_note * 1000ull) {
+                if (wait.note) wait.note(next_note);
+                next_note += wait.every_seconds;
+            }
+        }
+        DWORD code = 0;
+        if (!::GetExitCodeProcess(process.hProcess, &code)) return last_error();
+        exit_code = static_cast<int>(code);
+        return kErrorSuccess;
     }
+
+    // For the exception handler: the view that holds address, with its file's path and the
+    // offset in the file.
+    [[nodiscard]] bool find_view(ULONG_PTR address, std::string& path, std::uint64_t& offset) {
+        for (const auto& [base, view] : m_views) {
+            const auto start = reinterpret_cast<ULONG_PTR>(base);
+            if (address >= start && address < start + view.length) {
+                path = view.path;
+                offset = view.offset + (address - start);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // The way out of a fault leaves nothing held.
+    void release_everything() {
+        for (const auto& [base, view] : m_views) ::UnmapViewOfFile(base);
+        for (const auto& [handle, path] : m_paths) ::CloseHandle(to_native(handle));
+        for (const auto& [mapping, file] : m_mappingFiles) ::CloseHandle(file);
+        m_views.clear();
+        m_paths.clear();
+        m_mappingFiles.clear();
+    }
+
+private:
+    struct ViewEntry {
+        std::size_t length;
+        std::uint64_t offset;
+        std::string path;
+    };
+
+    // What create_file does before CreateFileA: the name is judged by what it leads to (a probe
+    // that follows links and asks for DELETE, which a holder that shares no deleting refuses),
+    // then the name itself is removed (a link as a link) and the file is made with CREATE_NEW.
+    [[nodiscard]] static WinError create_new(const char* path, HANDLE& h) {
+        h = INVALID_HANDLE_VALUE;
+        const DWORD attributes = ::GetFileAttributesA(path);
+        if (attributes != INVALID_FILE_ATTRIBUTES) {
+            HANDLE probe = ::CreateFileA(path, DELETE,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+            if (probe == INVALID_HANDLE_VALUE) {
+                const DWORD error = ::GetLastError();
+                // A link that leads nowhere is removed like any other.
+                if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
+                    return static_cast<WinError>(error);
+                }
+            } else {
+                BY_HANDLE_FILE_INFORMATION info;
+                const bool regular = ::GetFileType(probe) == FILE_TYPE_DISK &&
+                                     ::GetFileInformationByHandle(probe, &info) &&
+                                     (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+                ::CloseHandle(probe);
+                if (!regular) return kErrorAccessDenied;
+            }
+            const bool removed = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0
+                                     ? ::RemoveDirectoryA(path) != FALSE  // a folder's link
+                                     : ::DeleteFileA(path) != FALSE;
+            if (!removed && ::GetLastError() != ERROR_FILE_NOT_FOUND) return last_error();
+        }
+        h = ::CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                          nullptr);
+        if (h == INVALID_HANDLE_VALUE) return last_error();
+        return kErrorSuccess;
+    }
+
+    // Keeps the path of a file that was opened, for the words of a failed view.
+    WinError keep(const char* path, WinError code, const Handle& file) {
+        if (code == kErrorSuccess) m_paths[file] = path;
+        return code;
+    }
+
+    std::string path_of(Handle handle) const {
+        const auto it = m_paths.find(handle);
+        return it != m_paths.end() ? it->second : std::string();
+    }
+
+    std::map<Handle, std::string> m_paths;  // files and mappings, as they were opened
+    std::map<Handle, HANDLE> m_mappingFiles;
+    std::map<std::uint8_t*, ViewEntry> m_views;
+    HANDLE m_job = nullptr;
 };
+
+Win32Platform* g_pBackend = nullptr;
+
+// An in-page error (or, under Wine, the access violation it may report for one) inside a view
+// of the backend ends the run with words and a code; anything else goes on to the next handler.
+LONG CALLBACK on_exception(EXCEPTION_POINTERS* pointers) {
+    const EXCEPTION_RECORD& record = *pointers->ExceptionRecord;
+    if ((record.ExceptionCode != EXCEPTION_IN_PAGE_ERROR &&
+         record.ExceptionCode != EXCEPTION_ACCESS_VIOLATION) ||
+        record.NumberParameters < 2 || g_pBackend == nullptr) {
+        return EXCEPTION_CONTINUE_SEARCH;
+    }
+    std::string path;
+    std::uint64_t offset = 0;
+    if (!g_pBackend->find_view(record.ExceptionInformation[1], path, offset)) {
+        return EXCEPTION_CONTINUE_SEARCH;
+    }
+    WinError code = kErrorIoDevice;
+    std::uint64_t available = 0;
+    if (record.ExceptionCode == EXCEPTION_IN_PAGE_ERROR && record.NumberParameters >= 3 &&
+        record.ExceptionInformation[2] == kStatusDiskFull) {
+        code = kErrorDiskFull;
+    } else if (free_bytes(path.c_str(), available) == kErrorSuccess && available == 0) {
+        code = kErrorDiskFull;
+    }
+    g_pBackend->release_everything();
+    say_view_fault(path.c_str(), offset, code);
+    ::ExitProcess(code);
+}
 
 }  // namespace
 
 Platform& system_platform() {
     static Win32Platform backend;
+    static const bool bViewFaultsCaught = [] {
+        g_pBackend = &backend;
+        return ::AddVectoredExceptionHandler(1, on_exception) != nullptr;
+    }();
+    (void)bViewFaultsCaught;
     return backend;
 }
 

@@ -5,6 +5,7 @@
 //   posix_copy.cpp     copy_file and its extent-by-extent engine
 //   posix_space.cpp    disk space given up front, the huge-page hint
 //   posix_process.cpp  child processes and the standard streams
+//   posix_faults.cpp   a SIGBUS in a view of the backend as an error with words and a code
 //
 // It behaves as the Win32 backend does under Wine: share mode 0 is an exclusive non-blocking
 // lock held while the file is open (and while a mapping of it is), and within this process the
@@ -21,6 +22,7 @@
 #include <cstdint>
 #include <map>
 #include <span>
+#include <string>
 
 #include "platform.h"
 
@@ -68,6 +70,7 @@ struct FileEntry {
     Access access;
     FileId id;
     bool readable = true;  // false for a file made by create_file, as GENERIC_WRITE alone
+    std::string path;      // as it was opened: a failed view names it
 };
 
 struct MappingEntry {
@@ -75,7 +78,19 @@ struct MappingEntry {
     Access access;
     std::uint64_t size;
     FileId id;
+    std::string path;
 };
+
+struct ViewEntry {
+    std::size_t length;  // munmap needs it
+    std::uint64_t offset;
+    std::string path;
+};
+
+// --- posix_faults.cpp
+
+// Installs the SIGBUS handler once, for the one backend of the process.
+void catch_view_faults(class PosixPlatform& backend);
 
 class PosixPlatform final : public Platform {
 public:
@@ -83,6 +98,8 @@ public:
     [[nodiscard]] std::uint32_t allocation_granularity() override;
     [[nodiscard]] WinError open_file(const char* path, Access access, Handle& file) override;
     [[nodiscard]] WinError create_file(const char* path, Handle& file) override;
+    [[nodiscard]] WinError hold_file(const char* path, Handle& file) override;
+    [[nodiscard]] WinError same_file(const char* path, Handle file, bool& same) override;
     [[nodiscard]] WinError read_file(Handle file, std::span<std::uint8_t> bytes,
                                      std::size_t& read) override;
     [[nodiscard]] WinError write_file(Handle file, std::span<const std::uint8_t> bytes) override;
@@ -99,12 +116,31 @@ public:
 
     // posix_copy.cpp
     [[nodiscard]] WinError copy_file(const char* from, const char* to) override;
+    [[nodiscard]] WinError copy_to_new_file(Handle from, const char* to) override;
+
+    // posix_space.cpp
+    [[nodiscard]] WinError free_space(const char* path, std::uint64_t& bytes) override;
 
     // posix_process.cpp
     [[nodiscard]] bool sole_console_process() override;
-    [[nodiscard]] WinError run_child_process(const char* const* argv, int& exit_code) override;
+    using Platform::run_child_process;
+    [[nodiscard]] WinError run_child_process(const char* const* argv, const ChildWait& wait,
+                                             int& exit_code) override;
+
+    // posix_faults.cpp: the view that holds address, as its file's path and the offset in the
+    // file; false when no view of this backend holds it.
+    [[nodiscard]] bool find_view(const void* address, std::string& path,
+                                 std::uint64_t& offset) const;
+
+    // Unmaps every view and closes every file and mapping, without a call that allocates: the
+    // way out of a fault leaves nothing held.
+    void release_everything();
 
 private:
+    // The checks and the removal before create_file's exclusive create; fd is the new file's,
+    // locked.
+    [[nodiscard]] WinError create_new(const char* path, int& fd) const;
+
     // Share mode 0: refused if this process holds the file already (the lock alone would not
     // tell, as a second flock of one process succeeds), or if another process holds its lock.
     [[nodiscard]] WinError take_ownership(int fd, FileId& id) const;
@@ -115,12 +151,16 @@ private:
 
     [[nodiscard]] bool is_held(const FileId& id) const;
 
+    // Locked by another process (this one's own locks do not count): a file it cannot open to
+    // ask is not known to be.
+    [[nodiscard]] static bool locked_elsewhere(const char* path, int flags = 0);
+
     Handle next_handle() { return ++m_lastHandle; }
 
     Handle m_lastHandle = 0;
     std::map<Handle, FileEntry> m_files;
     std::map<Handle, MappingEntry> m_mappings;
-    std::map<std::uint8_t*, std::size_t> m_views;  // munmap needs the length
+    std::map<std::uint8_t*, ViewEntry> m_views;
 };
 
 }  // namespace talv::posix

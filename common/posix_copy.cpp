@@ -123,4 +123,36 @@ WinError PosixPlatform::copy_file(const char* from, const char* to) {
     return copy_extents(source.get(), target.get(), source_info.st_size);
 }
 
+// The new file grows with the copy: no size is set up front, so a copy stopped at any point
+// (a kill, a full disk) is shorter than its source. A reflink is all or nothing.
+WinError PosixPlatform::copy_to_new_file(Handle from, const char* to) {
+    const auto it = m_files.find(from);
+    if (it == m_files.end()) return kErrorInvalidHandle;
+    if (!it->second.readable) return kErrorAccessDenied;
+    const int source = it->second.fd;
+    struct stat source_info;
+    if (::fstat(source, &source_info) != 0) return code_of(errno);
+    int fd = -1;
+    if (WinError code = create_new(to, fd)) return code;
+    const ScopedFd target(fd);
+#if defined(__linux__)
+    if (::ioctl(target.get(), FICLONE, source) == 0) return kErrorSuccess;
+#endif
+    // The hole lookups move the held file's position; read_file must find it where it was.
+    const off_t position = ::lseek(source, 0, SEEK_CUR);
+    WinError code = copy_extents(source, target.get(), source_info.st_size);
+    if (position >= 0 && ::lseek(source, position, SEEK_SET) < 0 && code == kErrorSuccess) {
+        code = code_of(errno);
+    }
+    if (code != kErrorSuccess) return code;
+    struct stat target_info;
+    if (::fstat(target.get(), &target_info) != 0) return code_of(errno);
+    // A source that ends in a hole: its size is the last thing set.
+    if (target_info.st_size < source_info.st_size &&
+        ::ftruncate(target.get(), source_info.st_size) != 0) {
+        return code_of(errno);
+    }
+    return kErrorSuccess;
+}
+
 }  // namespace talv::posix

@@ -39,6 +39,8 @@ constexpr ErrnoCode aErrnoCodes[] = {
     {ELOOP,        kErrorPathNotFound},
     {EPIPE,        kErrorNoData},
     {ENXIO,        kErrorAccessDenied},  // a FIFO with no reader, opened for writing
+    {EEXIST,       kErrorFileExists},
+    {ENOEXEC,      kErrorBadExeFormat},
 };
 // clang-format on
 

@@ -30,20 +30,57 @@ WinError PosixPlatform::open_file(const char* path, Access access, Handle& file)
     FileId id{};
     if (WinError code = take_ownership(fd, id)) return close_with(fd, code);
     file = next_handle();
-    m_files[file] = {fd, access, id};
+    m_files[file] = {fd, access, id, true, path};
     return kErrorSuccess;
 }
 
-// Like CreateFileA with CREATE_ALWAYS: nothing is cut until the file is known to be ours.
+// Like CreateFileA with CREATE_NEW after the name is cleared: nothing is written through a name
+// that was there.
 WinError PosixPlatform::create_file(const char* path, Handle& file) {
     file = kNoHandle;
     int fd = -1;
-    if (WinError code = open_regular(path, O_WRONLY | O_CREAT | O_CLOEXEC, fd)) return code;
-    FileId id{};
-    if (WinError code = take_ownership(fd, id)) return close_with(fd, code);
-    if (::ftruncate(fd, 0) != 0) return close_with(fd, code_of(errno));
+    if (WinError code = create_new(path, fd)) return code;
+    struct stat info;
+    if (::fstat(fd, &info) != 0) return close_with(fd, code_of(errno));
     file = next_handle();
-    m_files[file] = {fd, Access::ReadWrite, id, false};
+    m_files[file] = {fd, Access::ReadWrite, {info.st_dev, info.st_ino}, false, path};
+    return kErrorSuccess;
+}
+
+WinError PosixPlatform::create_new(const char* path, int& fd) const {
+    fd = -1;
+    // What the name leads to decides; only then is the name itself (a link as a link) removed.
+    struct stat info;
+    if (::stat(path, &info) == 0) {
+        if (!S_ISREG(info.st_mode)) return kErrorNotRegularFile;
+        if (is_held({info.st_dev, info.st_ino}) || locked_elsewhere(path)) {
+            return kErrorSharingViolation;
+        }
+    }
+    if (::unlink(path) != 0 && errno != ENOENT) return open_error(path, errno);
+    fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return errno == EEXIST ? kErrorFileExists : open_error(path, errno);
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        return close_with(fd, errno == EWOULDBLOCK ? kErrorSharingViolation : code_of(errno));
+    }
+    return kErrorSuccess;
+}
+
+// The share-mode lock refuses a second holder in another process; within this one, open_file's
+// check of the held files does.
+WinError PosixPlatform::hold_file(const char* path, Handle& file) {
+    return open_file(path, Access::Read, file);
+}
+
+WinError PosixPlatform::same_file(const char* path, Handle file, bool& same) {
+    same = false;
+    const auto it = m_files.find(file);
+    if (it == m_files.end()) return kErrorInvalidHandle;
+    struct stat info;
+    if (::stat(path, &info) != 0) {
+        return errno == ENOENT || errno == ENOTDIR ? kErrorSuccess : open_error(path, errno);
+    }
+    same = it->second.id == FileId{info.st_dev, info.st_ino};
     return kErrorSuccess;
 }
 
@@ -135,7 +172,7 @@ WinError PosixPlatform::create_mapping(Handle file, Access access, std::uint64_t
     const int fd = ::fcntl(it->second.fd, F_DUPFD_CLOEXEC, 0);
     if (fd < 0) return code_of(errno);
     mapping = next_handle();
-    m_mappings[mapping] = {fd, access, size, it->second.id};
+    m_mappings[mapping] = {fd, access, size, it->second.id, it->second.path};
     return kErrorSuccess;
 }
 
@@ -163,7 +200,7 @@ WinError PosixPlatform::map_view(Handle mapping, Access access, std::uint64_t of
         ::mmap(nullptr, length, protection, MAP_SHARED, entry.fd, static_cast<off_t>(offset));
     if (base == MAP_FAILED) return code_of(errno);
     view = static_cast<std::uint8_t*>(base);
-    m_views[view] = length;
+    m_views[view] = {length, offset, entry.path};
     return kErrorSuccess;
 }
 
@@ -171,14 +208,14 @@ WinError PosixPlatform::flush_view(std::uint8_t* view) {
     const auto it = m_views.find(view);
     if (it == m_views.end()) return kErrorInvalidParameter;
     // Like FlushViewOfFile: hand the dirty pages to the file, without waiting for the disk.
-    if (::msync(view, it->second, MS_ASYNC) != 0) return code_of(errno);
+    if (::msync(view, it->second.length, MS_ASYNC) != 0) return code_of(errno);
     return kErrorSuccess;
 }
 
 WinError PosixPlatform::unmap_view(std::uint8_t* view) {
     const auto it = m_views.find(view);
     if (it == m_views.end()) return kErrorInvalidAddress;
-    if (::munmap(view, it->second) != 0) return code_of(errno);
+    if (::munmap(view, it->second.length) != 0) return code_of(errno);
     m_views.erase(it);
     return kErrorSuccess;
 }
@@ -212,7 +249,11 @@ bool PosixPlatform::held_anywhere(const char* path) const {
     struct stat info;
     if (::lstat(path, &info) != 0 || !S_ISREG(info.st_mode)) return false;
     if (is_held({info.st_dev, info.st_ino})) return true;
-    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    return locked_elsewhere(path, O_NOFOLLOW);
+}
+
+bool PosixPlatform::locked_elsewhere(const char* path, int flags) {
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | flags);
     if (fd < 0) return false;
     const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
     ::close(fd);  // drops the lock it may have taken
@@ -265,6 +306,11 @@ Platform& system_platform() {
     }();
     (void)bIgnoreFileSizeSignal;
     static posix::PosixPlatform backend;
+    static const bool bViewFaultsCaught = [] {
+        posix::catch_view_faults(backend);
+        return true;
+    }();
+    (void)bViewFaultsCaught;
     return backend;
 }
 

@@ -1,33 +1,165 @@
 // POSIX backend: child processes and the standard streams.
 #include <fcntl.h>
-#include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <string>
 
 #include "posix_backend.h"
 
-extern char** environ;
-
 namespace talv {
+
+namespace {
+
+volatile std::sig_atomic_t g_bInterrupted = 0;
+
+void on_interrupt(int) { g_bInterrupted = 1; }
+
+// Catches Ctrl-C while it lives, and puts back what was there before.
+class InterruptCatch {
+public:
+    InterruptCatch() {
+        g_bInterrupted = 0;
+        struct sigaction action {};
+        action.sa_handler = on_interrupt;
+        sigemptyset(&action.sa_mask);
+        m_installed = ::sigaction(SIGINT, &action, &m_previous) == 0;
+    }
+    ~InterruptCatch() {
+        if (m_installed) ::sigaction(SIGINT, &m_previous, nullptr);
+    }
+    InterruptCatch(const InterruptCatch&) = delete;
+    InterruptCatch& operator=(const InterruptCatch&) = delete;
+
+private:
+    struct sigaction m_previous {};
+    bool m_installed = false;
+};
+
+// The PATH search of execvp, done here so that a program that is not there (kErrorFileNotFound)
+// is told from one that is there but cannot start: the first regular file that may be run wins,
+// else the first one found (its exec gives the cause).
+[[nodiscard]] WinError find_program(const char* name, std::string& found) {
+    const std::string program(name);
+    if (program.empty()) return kErrorFileNotFound;
+    if (program.find('/') != std::string::npos) {
+        found = program;
+        return kErrorSuccess;
+    }
+    const char* path = std::getenv("PATH");
+    const std::string folders = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
+    std::string first;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = std::min(folders.find(':', start), folders.size());
+        const std::string folder = end == start ? "." : folders.substr(start, end - start);
+        const std::string candidate = folder + "/" + program;
+        struct stat info;
+        if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+            if (::access(candidate.c_str(), X_OK) == 0) {
+                found = candidate;
+                return kErrorSuccess;
+            }
+            if (first.empty()) first = candidate;
+        }
+        if (end == folders.size()) break;
+        start = end + 1;
+    }
+    if (first.empty()) return kErrorFileNotFound;
+    found = first;
+    return kErrorSuccess;
+}
+
+// Why a program that is there did not start: ENOENT from exec is a missing interpreter.
+[[nodiscard]] WinError start_error(int error) {
+    if (error == ENOENT || error == ENOEXEC) return kErrorBadExeFormat;
+    return posix::code_of(error);
+}
+
+[[nodiscard]] WinError wait_for(pid_t child, int& status, const ChildWait& wait) {
+    const InterruptCatch interrupt;
+    unsigned waited_ms = 0;
+    unsigned next_note = wait.every_seconds;
+    for (;;) {
+        const pid_t ended = ::waitpid(child, &status, WNOHANG);
+        if (ended == child) return kErrorSuccess;
+        if (ended < 0 && errno != EINTR) return posix::code_of(errno);
+        if (g_bInterrupted) {
+            ::kill(child, SIGKILL);
+            while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+            }
+            return kErrorCancelled;
+        }
+        // A short nap between looks: a Ctrl-C cuts it, and a child that ends is seen soon.
+        const timespec nap{0, 20'000'000};
+        ::nanosleep(&nap, nullptr);
+        waited_ms += 20;
+        if (next_note != 0 && waited_ms >= next_note * 1000u) {
+            if (wait.note) wait.note(next_note);
+            next_note += wait.every_seconds;
+        }
+    }
+}
+
+}  // namespace
 
 // A terminal outlives its programs.
 bool posix::PosixPlatform::sole_console_process() { return false; }
 
-WinError posix::PosixPlatform::run_child_process(const char* const* argv, int& exit_code) {
+// fork and exec by hand (posix_spawn cannot set the parent-death signal): a pipe closed by the
+// exec brings back the errno of an exec that failed.
+WinError posix::PosixPlatform::run_child_process(const char* const* argv, const ChildWait& wait,
+                                                 int& exit_code) {
     exit_code = -1;
-    pid_t child = 0;
-    // posix_spawnp reports a program it cannot find or start as its result, not as a child
-    // that exits with 127.
-    const int error = ::posix_spawnp(&child, argv[0], nullptr, nullptr,
-                                     const_cast<char* const*>(argv), environ);
-    if (error != 0) return posix::code_of(error);
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR) return posix::code_of(errno);
+    std::string program;
+    if (WinError code = find_program(argv[0], program)) return code;
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) return posix::code_of(errno);
+    const pid_t parent = ::getpid();
+    const pid_t child = ::fork();
+    if (child < 0) {
+        const int error = errno;
+        ::close(report[0]);
+        ::close(report[1]);
+        return posix::code_of(error);
     }
+    if (child == 0) {
+        ::close(report[0]);
+#if defined(__linux__)
+        // The child ends with this process, even when only this one is killed; a parent that
+        // died before the call is seen by the check after it.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) ::_exit(127);
+#else
+        (void)parent;
+#endif
+        ::execv(program.c_str(), const_cast<char* const*>(argv));
+        const int error = errno;
+        while (::write(report[1], &error, sizeof error) < 0 && errno == EINTR) {
+        }
+        ::_exit(127);
+    }
+    ::close(report[1]);
+    int error = 0;
+    ssize_t got = 0;
+    do {
+        got = ::read(report[0], &error, sizeof error);
+    } while (got < 0 && errno == EINTR);
+    ::close(report[0]);
+    int status = 0;
+    if (got == static_cast<ssize_t>(sizeof error)) {
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        return start_error(error);
+    }
+    if (WinError code = wait_for(child, status, wait)) return code;
     if (WIFEXITED(status)) {
         exit_code = WEXITSTATUS(status);
     } else if (WIFSIGNALED(status)) {

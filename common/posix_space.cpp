@@ -1,7 +1,9 @@
 // POSIX backend: disk space given to a range before a view writes it (fallocate, or zeros where
-// the file system has no fallocate), and the huge-page hint for a large buffer.
+// the file system has no fallocate), the free space of a volume, and the huge-page hint for a
+// large buffer.
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -85,6 +87,15 @@ WinError posix::allocate(int fd, std::uint64_t offset, std::uint64_t length) {
     }
 #endif
     return allocate_by_writing(fd, offset, length);
+}
+
+// What an unprivileged writer may still use: the blocks kept for root are not counted.
+WinError posix::PosixPlatform::free_space(const char* path, std::uint64_t& bytes) {
+    bytes = 0;
+    struct statvfs info {};
+    if (::statvfs(path, &info) != 0) return posix::open_error(path, errno);
+    bytes = static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
+    return kErrorSuccess;
 }
 
 void advise_huge_pages(std::span<std::uint8_t> memory) {

@@ -21,12 +21,25 @@ inline constexpr WinError kErrorSharingViolation = 32;
 inline constexpr WinError kErrorLockViolation = 33;
 inline constexpr WinError kErrorHandleEof = 38;
 inline constexpr WinError kErrorNotSupported = 50;
+inline constexpr WinError kErrorFileExists = 80;  // a name that appeared before a new file took it
 inline constexpr WinError kErrorInvalidParameter = 87;
 inline constexpr WinError kErrorDiskFull = 112;
+inline constexpr WinError kErrorBadExeFormat = 193;  // a program found but not startable
 inline constexpr WinError kErrorFilenameExcedRange = 206;
 inline constexpr WinError kErrorNoData = 232;  // a write to a pipe whose reader has gone
+inline constexpr WinError kErrorDirectory = 267;  // a folder where a file was wanted
 inline constexpr WinError kErrorInvalidAddress = 487;
 inline constexpr WinError kErrorFileInvalid = 1006;
+inline constexpr WinError kErrorIoDevice = 1117;  // a read or write the device failed
 inline constexpr WinError kErrorMappedAlignment = 1132;
+inline constexpr WinError kErrorCancelled = 1223;  // stopped by the user (Ctrl-C)
+
+// How this build's own lines name a code: "Windows error 5" where the codes are the system's,
+// "error 5" where they stand for errno values.
+#if defined(_WIN32)
+inline constexpr const char kErrorCodePrefix[] = "Windows error ";
+#else
+inline constexpr const char kErrorCodePrefix[] = "error ";
+#endif
 
 }  // namespace talv

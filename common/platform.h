@@ -88,6 +88,15 @@ public:
     [[nodiscard]] virtual WinError map_view(Handle mapping, Access access, std::uint64_t offset,
                                             std::size_t length, std::uint8_t*& view) = 0;
 
+    // Puts bytes into a read-write view at `at` bytes from its start, as a copy into the view
+    // would: afterwards the view, every other view of the file and the file read them. A
+    // backend may write them through the file instead, so no page of the view is faulted in
+    // for writing (the POSIX one does; views of Windows are not coherent with WriteFile, so its
+    // backend copies). Never fails: where that write fails, the bytes are stored into the view,
+    // and a fault there ends the run as any fault in a view does.
+    virtual void store_to_view(std::uint8_t* view, std::size_t at,
+                               std::span<const std::uint8_t> bytes);
+
     // Writes the whole view's dirty bytes to the file.
     [[nodiscard]] virtual WinError flush_view(std::uint8_t* view) = 0;
 
@@ -200,6 +209,10 @@ public:
     [[nodiscard]] WinError map_view(Handle mapping, Access access, std::uint64_t offset,
                                     std::size_t length, std::uint8_t*& view) override {
         return m_inner.map_view(mapping, access, offset, length, view);
+    }
+    void store_to_view(std::uint8_t* view, std::size_t at,
+                       std::span<const std::uint8_t> bytes) override {
+        m_inner.store_to_view(view, at, bytes);
     }
     [[nodiscard]] WinError flush_view(std::uint8_t* view) override {
         return m_inner.flush_view(view);

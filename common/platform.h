@@ -151,6 +151,10 @@ void prepare_standard_streams();
 // 4 KB. Changes no byte; does nothing where there is no such hint.
 void advise_huge_pages(std::span<std::uint8_t> memory);
 
+// The processors this process may run on (its affinity, e.g. under taskset), at least 1: what
+// a job split over threads should size itself to.
+[[nodiscard]] unsigned usable_processor_count();
+
 // Routes platform() to another backend while it lives (for fault injection in tests).
 class PlatformOverride {
 public:

@@ -15,7 +15,8 @@
 
 namespace talv {
 
-// Threads a CRC runs on: the machine's cores, at most 8 (memory reads saturate before that).
+// Threads a CRC runs on: the processors this process may use, at most 8 (memory reads
+// saturate before that).
 [[nodiscard]] unsigned crc_thread_count();
 
 // zlib's crc32 of the bytes, on up to `threads` threads (1: this thread alone).

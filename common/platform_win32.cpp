@@ -64,6 +64,25 @@ constexpr std::size_t kChunk = 0x40000000;  // ReadFile and WriteFile count in a
     return kErrorSuccess;
 }
 
+// Puts a file's position back where it was when it goes: a read or write at an offset on a
+// handle opened without FILE_FLAG_OVERLAPPED still moves it, and its owner may read on.
+class KeptPosition {
+public:
+    explicit KeptPosition(HANDLE h) : m_h(h) {
+        m_kept = ::SetFilePointerEx(h, LARGE_INTEGER{}, &m_position, FILE_CURRENT) != FALSE;
+    }
+    ~KeptPosition() {
+        if (m_kept) ::SetFilePointerEx(m_h, m_position, nullptr, FILE_BEGIN);
+    }
+    KeptPosition(const KeptPosition&) = delete;
+    KeptPosition& operator=(const KeptPosition&) = delete;
+
+private:
+    HANDLE m_h;
+    LARGE_INTEGER m_position{};
+    bool m_kept = false;
+};
+
 // Reads at offset whatever the handle's position (a handle opened without FILE_FLAG_OVERLAPPED
 // still honours the offset); read is 0 at the end.
 [[nodiscard]] WinError read_at(HANDLE h, std::uint64_t offset, std::span<std::uint8_t> bytes,
@@ -123,6 +142,7 @@ constexpr std::size_t kChunk = 0x40000000;  // ReadFile and WriteFile count in a
     if (free_bytes(path.c_str(), available) == kErrorSuccess && available >= length) {
         return kErrorSuccess;
     }
+    const KeptPosition position(h);  // the mapping's handle shares the file's position
     constexpr std::size_t kBlock = 0x10000;
     constexpr std::size_t kSector = 512;
     std::vector<std::uint8_t> block(kBlock);
@@ -281,6 +301,7 @@ public:
         HANDLE h = INVALID_HANDLE_VALUE;
         if (WinError code = create_new(to, h)) return code;
         const ScopedHandle target(h);
+        const KeptPosition position(to_native(from));
         std::vector<std::uint8_t> buffer(std::size_t{1} << 20);
         for (std::uint64_t at = 0; at < size;) {
             std::size_t count = 0;

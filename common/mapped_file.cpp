@@ -36,6 +36,7 @@ void MappedFile::Range::release() {
 
 MappedFile::MappedFile(MappedFile&& other) noexcept
     : m_file(std::exchange(other.m_file, kNoHandle)),
+      m_borrowed(std::exchange(other.m_borrowed, false)),
       m_mapping(std::exchange(other.m_mapping, kNoHandle)),
       m_size(std::exchange(other.m_size, 0)),
       m_view(std::move(other.m_view)) {}
@@ -44,6 +45,7 @@ MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
     if (this != &other) {
         (void)close();  // as the destructor would
         m_file = std::exchange(other.m_file, kNoHandle);
+        m_borrowed = std::exchange(other.m_borrowed, false);
         m_mapping = std::exchange(other.m_mapping, kNoHandle);
         m_size = std::exchange(other.m_size, 0);
         m_view = std::move(other.m_view);
@@ -68,8 +70,28 @@ MappedFile::Opened MappedFile::create_mapping() {
     return {};
 }
 
+void MappedFile::borrow(Handle file) {
+    (void)close();
+    m_file = file;
+    m_borrowed = true;
+}
+
 MappedFile::Opened MappedFile::open(const char* path) {
     if (const Opened opened = open_file(path); opened.failed != Step::None) return opened;
+    return view_whole();
+}
+
+MappedFile::Opened MappedFile::open_held(Handle file) {
+    borrow(file);
+    return view_whole();
+}
+
+MappedFile::Opened MappedFile::open_held_mapping(Handle file) {
+    borrow(file);
+    return create_mapping();
+}
+
+MappedFile::Opened MappedFile::view_whole() {
     if (WinError code = platform().get_file_size(m_file, m_size)) return {Step::Size, code};
     if (m_size == 0 || m_size >= 0x100000000ull) return {Step::BadSize, kErrorSuccess};
     if (const Opened opened = create_mapping(); opened.failed != Step::None) return opened;
@@ -100,9 +122,10 @@ WinError MappedFile::close() {
         if (first == kErrorSuccess) first = code;
     };
     if (m_mapping != kNoHandle) keep(os.close_handle(m_mapping));
-    if (m_file != kNoHandle) keep(os.close_handle(m_file));
+    if (m_file != kNoHandle && !m_borrowed) keep(os.close_handle(m_file));
     m_mapping = kNoHandle;
     m_file = kNoHandle;
+    m_borrowed = false;
     m_size = 0;
     return first;
 }

@@ -70,6 +70,11 @@ public:
     // without a mapping, as none can be made of it and nothing is left to map.
     [[nodiscard]] Opened open_sized_mapping(const char* path);
 
+    // open() and open_mapping() over a file the caller holds (Platform::hold_file) instead of
+    // one opened by name: the same steps after the open, and close() leaves the file open.
+    [[nodiscard]] Opened open_held(Handle file);
+    [[nodiscard]] Opened open_held_mapping(Handle file);
+
     // The whole file's bytes after open(); empty otherwise.
     std::span<const std::uint8_t> bytes() const {
         return {m_view.region(), m_view.region_length()};
@@ -87,8 +92,13 @@ private:
     [[nodiscard]] Opened open_file(const char* path);
     // Maps the whole of the open file.
     [[nodiscard]] Opened create_mapping();
+    // Sizes, maps and views the open file whole.
+    [[nodiscard]] Opened view_whole();
+    // Takes a held file in place of what was held before.
+    void borrow(Handle file);
 
     Handle m_file = kNoHandle;
+    bool m_borrowed = false;  // the file is the caller's: close() leaves it open
     Handle m_mapping = kNoHandle;
     std::uint64_t m_size = 0;
     TrackView m_view;

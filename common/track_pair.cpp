@@ -21,6 +21,7 @@ void close_if_open(Handle& handle) {
 
 TrackPair::TrackPair(TrackPair&& other) noexcept
     : m_original_file(std::exchange(other.m_original_file, kNoHandle)),
+      m_original_borrowed(std::exchange(other.m_original_borrowed, false)),
       m_original_mapping(std::exchange(other.m_original_mapping, kNoHandle)),
       m_hackable_file(std::exchange(other.m_hackable_file, kNoHandle)),
       m_hackable_mapping(std::exchange(other.m_hackable_mapping, kNoHandle)),
@@ -30,6 +31,7 @@ TrackPair& TrackPair::operator=(TrackPair&& other) noexcept {
     if (this != &other) {
         close();
         m_original_file = std::exchange(other.m_original_file, kNoHandle);
+        m_original_borrowed = std::exchange(other.m_original_borrowed, false);
         m_original_mapping = std::exchange(other.m_original_mapping, kNoHandle);
         m_hackable_file = std::exchange(other.m_hackable_file, kNoHandle);
         m_hackable_mapping = std::exchange(other.m_hackable_mapping, kNoHandle);
@@ -48,7 +50,11 @@ WinError TrackPair::open_files(const TrackPaths& paths) {
     close();
     m_granularity = os.allocation_granularity();
 
-    if (WinError code = os.open_file(paths.original.c_str(), Access::Read, m_original_file)) {
+    if (paths.original_held != kNoHandle) {
+        m_original_file = paths.original_held;
+        m_original_borrowed = true;
+    } else if (WinError code = os.open_file(paths.original.c_str(), Access::Read,
+                                            m_original_file)) {
         out_printf("Unable to open original ISO track \"%s\" for reading!\nAborting!",
                    paths.original.c_str());
         m_original_file = kNoHandle;
@@ -85,6 +91,10 @@ void TrackPair::close() {
     close_if_open(m_hackable_mapping);
     close_if_open(m_original_mapping);
     close_if_open(m_hackable_file);
+    if (m_original_borrowed) {
+        m_original_file = kNoHandle;
+        m_original_borrowed = false;
+    }
     close_if_open(m_original_file);
 }
 

@@ -19,6 +19,10 @@ inline constexpr char kHackableTrackPath[] = "../english-cd/talvoren02.iso";
 struct TrackPaths {
     std::string original = kOriginalTrackPath;
     std::string hackable = kHackableTrackPath;
+    // The original as talv-edition holds it for its whole run: when set, the run maps this
+    // file instead of opening `original` again (it could be another file by now) and leaves it
+    // open for its owner.
+    Handle original_held = kNoHandle;
 };
 
 // Both tracks, each file with its mapping. Move-only; closes what it holds when it goes.
@@ -52,6 +56,7 @@ public:
 
 private:
     Handle m_original_file = kNoHandle;
+    bool m_original_borrowed = false;  // TrackPaths::original_held: its owner closes it
     Handle m_original_mapping = kNoHandle;
     Handle m_hackable_file = kNoHandle;
     Handle m_hackable_mapping = kNoHandle;

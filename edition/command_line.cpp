@@ -5,6 +5,7 @@
 #include "edition_log.h"
 #include "edition_options.h"
 #include "edition_run.h"
+#include "held_original.h"
 
 namespace talv {
 
@@ -14,7 +15,7 @@ void print_banner() { out_printf("Talvoren English Edition v%s\n\n", TALV_KIT_VE
 
 }  // namespace
 
-int edition_main(int argc, const char* const* argv) {
+int edition_main_hooked(int argc, const char* const* argv, const EditionHooks& hooks) {
     const ParsedOptions parsed = read_edition_options(argc, argv);
     if (parsed.verdict != OptionsVerdict::Run) {
         // Nothing is touched, not even the log.
@@ -25,11 +26,24 @@ int edition_main(int argc, const char* const* argv) {
         print_edition_usage();
         return parsed.verdict == OptionsVerdict::Help ? 0 : -1;
     }
-    const EditionLog log;
+    // Held before any file is made, the log included, and until the run ends.
+    const HeldOriginal original;
+    if (original.held_elsewhere()) {
+        // Refused at once, and without a log: the one there is the other run's.
+        print_banner();
+        out_printf("Step 1: the original track.\n");
+        const StepResult refused = original.refusal();
+        out_printf("\nEnglish edition NOT built: step 1 (the original track) stopped: %s.\n",
+                   refused.why.c_str());
+        return refused.exit_code;
+    }
+    EditionLog log(original.file());
     print_banner();
     log.note_if_missing();
-    return run_edition(parsed.options);
+    return log.finish(run_edition(parsed.options, original, hooks));
 }
+
+int edition_main(int argc, const char* const* argv) { return edition_main_hooked(argc, argv, {}); }
 
 void hold_sole_console(std::FILE* in) {
     if (!platform().sole_console_process()) return;

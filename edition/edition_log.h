@@ -6,6 +6,7 @@
 #include "common/created_file.h"
 #include "common/output.h"
 #include "common/platform.h"
+#include "new_file.h"
 
 namespace talv {
 
@@ -13,14 +14,19 @@ inline constexpr char kEditionLogPath[] = "edition.log";
 
 class EditionLog {
 public:
-    // Creates (or empties) the log through the platform seam and tees out_printf into it; a
-    // log that cannot be created leaves the run to go on without it.
-    EditionLog();
+    // Makes the log new through the platform seam (a stale link to the held original is
+    // removed as a link) and tees out_printf into it; a log that cannot be made leaves the run
+    // to go on without it.
+    explicit EditionLog(Handle original);
     EditionLog(const EditionLog&) = delete;
     EditionLog& operator=(const EditionLog&) = delete;
 
     // Says so when the log could not be created (after the banner, which comes first).
     void note_if_missing() const;
+
+    // At the end of the run: closes the log and, when it could not be written whole, says so on
+    // the console; that turns a result of 0 into the failure's code.
+    [[nodiscard]] int finish(int result);
 
 private:
     void write(std::string_view text);
@@ -28,7 +34,8 @@ private:
     // Written as it went: a close has nothing left to lose. Declared before the tee, so the tee
     // stops copying before the file closes.
     CreatedFile m_file;
-    WinError m_createCode = kErrorSuccess;
+    NewFileResult m_created;
+    WinError m_writeCode = kErrorSuccess;  // the first failed write or close
     OutputTee m_tee;
 };
 

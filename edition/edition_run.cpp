@@ -1,15 +1,19 @@
 #include "edition_run.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "common/output.h"
 #include "common/platform.h"
 #include "common/track_pair.h"
+#include "common/view_fault.h"
 #include "failure_words.h"
 #include "input_check.h"
 #include "mix/driver/command_line.h"
 #include "mix/driver/track_setup.h"
+#include "new_file.h"
 #include "original_check.h"
 #include "patch/driver/command_line.h"
 #include "track_crc.h"
@@ -19,81 +23,264 @@ namespace talv {
 
 namespace {
 
+using ull = unsigned long long;
+
+// One run's state: what it was given, and what step 1 found.
+struct EditionRun {
+    const EditionOptions& options;
+    const HeldOriginal& original;
+    const EditionHooks& hooks;
+    std::uint32_t nOriginalCrc = 0;
+    std::uint64_t nOriginalSize = 0;
+
+    void at_step(int step) const {
+        if (hooks.at_step) hooks.at_step(step);
+    }
+    // The two programs read the held original, and write the draft.
+    TrackPaths tracks() const {
+        return {kOriginalTrackPath, kEditionDraftPath, original.file()};
+    }
+};
+
 int stop(int step, const char* name, const StepResult& result) {
     out_printf("\nEnglish edition NOT built: step %d (%s) stopped: %s.\n", step, name,
                result.why.c_str());
     return result.exit_code;
 }
 
+// The draft of the edition from the copy on: whatever stops the run removes it and says so
+// (a view fault too, through its last words), unless it became the edition or is kept.
+class EditionDraft {
+public:
+    EditionDraft() : m_lastWords([this] { last_words(); }) {}
+    ~EditionDraft() { (void)remove(); }
+    EditionDraft(const EditionDraft&) = delete;
+    EditionDraft& operator=(const EditionDraft&) = delete;
+
+    void made() { m_made = true; }
+    // It has the edition's name now, or stays by choice under its own.
+    void keep() { m_made = false; }
+
+    // Removes the draft and says so; nothing when there is none.
+    void discard() {
+        if (!m_made) return;
+        if (const WinError code = remove()) {
+            out_printf("The unfinished edition \"%s\" could not be removed (%s); it is not an "
+                       "edition: delete it.\n",
+                       kEditionDraftPath, windows_error_words(code).c_str());
+            return;
+        }
+        out_printf("The unfinished edition \"%s\" was removed; \"%s\" is as it was.\n",
+                   kEditionDraftPath, kHackableTrackPath);
+    }
+
+private:
+    [[nodiscard]] WinError remove() {
+        if (!m_made) return kErrorSuccess;
+        m_made = false;
+        const WinError code = platform().delete_file(kEditionDraftPath);
+        return code == kErrorFileNotFound ? kErrorSuccess : code;
+    }
+    void last_words() {
+        discard();
+        remove_patch_drafts();
+        out_flush();
+    }
+
+    bool m_made = false;
+    ViewFaultHook m_lastWords;
+};
+
+int stop_and_discard(EditionDraft& draft, int step, const char* name, const StepResult& result) {
+    draft.discard();
+    return stop(step, name, result);
+}
+
 // The check compiles with the options the patch run will have.
-StepResult check_inputs(const EditionOptions& options) {
-    const InputCheckResult checked = check_all_inputs(options.patch_options, options.mix_mode);
+StepResult check_inputs(const EditionRun& run) {
+    const InputCheckResult checked = check_all_inputs(run.options.patch_options,
+                                                      run.options.mix_mode, run.original.file());
     if (checked.files_with_errors == 0) return {};
     return {-1, std::to_string(checked.files_with_errors) + " of " +
                     std::to_string(checked.files_checked) +
                     " input files have errors (nothing was written)"};
 }
 
-StepResult fresh_hackable_track() {
-    const WinError code = platform().copy_file(kOriginalTrackPath, kHackableTrackPath);
-    if (code != kErrorSuccess) {
-        out_printf("Copying \"%s\" to \"%s\" failed.\n", kOriginalTrackPath, kHackableTrackPath);
-        return {static_cast<int>(code),
-                "the original track could not be copied (" + windows_error_words(code) + ")"};
+// One edition's size must be free on the drive of english-cd/ before a byte of it is written.
+StepResult check_room(const EditionRun& run) {
+    const std::uint64_t needed = std::max<std::uint64_t>(kRemixedTrackSize, run.nOriginalSize);
+    std::uint64_t free = 0;
+    // Unknown room is no reason to stop: the copy itself says when the disk is full.
+    if (platform().free_space(kEditionFolder, free) != kErrorSuccess || free >= needed) return {};
+    out_printf("The drive of \"%s\" has %llu bytes free; the edition needs %llu, so nothing was "
+               "written. Make room there and run again.\n",
+               kEditionFolder, static_cast<ull>(free), static_cast<ull>(needed));
+    return {static_cast<int>(kErrorDiskFull),
+            "there is no room for the edition (" + windows_error_words(kErrorDiskFull) + ")"};
+}
+
+// The edition's name must be one this run can give the draft at the end: a link to the held
+// original is removed as a link now, a hard link refused before anything is written.
+StepResult free_edition_name(const EditionRun& run) {
+    const NewFileResult freed = free_name(kHackableTrackPath, run.original.file());
+    if (freed.code == kErrorSuccess) return {};
+    say_not_created(kHackableTrackPath, freed);
+    return {static_cast<int>(freed.code),
+            std::string("\"") + kHackableTrackPath + "\" cannot be replaced (" +
+                not_created_words(freed) + ")"};
+}
+
+StepResult copy_original(const EditionRun& run, EditionDraft& draft) {
+    NewFileResult result = free_name(kEditionDraftPath, run.original.file());
+    if (result.code == kErrorSuccess) {
+        result.code = platform().copy_to_new_file(run.original.file(), kEditionDraftPath);
+        // A copy cut short leaves a (short) file; a refused name leaves what was there.
+        if (result.code != kErrorAccessDenied && result.code != kErrorSharingViolation &&
+            result.code != kErrorFileExists) {
+            draft.made();
+        }
     }
-    out_printf("Copied \"%s\" to \"%s\".\n", kOriginalTrackPath, kHackableTrackPath);
+    if (result.code != kErrorSuccess) {
+        out_printf("Copying \"%s\" to \"%s\" failed.\n", kOriginalTrackPath, kEditionDraftPath);
+        if (result.code == kErrorAccessDenied || result.names_original) {
+            say_not_created(kEditionDraftPath, result);
+        }
+        const std::string why = result.names_original
+                                    ? std::string("\"") + kEditionDraftPath +
+                                          "\" is another name of the original track"
+                                    : windows_error_words(result.code);
+        return {static_cast<int>(result.code), "the original track could not be copied (" + why + ")"};
+    }
+    out_printf("Copied \"%s\" to \"%s\".\n", kOriginalTrackPath, kEditionDraftPath);
     return {};
 }
 
-StepResult patch_run(const EditionOptions& options) {
-    const int result = run_patch(options.patch_options, TrackPaths{});
-    if (result == 0) return {};
-    return {result, program_result_words("talv-patch", result)};
+// Why a program stopped, with the words of its code after its own message: the codes the
+// final line always had words for keep that line, every other code gets its words too.
+std::string program_words(const char* program, int result) {
+    const auto code = static_cast<WinError>(result);
+    if (result == -1 || windows_error_words(code) != "Windows error " + std::to_string(result) ||
+        error_code_words(code) == nullptr) {
+        return program_result_words(program, result);
+    }
+    return std::string(program) + " stopped with " + error_words(code);
 }
 
-StepResult remix_run(const EditionOptions& options) {
+StepResult patch_run(const EditionRun& run) {
+    const int result = run_patch(run.options.patch_options, run.tracks());
+    if (result == 0) return {};
+    return {result, program_words("talv-patch", result)};
+}
+
+StepResult remix_run(const EditionRun& run) {
     // As talv-mix starts with the mode words, from the options read once.
     print_mix_banner();
-    const int result = run_remix(options.mix, TrackPaths{});
+    const int result = run_remix(run.options.mix, run.tracks());
     if (result == 0) return {};
-    return {result, program_result_words("talv-mix", result)};
+    return {result, program_words("talv-mix", result)};
+}
+
+// A patch there was made for the edition this build replaces; it goes before the edition
+// does, so a patch that cannot go leaves the old edition and its patch together.
+StepResult remove_old_patch(const EditionRun& run) {
+    for (const char* path : {kDistributionPatchPath, kPatchNotePath}) {
+        const NewFileResult freed{platform().delete_file(path),
+                                  names_file(path, run.original.file())};
+        if (freed.code == kErrorFileNotFound) continue;
+        if (freed.code != kErrorSuccess) {
+            if (freed.names_original) {
+                say_not_created(path, freed);
+            } else {
+                out_printf("Unable to remove \"%s\", made for the edition this build would "
+                           "replace (%s); the old edition and its patch were left as they "
+                           "were.\n",
+                           path, windows_error_words(freed.code).c_str());
+            }
+            return {static_cast<int>(freed.code), std::string("the old patch \"") + path +
+                                                      "\" could not be removed (" +
+                                                      (freed.names_original
+                                                           ? not_created_words(freed)
+                                                           : windows_error_words(freed.code)) +
+                                                      ")"};
+        }
+        out_printf("Removed \"%s\", made for the edition this build replaces.\n", path);
+    }
+    return {};
 }
 
 }  // namespace
 
-int run_edition(const EditionOptions& options) {
+int run_edition(const EditionOptions& options, const HeldOriginal& original,
+                const EditionHooks& hooks) {
+    EditionRun run{options, original, hooks};
     out_printf("Step 1: the original track.\n");
-    const StepResult original = check_original_track();
-    if (original.stopped()) return stop(1, "the original track", original);
+    if (original.code() != kErrorSuccess) return stop(1, "the original track", original.refusal());
+    const StepResult first = check_original_track(original.file(), run.nOriginalCrc);
+    if (first.stopped()) return stop(1, "the original track", first);
+    if (platform().get_file_size(original.file(), run.nOriginalSize) != kErrorSuccess) {
+        run.nOriginalSize = 0;  // only the room check uses it, with the edition's size beside
+    }
 
+    run.at_step(2);
     out_printf("\nStep 2: every input file.\n");
-    const StepResult inputs = check_inputs(options);
+    const StepResult inputs = check_inputs(run);
     if (options.check_only) return inputs.exit_code;
     if (inputs.stopped()) return stop(2, "the input check", inputs);
 
+    run.at_step(3);
     out_printf("\nStep 3: a fresh hackable track.\n");
-    const StepResult copied = fresh_hackable_track();
-    if (copied.stopped()) return stop(3, "a fresh hackable track", copied);
-
-    out_printf("\nStep 4: the patch run, then the remix.\n\n");
-    const StepResult patched = patch_run(options);
-    if (patched.stopped()) return stop(4, "the patch run", patched);
-    const StepResult remixed = remix_run(options);
-    if (remixed.stopped()) return stop(4, "the remix", remixed);
-
-    const TrackFigures edition = measure_track(kHackableTrackPath);
-    if (edition.code != kErrorSuccess) {
-        return stop(5, "the built track",
-                    {static_cast<int>(edition.code),
-                     "the built track cannot be read back (" + windows_error_words(edition.code) +
-                         ")"});
+    if (const StepResult room = check_room(run); room.stopped()) {
+        return stop(3, "a fresh hackable track", room);
     }
+    if (const StepResult name = free_edition_name(run); name.stopped()) {
+        return stop(3, "a fresh hackable track", name);
+    }
+    EditionDraft draft;
+    const StepResult copied = copy_original(run, draft);
+    if (copied.stopped()) return stop_and_discard(draft, 3, "a fresh hackable track", copied);
+
+    run.at_step(4);
+    out_printf("\nStep 4: the patch run, then the remix.\n\n");
+    const StepResult patched = patch_run(run);
+    if (patched.stopped()) return stop_and_discard(draft, 4, "the patch run", patched);
+    const StepResult remixed = remix_run(run);
+    if (remixed.stopped()) return stop_and_discard(draft, 4, "the remix", remixed);
+
+    run.at_step(5);
+    const TrackFigures edition = measure_track(kEditionDraftPath);
+    if (edition.code != kErrorSuccess) {
+        return stop_and_discard(
+            draft, 5, "the built track",
+            {static_cast<int>(edition.code),
+             "the built track cannot be read back (" + windows_error_words(edition.code) + ")"});
+    }
+    if (const StepResult changed = original.check_unchanged(run.nOriginalCrc); changed.stopped()) {
+        out_printf("\n");
+        draft.discard();
+        say_original_changed(changed, "the edition built from it was removed");
+        return changed.exit_code;
+    }
+    if (const StepResult old_patch = remove_old_patch(run); old_patch.stopped()) {
+        return stop_and_discard(draft, 5, "the built track", old_patch);
+    }
+    if (const WinError code = platform().move_file(kEditionDraftPath, kHackableTrackPath)) {
+        draft.keep();
+        out_printf("\nUnable to give the new edition the name \"%s\" (%s): the old edition there "
+                   "cannot be replaced (an emulator may have it open, or it is not a file).\n"
+                   "English edition built, but only as \"%s\" (%llu bytes, CRC32 %08x): close the "
+                   "program that holds the old one and run again, or rename it yourself.\n",
+                   kHackableTrackPath, windows_error_words(code).c_str(), kEditionDraftPath,
+                   static_cast<ull>(edition.size), edition.crc);
+        return static_cast<int>(code);
+    }
+    draft.keep();
     out_printf("\nEnglish edition built: %s (%u bytes, CRC32 %08x).\n", kHackableTrackPath,
                static_cast<unsigned>(edition.size), edition.crc);
     if (!options.make_xdelta) return 0;
 
+    run.at_step(6);
     out_printf("\nStep 6: the distribution patch.\n");
-    return make_distribution_patch();
+    return make_distribution_patch({original.file(), run.nOriginalCrc});
 }
 
 }  // namespace talv

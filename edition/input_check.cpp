@@ -13,7 +13,8 @@
 
 namespace talv {
 
-InputCheckResult check_all_inputs(const PatchOptions& patch_options, int mix_mode) {
+InputCheckResult check_all_inputs(const PatchOptions& patch_options, int mix_mode,
+                                  Handle held_original) {
     // The compilers and loaders count and keep their tables in this run, never in the real one.
     PatchRun run(patch_options, TrackPaths{});
     CheckReport report;
@@ -22,8 +23,8 @@ InputCheckResult check_all_inputs(const PatchOptions& patch_options, int mix_mod
     check_pictures(report, run);
 
     OriginalView original;
-    report.run(kOriginalTrackPath, [&original] {
-        if (WinError code = original.open()) {
+    report.run(kOriginalTrackPath, [&original, held_original] {
+        if (WinError code = original.open(held_original)) {
             out_printf("Unable to open the original track \"%s\" (Windows error %d), so the MIX "
                        "files cannot be merged with its videos!\n",
                        kOriginalTrackPath, static_cast<int>(code));

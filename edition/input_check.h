@@ -2,6 +2,7 @@
 // the programs that read it, without writing either track.
 #pragma once
 
+#include "common/platform.h"
 #include "patch/patch_options.h"
 
 namespace talv {
@@ -15,6 +16,8 @@ struct InputCheckResult {
 // patch, the MIX files that `mix_mode` reads: 0, 1 or 2 as -m0/-m1/-m2) against the mapped
 // original track. The scripts compile with patch_options, on a patch run of the check's own.
 // Prints each failing file's messages, then one line naming the file, then the summary line.
-[[nodiscard]] InputCheckResult check_all_inputs(const PatchOptions& patch_options, int mix_mode);
+// With held_original (talv-edition's hold), that file is the original checked against.
+[[nodiscard]] InputCheckResult check_all_inputs(const PatchOptions& patch_options, int mix_mode,
+                                                Handle held_original = kNoHandle);
 
 }  // namespace talv

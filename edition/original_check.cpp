@@ -7,7 +7,6 @@
 #include "common/mapped_file.h"
 #include "common/output.h"
 #include "common/track_pair.h"
-#include "common/whole_file.h"
 #include "track_crc.h"
 
 namespace talv {
@@ -39,18 +38,17 @@ StepResult unreadable(WinError code) {
 
 }  // namespace
 
-StepResult check_original_track() {
+StepResult check_original_track(Handle held, std::uint32_t& crc) {
     MappedFile track;
-    const MappedFile::Opened opened = track.open(kOriginalTrackPath);
+    const MappedFile::Opened opened = track.open_held(held);
     const MappedFile::Step failed = opened.failed;
     const WinError code = opened.code;
     if (failed == MappedFile::Step::BadSize) {
         // Empty, or past what a CD holds: either way not the track.
-        (void)track.close();  // it holds the file with no sharing; nothing was mapped
-        WholeFile file;
+        std::uint64_t size = 0;
         // 0 is as good a figure as any here when the size cannot be had.
-        const bool sized = file.open(kOriginalTrackPath, kAnySize) == WholeFileStatus::Loaded;
-        return size_refused(sized ? file.size() : 0);
+        if (platform().get_file_size(held, size) != kErrorSuccess) size = 0;
+        return size_refused(size);
     }
     if (failed != MappedFile::Step::None) return unreadable(code);
 
@@ -81,7 +79,7 @@ StepResult check_original_track() {
                    static_cast<ull>(bytes.size()), static_cast<ull>(past.size()),
                    static_cast<ull>(kOriginalTrackBytes));
     }
-    const std::uint32_t crc = track_crc32(bytes.first(kOriginalTrackBytes));
+    crc = track_crc32(bytes.first(kOriginalTrackBytes));
     out_printf("Original track: %llu bytes, CRC32 %08x.\n", static_cast<ull>(kOriginalTrackBytes),
                crc);
     return {};

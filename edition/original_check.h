@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "common/platform.h"
 #include "failure_words.h"
 
 namespace talv {
@@ -12,8 +13,8 @@ inline constexpr std::uint64_t kOriginalTrackBytes = 0x15C46000;
 inline constexpr std::uint64_t kRawSectorBytes = 2352;
 
 // Checks the type and size of "../english-cd/talvoren02.iso.original" (printing a message
-// for a track it refuses and a note for one with a zero postgap) and takes its CRC32. Opens
-// it only to read, through the platform seam.
-[[nodiscard]] StepResult check_original_track();
+// for a track it refuses and a note for one with a zero postgap) and takes its CRC32 into
+// crc. Reads the file that `held` holds (Platform::hold_file), never the name again.
+[[nodiscard]] StepResult check_original_track(Handle held, std::uint32_t& crc);
 
 }  // namespace talv

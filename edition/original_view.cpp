@@ -4,8 +4,9 @@
 
 namespace talv {
 
-WinError OriginalView::open() {
-    const MappedFile::Opened opened = m_track.open_mapping(kOriginalTrackPath);
+WinError OriginalView::open(Handle held) {
+    const MappedFile::Opened opened = held != kNoHandle ? m_track.open_held_mapping(held)
+                                                        : m_track.open_mapping(kOriginalTrackPath);
     if (opened.failed != MappedFile::Step::None) close();
     return opened.code;
 }

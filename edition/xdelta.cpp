@@ -1,12 +1,18 @@
 #include "xdelta.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <string>
 
+#include "common/created_file.h"
 #include "common/output.h"
-#include "common/platform.h"
 #include "common/track_pair.h"
 #include "common/whole_file.h"
+#include "failure_words.h"
 #include "file_compare.h"
+#include "held_original.h"
+#include "new_file.h"
+#include "original_check.h"
 
 namespace talv {
 
@@ -15,14 +21,25 @@ namespace {
 constexpr char kXdelta[] = "xdelta3";
 
 // A file the run made and must not leave behind; a failed delete only leaves a stray file,
-// which the next run overwrites (-f).
+// which the next run replaces with a new one.
 void remove_file(const char* path) { (void)platform().delete_file(path); }
 
-// Runs xdelta3 with argv (argv[0] is "xdelta3"). Prints why when it could not run or failed.
+void remove_drafts() {
+    remove_file(kPatchProofPath);
+    remove_file(kPatchDraftPath);
+}
+
+// Runs xdelta3 with argv (argv[0] is "xdelta3"), with a note every kXdeltaNoteSeconds. Prints
+// why when it could not run or failed.
 bool run_xdelta(const char* const* argv, const char* what, int& result) {
     int exit_code = -1;
     out_flush();  // xdelta3's own lines follow ours
-    const WinError code = platform().run_child_process(argv, exit_code);
+    const ChildWait wait{kXdeltaNoteSeconds, [what](unsigned seconds) {
+                             out_printf("xdelta3 is still working to %s (%u seconds so far).\n",
+                                        what, seconds);
+                             out_flush();
+                         }};
+    const WinError code = platform().run_child_process(argv, wait, exit_code);
     if (code == kErrorFileNotFound || code == kErrorPathNotFound) {
         out_printf("xdelta3 is not on the PATH, so the distribution patch cannot be made.\n"
                    "Install it with \"apt-get install xdelta3\" on Debian, or on Windows put "
@@ -31,8 +48,15 @@ bool run_xdelta(const char* const* argv, const char* what, int& result) {
         result = -1;
         return false;
     }
+    if (code == kErrorCancelled) {
+        out_printf("xdelta3 was stopped (Ctrl-C) before it could %s; the patch's drafts were "
+                   "removed.\n",
+                   what);
+        result = static_cast<int>(code);
+        return false;
+    }
     if (code != kErrorSuccess) {
-        out_printf("Unable to start xdelta3 (Windows error %d)!\n", static_cast<int>(code));
+        out_printf("xdelta3 could not be started (%s)!\n", error_words(code).c_str());
         result = static_cast<int>(code);
         return false;
     }
@@ -51,17 +75,87 @@ std::uint64_t size_of(const char* path) {
     return file.size();
 }
 
+// An earlier patch was made for an earlier edition; one that cannot go stops the step, so the
+// message never says a patch went that is still there.
+int remove_earlier_patch() {
+    for (const char* path : {kDistributionPatchPath, kPatchNotePath}) {
+        const WinError code = platform().delete_file(path);
+        if (code == kErrorSuccess || code == kErrorFileNotFound) continue;
+        out_printf("Unable to remove the earlier \"%s\" (%s); it was made for an earlier "
+                   "edition, so no patch is made now.\n",
+                   path, windows_error_words(code).c_str());
+        return static_cast<int>(code);
+    }
+    return 0;
+}
+
+// xdelta3 writes with -f only into names this run has just made new and empty, and closed.
+int make_names_new(Handle original) {
+    for (const char* path : {kPatchDraftPath, kPatchProofPath}) {
+        CreatedFile file;
+        NewFileResult made = create_new_file(path, original, file);
+        if (made.code == kErrorSuccess) made.code = file.close();
+        if (made.code != kErrorSuccess) {
+            say_not_created(path, made);
+            if (path == kPatchProofPath) remove_file(kPatchDraftPath);
+            return static_cast<int>(made.code);
+        }
+    }
+    return 0;
+}
+
+// What players check before they apply the patch.
+int write_note(Handle original, std::uint32_t crc) {
+    char text[512];
+    const int length = std::snprintf(
+        text, sizeof text,
+        "talvoren02.xdelta turns the game's data track into the English edition.\n"
+        "Check your dump first: talvoren02.iso.original must be %llu bytes long, with CRC32 "
+        "%08x.\n"
+        "Then: xdelta3 -d -s talvoren02.iso.original talvoren02.xdelta talvoren02.iso\n",
+        static_cast<unsigned long long>(kOriginalTrackBytes), crc);
+    CreatedFile file;
+    NewFileResult made = create_new_file(kPatchNotePath, original, file);
+    if (made.code == kErrorSuccess) {
+        made.code = file.write({reinterpret_cast<const std::uint8_t*>(text),
+                                static_cast<std::size_t>(length)});
+    }
+    if (const WinError closed = file.close(); made.code == kErrorSuccess) made.code = closed;
+    if (made.code == kErrorSuccess) return 0;
+    say_not_created(kPatchNotePath, made);
+    remove_file(kPatchNotePath);
+    return static_cast<int>(made.code);
+}
+
+// After the proof the original must still be what step 1 checked: a patch from another one
+// fails on a player's clean dump.
+bool original_unchanged(const PatchSource& source) {
+    if (source.original == kNoHandle) return true;
+    const StepResult changed = check_original_unchanged(source.original, source.crc);
+    if (!changed.stopped()) return true;
+    say_original_changed(changed, "the patch made from it was removed");
+    return false;
+}
+
 }  // namespace
 
-int make_distribution_patch() {
+void remove_patch_drafts() {
+    for (const char* path : {kPatchDraftPath, kPatchProofPath}) {
+        if (platform().delete_file(path) == kErrorSuccess) {
+            out_printf("The unfinished \"%s\" was removed.\n", path);
+        }
+    }
+}
+
+int make_distribution_patch(const PatchSource& source) {
     out_printf("Making the distribution patch \"%s\" with xdelta3 ...\n", kDistributionPatchPath);
-    // A patch from an earlier run was made for an earlier edition.
-    remove_file(kDistributionPatchPath);
+    if (const int result = remove_earlier_patch()) return result;
+    if (const int result = make_names_new(source.original)) return result;
     int result = 0;
     const char* const encode[] = {kXdelta, "-e", "-9", "-f", "-s", kOriginalTrackPath,
                                   kHackableTrackPath, kPatchDraftPath, nullptr};
     if (!run_xdelta(encode, "make the patch", result)) {
-        remove_file(kPatchDraftPath);
+        remove_drafts();
         return result;
     }
 
@@ -96,17 +190,30 @@ int make_distribution_patch() {
         remove_file(kPatchDraftPath);
         return -1;
     }
+    if (!original_unchanged(source)) {
+        remove_file(kPatchDraftPath);
+        return -1;
+    }
+    if (const int noted = write_note(source.original, source.crc)) {
+        out_printf("The patch file was removed.\n");
+        remove_file(kPatchDraftPath);
+        return noted;
+    }
     if (const WinError code = platform().move_file(kPatchDraftPath, kDistributionPatchPath)) {
         out_printf("Unable to name the proved patch \"%s\" (Windows error %d)!\n"
                    "The patch file was removed.\n",
                    kDistributionPatchPath, static_cast<int>(code));
         remove_file(kPatchDraftPath);
+        remove_file(kPatchNotePath);
         return static_cast<int>(code);
     }
     out_printf("Distribution patch \"%s\": %llu bytes; applied to the original it gives the "
-               "edition byte for byte.\n",
+               "edition byte for byte.\n"
+               "Beside it, \"%s\" gives players the original's size and CRC32 (%08x), to check "
+               "their dump first.\n",
                kDistributionPatchPath,
-               static_cast<unsigned long long>(size_of(kDistributionPatchPath)));
+               static_cast<unsigned long long>(size_of(kDistributionPatchPath)), kPatchNotePath,
+               source.crc);
     return 0;
 }
 

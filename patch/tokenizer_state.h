@@ -8,7 +8,7 @@ namespace talv {
 
 struct ScriptTokenizer {
     const char* pScriptName = nullptr;  // path as opened, printed in every message
-    std::int32_t nScriptLine = 0;       // 1 + line breaks consumed so far
+    std::int64_t nScriptLine = 0;       // 1 + line breaks consumed so far
     const std::uint8_t* pScriptCursor = nullptr;
     const std::uint8_t* pScriptEnd = nullptr;
     const std::uint8_t* pTokenText = nullptr;  // null when the token has no text

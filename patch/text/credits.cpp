@@ -29,15 +29,15 @@ struct CreditsCursor {
     const ScriptTokenizer& tokenizer = next.run.tokenizer;
     // entry is the line count less 1; the closing 0 needs the last of the 384 entries
     if (next.entry + 1 >= kCreditsLineEntries) {
-        return script_error(tokenizer, "Too many lines of credits text (384 max) at line %d in file \"%s\"!\nAborting!\n");
+        return script_error(tokenizer, "Too many lines of credits text (384 max) at line %lld in file \"%s\"!\nAborting!\n");
     }
     const auto length = static_cast<std::size_t>(tokenizer.nTokenLength);
     if (length > kCreditsMaxLineLength) {
-        return script_error(tokenizer, "Credits text line too long (40 char max) at line %d in file \"%s\"!\nAborting!\n");
+        return script_error(tokenizer, "Credits text line too long (40 char max) at line %lld in file \"%s\"!\nAborting!\n");
     }
     // Source length, kern escapes counted twice; the terminator then still fits.
     if (next.at + length >= kCreditsBlockSize) {
-        return script_error(tokenizer, "No room for Credits text (3943 bytes max) at line %d in file \"%s\"!\nAborting!\n");
+        return script_error(tokenizer, "No room for Credits text (3943 bytes max) at line %lld in file \"%s\"!\nAborting!\n");
     }
     if (length == 0) {
         next.run.aCreditsLineOffsets[next.entry++] = kEmptyLineOffset;
@@ -80,7 +80,7 @@ bool read_credits_text(PatchRun& run, std::span<std::uint8_t> block) {
     for (int token = get_token(tokenizer); token != TOKEN_EOF; token = get_token(tokenizer)) {
         if (token == TOKEN_ERROR) return false;
         if (token == TOKEN_NUMBER) {
-            return script_error(tokenizer, "Expected a string (credits text) at line %d in file \"%s\"!\nAborting!\n");
+            return script_error(tokenizer, "Expected a string (credits text) at line %lld in file \"%s\"!\nAborting!\n");
         }
         if (!put_credits_line(next)) return false;
     }

@@ -82,10 +82,10 @@ private:
                          std::uint32_t message_count) {
     ScriptTokenizer& tokenizer = run.tokenizer;
     static constexpr const char* aHeaderMessages[4] = {
-        "Expected a number (face icon) at line %d in file \"%s\"!\nAborting!\n",
-        "Expected a number (adpcm speech) at line %d in file \"%s\"!\nAborting!\n",
-        "Expected a number (delay at end-of-message) at line %d in file \"%s\"!\nAborting!\n",
-        "Expected a number (next message to display) at line %d in file \"%s\"!\nAborting!\n",
+        "Expected a number (face icon) at line %lld in file \"%s\"!\nAborting!\n",
+        "Expected a number (adpcm speech) at line %lld in file \"%s\"!\nAborting!\n",
+        "Expected a number (delay at end-of-message) at line %lld in file \"%s\"!\nAborting!\n",
+        "Expected a number (next message to display) at line %lld in file \"%s\"!\nAborting!\n",
     };
     for (int field = 0; field < 4; ++field) {
         const int token = get_token(tokenizer);
@@ -104,13 +104,13 @@ private:
 [[nodiscard]] bool read_message_line(ScriptTokenizer& tokenizer, DialogueWriter& out) {
     for (std::int32_t i = 0; i < tokenizer.nTokenLength; ++i) {
         if (tokenizer.pTokenText[i] >= 0x80) {
-            return script_error(tokenizer, "Found Shift-JIS instead of ASCII at line %d in file \"%s\"!\nAborting!\n");
+            return script_error(tokenizer, "Found Shift-JIS instead of ASCII at line %lld in file \"%s\"!\nAborting!\n");
         }
         out.put_data(tokenizer.pTokenText[i]);
     }
     const std::optional<std::int32_t> delay =
-        next_number_in(tokenizer, 1, kDialogueMaxEolDelay, "EOL delay (1-63) missing at line %d in file \"%s\"!\nAborting!\n",
-                       "EOL delay (1-63) invalid number at line %d in file \"%s\"!\nAborting!\n");
+        next_number_in(tokenizer, 1, kDialogueMaxEolDelay, "EOL delay (1-63) missing at line %lld in file \"%s\"!\nAborting!\n",
+                       "EOL delay (1-63) invalid number at line %lld in file \"%s\"!\nAborting!\n");
     if (!delay) return false;
     out.put_data(static_cast<std::uint8_t>(256 - *delay));
     return true;
@@ -126,7 +126,7 @@ private:
             break;
         case MessagePart::kNumber:
             if (get_token_number(tokenizer) != 0) {
-                return script_error(tokenizer, "Expected a '0' at end of message at line %d in file \"%s\"!\nAborting!\n");
+                return script_error(tokenizer, "Expected a '0' at end of message at line %lld in file \"%s\"!\nAborting!\n");
             }
             out.put_data(0);
             return true;
@@ -139,7 +139,7 @@ private:
                   std::uint32_t message_count) {
     ScriptTokenizer& tokenizer = run.tokenizer;
     if (token != TOKEN_STRING) {
-        return script_error(tokenizer, "Expected a string (person's name) at line %d in file \"%s\"!\nAborting!\n");
+        return script_error(tokenizer, "Expected a string (person's name) at line %lld in file \"%s\"!\nAborting!\n");
     }
     out.put_pointer();
     out.put_data(0);  // the name is for the script's writer only

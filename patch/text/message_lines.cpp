@@ -10,12 +10,12 @@ MessagePart next_message_part(ScriptTokenizer& t) {
     const int token = get_token(t);
     if (token == TOKEN_ERROR) return MessagePart::kFailed;
     if (token == TOKEN_EOF) {
-        (void)script_error(t, "Unexpected EOF in the middle of message text at line %d in file \"%s\"!\nAborting!\n");
+        (void)script_error(t, "Unexpected EOF in the middle of message text at line %lld in file \"%s\"!\nAborting!\n");
         return MessagePart::kFailed;
     }
     if (token == TOKEN_NUMBER) return MessagePart::kNumber;
     if (t.nTokenLength > kMessageLineWarnLength) {
-        (void)script_error(t, "Message string too long (max 32) at line line %d in file \"%s\"!\nAborting!\n");
+        (void)script_error(t, "Message string too long (max 32) at line line %lld in file \"%s\"!\nAborting!\n");
         out_printf("%d long \"%.*s\"\n", t.nTokenLength, t.nTokenLength,
                    reinterpret_cast<const char*>(t.pTokenText));
     }

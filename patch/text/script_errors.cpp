@@ -6,7 +6,7 @@
 namespace talv {
 
 bool script_error(const ScriptTokenizer& tokenizer, const char* message) {
-    out_printf(message, tokenizer.nScriptLine, tokenizer.pScriptName);
+    out_printf(message, static_cast<long long>(tokenizer.nScriptLine), tokenizer.pScriptName);
     return false;
 }
 

@@ -10,7 +10,7 @@ std::int32_t encoded_token_length(const ScriptTokenizer& t) {
     for (std::int32_t i = 0; i < t.nTokenLength; ++i, ++length) {
         const std::uint8_t byte = t.pTokenText[i];
         if (byte >= 0x80) {
-            (void)script_error(t, "Found Shift-JIS instead of ASCII at line %d in file \"%s\"!\nAborting!\n");
+            (void)script_error(t, "Found Shift-JIS instead of ASCII at line %lld in file \"%s\"!\nAborting!\n");
             return -1;
         }
         if (byte != '|') continue;
@@ -18,7 +18,7 @@ std::int32_t encoded_token_length(const ScriptTokenizer& t) {
         const bool has_digit = i + 1 < t.nTokenLength && t.pTokenText[i + 1] >= '1' &&
                                t.pTokenText[i + 1] <= '9';
         if (!has_digit) {
-            (void)script_error(t, "Illegal kern value (1..9 is allowed) at line %d in file \"%s\"!\nAborting!\n");
+            (void)script_error(t, "Illegal kern value (1..9 is allowed) at line %lld in file \"%s\"!\nAborting!\n");
             return -1;
         }
         ++i;

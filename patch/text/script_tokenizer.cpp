@@ -112,7 +112,7 @@ int read_string_token(ScriptTokenizer& t) {
     const std::uint8_t* scan = text;
     while (scan < t.pScriptEnd && *scan != '}' && *scan != '\r' && *scan != '\n') ++scan;
     if (scan >= t.pScriptEnd || *scan != '}') {
-        (void)script_error(t, "String not terminated at line %d in script file %s ... aborting!\n");
+        (void)script_error(t, "String not terminated at line %lld in script file %s ... aborting!\n");
         return TOKEN_ERROR;
     }
     if (!set_token(t, text, scan)) return TOKEN_ERROR;
@@ -144,8 +144,8 @@ int get_token(ScriptTokenizer& t) {
         }
         if (is_digit(byte)) return read_number_token(t);
         if (byte == '{') return read_string_token(t);
-        out_printf("Unexpected character '%c' at line %d in script file \"%s\"!\nAborting!\n",
-                   byte, t.nScriptLine, t.pScriptName);
+        out_printf("Unexpected character '%c' at line %lld in script file \"%s\"!\nAborting!\n",
+                   byte, static_cast<long long>(t.nScriptLine), t.pScriptName);
         return TOKEN_ERROR;
     }
 }

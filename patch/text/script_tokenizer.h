@@ -30,26 +30,26 @@ inline constexpr ScriptFileMessages kDialogueFileMessages = {
     "Unavble to open script file \"%s\"!\nAborting!\n",
     "Unavble to read script file \"%s\"!\nAborting!\n",
     "Script file \"%s\" does not appear to be saved in UTF-8 format!\nAborting!\n",
-    "Message string too long (max 32) at line line %d in file \"%s\"!\nAborting!\n",
+    "Message string too long (max 32) at line line %lld in file \"%s\"!\nAborting!\n",
 };
 inline constexpr ScriptFileMessages kWeaponFileMessages = {
     "Unable to open weapon string file \"%s\"!\nAborting!\n",
     "Unable to read weapon string file \"%s\"!\nAborting!\n",
     "Script file \"%s\" does not appear to be saved in UTF-8 format!\nAborting!\n",
-    "Weapon description too long (18 char max) at line %d in file \"%s\"!\nAborting!\n",
+    "Weapon description too long (18 char max) at line %lld in file \"%s\"!\nAborting!\n",
 };
 // The credits compiler loads with the weapon list's messages; only its line limit differs.
 inline constexpr ScriptFileMessages kCreditsFileMessages = {
     kWeaponFileMessages.cannot_open,
     kWeaponFileMessages.cannot_read,
     kWeaponFileMessages.not_utf8,
-    "Credits text line too long (40 char max) at line %d in file \"%s\"!\nAborting!\n",
+    "Credits text line too long (40 char max) at line %lld in file \"%s\"!\nAborting!\n",
 };
 inline constexpr ScriptFileMessages kSlideShowFileMessages = {
     "Unavble to open SlideShow file \"%s\"!\nAborting!\n",
     "Unavble to read SlideShow file \"%s\"!\nAborting!\n",
     "SlideShow file \"%s\" does not appear to be saved in UTF-8 format!\nAborting!\n",
-    "Message string too long (max 32) at line line %d in file \"%s\"!\nAborting!\n",
+    "Message string too long (max 32) at line line %lld in file \"%s\"!\nAborting!\n",
 };
 
 // The whole file, owned by the compiler that loaded it. Freeing it (destruction, reset, or

@@ -100,16 +100,16 @@ public:
     [[nodiscard]] bool read_message(int token) {
         // This message's pointer and the closing 0 after it must both fit the table.
         if (m_image.pSlideShowPointersEnd - m_image.pSlideShowPointers < 8) {
-            out_printf("Too many SlideShow messages (%d max) at line %d in file \"%s\"!\nAborting!\n",
-                       m_image.nSlideShowMessageRoom, m_tokenizer.nScriptLine, m_tokenizer.pScriptName);
+            out_printf("Too many SlideShow messages (%d max) at line %lld in file \"%s\"!\nAborting!\n",
+                       m_image.nSlideShowMessageRoom, static_cast<long long>(m_tokenizer.nScriptLine), m_tokenizer.pScriptName);
             return false;
         }
         put_le32(m_image.pSlideShowPointers, ram_address(m_image, m_image.pSlideShowData));
         m_image.pSlideShowPointers += 4;
         ++m_messages;
         const std::optional<std::int32_t> delay = token_number_in(
-            m_tokenizer, token, 1, kSlideShowMaxDelay, "Pre-Message Delay (1..255) missing at line %d in file \"%s\"!\nAborting!\n",
-            "Pre-Message Delay out of range (1..255) at line %d in file \"%s\"!\nAborting!\n");
+            m_tokenizer, token, 1, kSlideShowMaxDelay, "Pre-Message Delay (1..255) missing at line %lld in file \"%s\"!\nAborting!\n",
+            "Pre-Message Delay out of range (1..255) at line %lld in file \"%s\"!\nAborting!\n");
         return delay && put_data(static_cast<std::uint8_t>(*delay)) && read_name() && read_text();
     }
 
@@ -118,7 +118,7 @@ public:
 
 private:
     [[nodiscard]] bool out_of_memory() const {
-        return script_error(m_tokenizer, "Ran out of memory for the SlideShow at line %d in file \"%s\"!\nAborting!\n");
+        return script_error(m_tokenizer, "Ran out of memory for the SlideShow at line %lld in file \"%s\"!\nAborting!\n");
     }
 
     // One byte of message data, refused at or past the buffer's end.
@@ -145,10 +145,10 @@ private:
         const int token = get_token(m_tokenizer);
         if (token == TOKEN_ERROR) return false;
         if (token != TOKEN_STRING) {
-            return script_error(m_tokenizer, "Expected a string (Speaker's Name) at line %d in file \"%s\"!\nAborting!\n");
+            return script_error(m_tokenizer, "Expected a string (Speaker's Name) at line %lld in file \"%s\"!\nAborting!\n");
         }
         if (m_tokenizer.nTokenLength > kSlideShowMaxNameLength) {
-            return script_error(m_tokenizer, "Speaker's Name too long (max 24 chr) at line %d in file \"%s\"!\nAborting!\n");
+            return script_error(m_tokenizer, "Speaker's Name too long (max 24 chr) at line %lld in file \"%s\"!\nAborting!\n");
         }
         return put_data(static_cast<std::uint8_t>(m_tokenizer.nTokenLength + 1)) && put_text();
     }
@@ -167,14 +167,14 @@ private:
                 const std::int32_t value = get_token_number(m_tokenizer);
                 if (value == kClear) {
                     if (after_clear) {
-                        return script_error(m_tokenizer, "Cannot end text with 2 \"clear\" commands at line %d in file \"%s\"!\nAborting!\n");
+                        return script_error(m_tokenizer, "Cannot end text with 2 \"clear\" commands at line %lld in file \"%s\"!\nAborting!\n");
                     }
                     if (!put_data(kClear)) return false;
                     after_clear = true;
                     break;
                 }
                 if (value != 0) {
-                    return script_error(m_tokenizer, "Expected '1' or '0' to end message at line %d in file \"%s\"!\nAborting!\n");
+                    return script_error(m_tokenizer, "Expected '1' or '0' to end message at line %lld in file \"%s\"!\nAborting!\n");
                 }
                 return put_data(0);
             }
@@ -191,8 +191,8 @@ private:
         ++m_lines;
         if (!put_text()) return false;
         const std::optional<std::int32_t> delay =
-            next_number_in(m_tokenizer, 1, kSlideShowMaxDelay, "EOL delay (1..255) missing at line %d in file \"%s\"!\nAborting!\n",
-                           "EOL delay out of range (1..255) at line %d in file \"%s\"!\nAborting!\n");
+            next_number_in(m_tokenizer, 1, kSlideShowMaxDelay, "EOL delay (1..255) missing at line %lld in file \"%s\"!\nAborting!\n",
+                           "EOL delay out of range (1..255) at line %lld in file \"%s\"!\nAborting!\n");
         return delay && put_data(static_cast<std::uint8_t>(*delay));
     }
 

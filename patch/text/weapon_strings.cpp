@@ -22,11 +22,11 @@ namespace {
 [[nodiscard]] bool put_weapon_record(const ScriptTokenizer& tokenizer, std::uint8_t* record) {
     std::memset(record, ' ', kWeaponTextSize);
     if (tokenizer.nTokenLength > static_cast<std::int32_t>(kWeaponTextSize)) {
-        return script_error(tokenizer, "Weapon description too long (18 char max) at line %d in file \"%s\"!\nAborting!\n");
+        return script_error(tokenizer, "Weapon description too long (18 char max) at line %lld in file \"%s\"!\nAborting!\n");
     }
     for (std::int32_t i = 0; i < tokenizer.nTokenLength; ++i) {
         if (tokenizer.pTokenText[i] >= 0x80) {
-            return script_error(tokenizer, "Found Shift-JIS instead of ASCII at line %d in file \"%s\"!\nAborting!\n");
+            return script_error(tokenizer, "Found Shift-JIS instead of ASCII at line %lld in file \"%s\"!\nAborting!\n");
         }
         record[i] = tokenizer.pTokenText[i];
     }
@@ -48,7 +48,7 @@ bool read_weapon_str_file(PatchRun& run, const char* path, std::span<std::uint8_
     for (int token = get_token(tokenizer); token != TOKEN_EOF; token = get_token(tokenizer)) {
         if (token == TOKEN_ERROR) return false;
         if (token == TOKEN_NUMBER) {
-            return script_error(tokenizer, "Expected a string (weapon description) at line %d in file \"%s\"!\nAborting!\n");
+            return script_error(tokenizer, "Expected a string (weapon description) at line %lld in file \"%s\"!\nAborting!\n");
         }
         if (++count > kWeaponRecords) return wrong_record_count(tokenizer, count);
         if (!put_weapon_record(tokenizer, list.data() + (count - 1) * kWeaponRecordSize)) return false;

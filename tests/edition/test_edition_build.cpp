@@ -110,7 +110,8 @@ TEST_P(EditionBuild, GivesTheByHandTrackAndPrintsBothPrograms) {
                   file_crc32(hackable));
     const std::string tail =
         "\nStep 3: a fresh hackable track.\n"
-        "Copied \"../english-cd/talvoren02.iso.original\" to \"../english-cd/talvoren02.iso\".\n"
+        "Copied \"../english-cd/talvoren02.iso.original\" to "
+        "\"../english-cd/talvoren02.iso.draft\".\n"
         "\nStep 4: the patch run, then the remix.\n\n" +
         expected.patch_output + expected.mix_output + last;
     ASSERT_GE(run.output.size(), std::string(head).size() + tail.size());

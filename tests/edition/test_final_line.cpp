@@ -3,6 +3,8 @@
 
 #include <sys/types.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <ostream>
@@ -10,6 +12,7 @@
 
 #include "common/platform.h"
 #include "common/track_pair.h"
+#include "edition/edition_run.h"
 #include "edition/failure_words.h"
 #include "tests/edition/edition_fixture.h"
 #include "tests/support/child_process.h"
@@ -68,11 +71,21 @@ public:
     }
 };
 
-// Refuses the patch run's read-write open of the hackable track.
+// The remix's MIX files cannot be opened: the open-file limit is reached.
+class TooManyOpenFiles : public DelegatingPlatform {
+public:
+    bool armed = false;  // from step 4: the input check must pass
+    WinError open_file(const char* path, Access access, Handle& file) override {
+        if (armed && std::strstr(path, ".mix") != nullptr) return kErrorTooManyOpenFiles;
+        return DelegatingPlatform::open_file(path, access, file);
+    }
+};
+
+// Refuses the patch run's read-write open of the track it builds (the edition's draft).
 class HackableHeld : public DelegatingPlatform {
 public:
     WinError open_file(const char* path, Access access, Handle& file) override {
-        if (access == Access::ReadWrite && std::strcmp(path, kHackableTrackPath) == 0) {
+        if (access == Access::ReadWrite && std::strcmp(path, kEditionDraftPath) == 0) {
             return kErrorSharingViolation;
         }
         return DelegatingPlatform::open_file(path, access, file);
@@ -86,7 +99,9 @@ std::string last_line(const std::string& output) {
 
 using EditionStops = EditionTest;
 
-TEST_F(EditionStops, AHeldHackableTrackStopsTheCopyUntouched) {
+// The edition is built aside, so a held old edition (an emulator has it open) stops only the
+// last rename: the new edition stays under the draft's name, and the run says so.
+TEST_F(EditionStops, AHeldOldEditionIsKeptAndTheNewOneStaysUnderTheDraftName) {
     const std::uint64_t before = file_hash(suite->standin.paths.hackable);
     RunResult run{};
     {
@@ -95,16 +110,23 @@ TEST_F(EditionStops, AHeldHackableTrackStopsTheCopyUntouched) {
         ASSERT_EQ(held.code, kErrorSuccess);
         run = run_main(edition_main, {"talv-edition"});
     }
-    EXPECT_EQ(run.exit_code, 32);
-    EXPECT_NE(run.output.find("\nStep 3: a fresh hackable track.\n"
-                              "Copying \"../english-cd/talvoren02.iso.original\" to "
-                              "\"../english-cd/talvoren02.iso\" failed.\n"
-                              "\nEnglish edition NOT built: step 3 (a fresh hackable track) "
-                              "stopped: the original track could not be copied (Windows error "
-                              "32: a track is in use by another program).\n"),
-              std::string::npos)
+    EXPECT_EQ(run.exit_code, 5);
+    const std::filesystem::path draft = suite->standin.paths.root / "english-cd/talvoren02.iso.draft";
+    char said[600];
+    std::snprintf(said, sizeof said,
+                  "\nUnable to give the new edition the name \"../english-cd/talvoren02.iso\" "
+                  "(Windows error 5: access denied): the old edition there cannot be replaced (an "
+                  "emulator may have it open, or it is not a file).\n"
+                  "English edition built, but only as \"../english-cd/talvoren02.iso.draft\" "
+                  "(377487360 bytes, CRC32 %08x): close the program that holds the old one and "
+                  "run again, or rename it yourself.\n",
+                  file_crc32(draft));
+    EXPECT_EQ(run.output.substr(run.output.size() - std::min(run.output.size(), std::strlen(said))),
+              said)
         << run.output;
     EXPECT_EQ(file_hash(suite->standin.paths.hackable), before);
+    EXPECT_EQ(file_hash(draft), suite->by_hand({}, {}).hash);
+    std::filesystem::remove(draft);
 }
 
 struct StopCase {
@@ -140,6 +162,30 @@ TEST_P(EditionStep4Stops, WithTheProgramsCodeAndItsMeaning) {
     EXPECT_EQ(run.exit_code, c.exit_code);
     EXPECT_EQ(last_line(run.output), c.final_line) << run.output;
     EXPECT_EQ(text_of(suite->log_path()), run.output);
+}
+
+// The program's own message stays as it is; the step's line adds what its code means.
+TEST_F(EditionStops, AProgramsCodeGetsItsWordsAfterItsMessage) {
+    TooManyOpenFiles faulty;
+    EditionHooks hooks;
+    hooks.at_step = [&faulty](int step) { faulty.armed = step >= 4; };
+    RunResult run{};
+    {
+        PlatformOverride use(faulty);
+        ScopedCurrentDir cwd(suite->standin.paths.work);
+        run = run_main([&hooks](int argc, const char* const* argv) {
+            return edition_main_hooked(argc, argv, hooks);
+        }, {"talv-edition"});
+    }
+    EXPECT_EQ(run.exit_code, 4);
+    EXPECT_NE(run.output.find("Unable to open video file for reading!"), std::string::npos)
+        << run.output;
+    EXPECT_EQ(last_line(run.output),
+              "English edition NOT built: step 4 (the remix) stopped: talv-mix stopped with " +
+                  error_words(kErrorTooManyOpenFiles) + ".\n")
+        << run.output;
+    EXPECT_NE(error_words(kErrorTooManyOpenFiles).find("error 4: too many files are open"),
+              std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Step4, EditionStep4Stops, ::testing::ValuesIn(aStopCases),

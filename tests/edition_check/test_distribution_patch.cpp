@@ -4,12 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cstdio>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "check_fixture.h"
+#include "common/mapped_file.h"
 #include "common/platform.h"
+#include "common/track_pair.h"
+#include "edition/track_crc.h"
 #include "edition/xdelta.h"
 #include "path_scope.h"
 
@@ -25,13 +30,34 @@ constexpr char kMaking[] =
 struct PatchRun {
     int result;
     std::string output;
+    std::uint32_t crc;  // the original's, as the run was given it
 };
 
+// Made as talv-edition makes it: from the original it holds, with step 1's CRC32.
 PatchRun make_patch(const CheckDisc& disc) {
     test::ScopedCurrentDir cwd(disc.paths.work);
+    Handle held = kNoHandle;
+    EXPECT_EQ(platform().hold_file(kOriginalTrackPath, held), kErrorSuccess);
+    std::uint32_t crc = 0;
+    {
+        MappedFile original;
+        EXPECT_EQ(original.open_held(held).failed, MappedFile::Step::None);
+        crc = track_crc32(original.bytes());
+    }
     OutputCapture capture;
-    const int result = make_distribution_patch();
-    return {result, capture.take()};
+    const int result = make_distribution_patch({held, crc});
+    EXPECT_EQ(platform().close_handle(held), kErrorSuccess);
+    return {result, capture.take(), crc};
+}
+
+// The line that follows a made patch, naming the note beside it.
+std::string note_line(const PatchRun& run) {
+    char line[200];
+    std::snprintf(line, sizeof line,
+                  "Beside it, \"../english-cd/talvoren02.xdelta.txt\" gives players the "
+                  "original's size and CRC32 (%08x), to check their dump first.\n",
+                  run.crc);
+    return line;
 }
 
 bool xdelta3_on_path() {
@@ -50,6 +76,7 @@ struct EditionDisc : CheckDisc {
     fs::path patch_file() const { return paths.root / "english-cd/talvoren02.xdelta"; }
     fs::path proof_file() const { return paths.root / "english-cd/talvoren02.xdelta-proof.iso"; }
     fs::path draft_file() const { return paths.root / "english-cd/talvoren02.xdelta-draft"; }
+    fs::path note_file() const { return paths.root / "english-cd/talvoren02.xdelta.txt"; }
 };
 
 TEST(DistributionPatch, TurnsTheOriginalIntoTheEdition) {
@@ -62,7 +89,8 @@ TEST(DistributionPatch, TurnsTheOriginalIntoTheEdition) {
     EXPECT_FALSE(fs::exists(disc.draft_file()));
     EXPECT_EQ(run.output, std::string(kMaking) + "Distribution patch \"../english-cd/talvoren02.xdelta\": " +
                               std::to_string(fs::file_size(disc.patch_file())) +
-                              " bytes; applied to the original it gives the edition byte for byte.\n");
+                              " bytes; applied to the original it gives the edition byte for byte.\n" +
+                              note_line(run));
     EXPECT_TRUE(disc.tracks_unchanged());
 
     // Applied here, apart from the program's own proof, it gives the edition again.
@@ -202,16 +230,49 @@ TEST(DistributionPatchDraftPosix, OnlyAProvedPatchTakesTheFinalName) {
     EXPECT_EQ(run.result, 0) << run.output;
     EXPECT_EQ(run.output, std::string(kMaking) +
                               "Distribution patch \"../english-cd/talvoren02.xdelta\": 5 bytes; "
-                              "applied to the original it gives the edition byte for byte.\n");
+                              "applied to the original it gives the edition byte for byte.\n" +
+                              note_line(run));
     EXPECT_EQ(test::read_file(disc.patch_file()), (std::vector<std::uint8_t>{'p', 'a', 't', 'c', 'h'}));
     EXPECT_FALSE(fs::exists(disc.draft_file()));
     EXPECT_FALSE(fs::exists(disc.proof_file()));
     EXPECT_EQ(xdelta.logged(), std::string(kEncodeArguments) + kDecodeArguments);
 }
 
-// A proved patch that cannot take its name (another program holds the earlier one) is reported
-// with the Windows code, and no draft is left.
+// A proved patch that cannot take its name is reported with the Windows code, and no draft or
+// note is left. (The earlier patch has gone by then: one that cannot go stops the step first.)
+class PatchNameRefused : public DelegatingPlatform {
+public:
+    WinError move_file(const char* from, const char* to) override {
+        if (std::string_view(to) == kDistributionPatchPath) return kErrorAccessDenied;
+        return DelegatingPlatform::move_file(from, to);
+    }
+};
+
 TEST(DistributionPatchDraftPosix, AProvedPatchThatCannotTakeItsNameIsReported) {
+    const EditionDisc disc;
+    const FakeXdeltaOnPath xdelta("printf 'patch' > \"$7\"",
+                                  "cp ../english-cd/talvoren02.iso \"$6\"");
+    test::write_file(disc.patch_file(), std::string("earlier"));
+    PatchNameRefused refusing;
+    PatchRun run{};
+    {
+        PlatformOverride use(refusing);
+        run = make_patch(disc);
+    }
+    EXPECT_EQ(run.result, kErrorAccessDenied);
+    EXPECT_EQ(run.output, std::string(kMaking) +
+                              "Unable to name the proved patch \"../english-cd/talvoren02.xdelta\" "
+                              "(Windows error 5)!\nThe patch file was removed.\n");
+    EXPECT_FALSE(fs::exists(disc.patch_file()));
+    EXPECT_FALSE(fs::exists(disc.draft_file()));
+    EXPECT_FALSE(fs::exists(disc.proof_file()));
+    EXPECT_FALSE(fs::exists(disc.note_file()));
+    EXPECT_TRUE(disc.tracks_unchanged());
+}
+
+// An earlier patch that cannot be removed (another program holds it) stops the step before
+// xdelta3 runs, and the message does not say that it went.
+TEST(DistributionPatchDraftPosix, AnEarlierPatchThatCannotGoIsSaidSoAndNothingIsMade) {
     const EditionDisc disc;
     const FakeXdeltaOnPath xdelta("printf 'patch' > \"$7\"",
                                   "cp ../english-cd/talvoren02.iso \"$6\"");
@@ -219,19 +280,81 @@ TEST(DistributionPatchDraftPosix, AProvedPatchThatCannotTakeItsNameIsReported) {
     Handle held = kNoHandle;
     ASSERT_EQ(system_platform().open_file(disc.patch_file().string().c_str(), Access::Read, held),
               kErrorSuccess);
-
     const PatchRun run = make_patch(disc);
     EXPECT_EQ(system_platform().close_handle(held), kErrorSuccess);
-    EXPECT_EQ(run.result, kErrorAccessDenied);
+    EXPECT_EQ(run.result, kErrorSharingViolation);
     EXPECT_EQ(run.output, std::string(kMaking) +
-                              "Unable to name the proved patch \"../english-cd/talvoren02.xdelta\" "
-                              "(Windows error 5)!\nThe patch file was removed.\n");
+                              "Unable to remove the earlier \"../english-cd/talvoren02.xdelta\" "
+                              "(Windows error 32: a track is in use by another program); it was "
+                              "made for an earlier edition, so no patch is made now.\n");
     EXPECT_EQ(test::read_file(disc.patch_file()),
               (std::vector<std::uint8_t>{'e', 'a', 'r', 'l', 'i', 'e', 'r'}));
+    EXPECT_FALSE(fs::exists(xdelta.log)) << "xdelta3 ran";
+    EXPECT_FALSE(fs::exists(disc.draft_file()));
+    EXPECT_FALSE(fs::exists(disc.proof_file()));
+}
+
+// The note beside a made patch: what players check their dump against, and how to apply it.
+TEST(DistributionPatchDraftPosix, TheNoteGivesTheOriginalsSizeAndCrc) {
+    const EditionDisc disc;
+    const FakeXdeltaOnPath xdelta("printf 'patch' > \"$7\"", kProvingDecoder);
+    const PatchRun run = make_patch(disc);
+    ASSERT_EQ(run.result, 0) << run.output;
+    char expected[400];
+    std::snprintf(expected, sizeof expected,
+                  "talvoren02.xdelta turns the game's data track into the English edition.\n"
+                  "Check your dump first: talvoren02.iso.original must be 365191168 bytes long, "
+                  "with CRC32 %08x.\n"
+                  "Then: xdelta3 -d -s talvoren02.iso.original talvoren02.xdelta talvoren02.iso\n",
+                  run.crc);
+    const std::vector<std::uint8_t> note = test::read_file(disc.note_file());
+    EXPECT_EQ(std::string(note.begin(), note.end()), expected);
+}
+
+
+// xdelta3 that is there but cannot start (a script whose interpreter is missing) is said so
+// with its cause, not as missing from the PATH; Ctrl-C while it runs stops it cleanly.
+struct StartCase {
+    const char* name;
+    const char* script;  // the whole of the fake xdelta3
+    int result;
+    const char* messages;
+};
+
+void PrintTo(const StartCase& value, std::ostream* out) { *out << value.name; }
+
+// clang-format off
+const StartCase aStartCases[] = {
+    {"MissingInterpreter", "#!/no/such/interpreter\n", 193,
+     "xdelta3 could not be started (error 193: the program is not one this system can start)!\n"},
+    {"CtrlC", "#!/bin/sh\nprintf 'half' > \"$7\"\nkill -INT $PPID\nsleep 30\n", 1223,
+     "xdelta3 was stopped (Ctrl-C) before it could make the patch; the patch's drafts were "
+     "removed.\n"},
+};
+// clang-format on
+
+class XdeltaStartPosix : public ::testing::TestWithParam<StartCase> {};
+
+TEST_P(XdeltaStartPosix, IsSaidWithItsCauseAndLeavesNoDraft) {
+    const StartCase& c = GetParam();
+    const EditionDisc disc;
+    test::TempDir bin;
+    test::write_file(bin.path() / "xdelta3", std::string(c.script));
+    fs::permissions(bin.path() / "xdelta3", fs::perms::owner_all);
+    test::PathScope path(bin.path().string() + ":/usr/bin:/bin");
+    const PatchRun run = make_patch(disc);
+    EXPECT_EQ(run.result, c.result);
+    EXPECT_EQ(run.output, std::string(kMaking) + c.messages);
+    EXPECT_FALSE(fs::exists(disc.patch_file()));
     EXPECT_FALSE(fs::exists(disc.draft_file()));
     EXPECT_FALSE(fs::exists(disc.proof_file()));
     EXPECT_TRUE(disc.tracks_unchanged());
 }
+
+INSTANTIATE_TEST_SUITE_P(StartsPosix, XdeltaStartPosix, ::testing::ValuesIn(aStartCases),
+                         [](const ::testing::TestParamInfo<StartCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 }  // namespace
 }  // namespace talv

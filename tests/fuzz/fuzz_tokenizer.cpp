@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::uint8_t* const start = buffer.data();
     const std::uint8_t* const end = start + buffer.size();
-    std::int32_t line = run.tokenizer.nScriptLine;
+    std::int64_t line = run.tokenizer.nScriptLine;
     for (;;) {
         const int token = get_token(run.tokenizer);
         if (run.tokenizer.nScriptLine < line) fuzz::fail("line number went back");

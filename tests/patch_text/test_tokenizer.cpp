@@ -1,5 +1,6 @@
 #include <filesystem>
 #include <fstream>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,7 @@ constexpr char kPath[] = "text/tokens.txt";
 struct Token {
     int code;
     std::string text;
-    int line;
+    std::int64_t line;
     bool operator==(const Token&) const = default;
 };
 

@@ -1,0 +1,51 @@
+// The original track as talv-edition holds it from before its first file is made until it
+// ends: read-only, nobody may write, delete or rename it meanwhile, and every step reads this
+// open file rather than the name again. Checked again before anything is said to be built.
+#pragma once
+
+#include <cstdint>
+
+#include "common/platform.h"
+#include "failure_words.h"
+
+namespace talv {
+
+// Whether path leads to the file `file` holds (false when it cannot be told).
+[[nodiscard]] bool names_file(const char* path, Handle file);
+
+// The original's name still leads to the held file and its first kOriginalTrackBytes still
+// have step 1's CRC32 (taken as step 1 takes it); otherwise why not, in words that finish
+// "... changed during the run (<why>)".
+[[nodiscard]] StepResult check_original_unchanged(Handle held, std::uint32_t step1_crc);
+
+class HeldOriginal {
+public:
+    // Holds "../english-cd/talvoren02.iso.original" through the seam (Platform::hold_file).
+    HeldOriginal();
+    ~HeldOriginal();
+    HeldOriginal(const HeldOriginal&) = delete;
+    HeldOriginal& operator=(const HeldOriginal&) = delete;
+
+    [[nodiscard]] WinError code() const { return m_code; }
+    [[nodiscard]] Handle file() const { return m_file; }
+    // Another process holds it: most likely another talv-edition, whose files this run must
+    // not touch, its log included.
+    [[nodiscard]] bool held_elsewhere() const { return m_code == kErrorSharingViolation; }
+
+    // Why step 1 stops when the hold failed.
+    [[nodiscard]] StepResult refusal() const;
+
+    [[nodiscard]] StepResult check_unchanged(std::uint32_t step1_crc) const {
+        return check_original_unchanged(m_file, step1_crc);
+    }
+
+private:
+    Handle m_file = kNoHandle;
+    WinError m_code = kErrorSuccess;
+};
+
+// "English edition NOT built: the original track changed during the run (<why>)..." as said
+// by the step that found it; `what` tells what was removed.
+void say_original_changed(const StepResult& changed, const char* removed);
+
+}  // namespace talv

@@ -1,0 +1,403 @@
+// The edition built aside from a held original: a changed original is never reported as a
+// build, a second run is refused at once, a kill at any moment leaves the last good edition or
+// none, and a full disk, a log cut short and an old patch that cannot go are said truly.
+#include <gtest/gtest.h>
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/platform.h"
+#include "common/track_pair.h"
+#include "common/view_fault.h"
+#include "tests/edition/edition_child.h"
+#include "tests/edition_check/check_fixture.h"
+
+namespace talv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string last_line(const std::string& output) {
+    if (output.size() < 2) return output;
+    return output.substr(output.rfind('\n', output.size() - 2) + 1);
+}
+
+// A stand-in with its last good edition built.
+class EditionAside : public ::testing::Test {
+protected:
+    CheckDisc disc;
+    fs::path cd = disc.paths.original.parent_path();
+    fs::path draft = cd / "talvoren02.iso.draft";
+    std::uint64_t edition_hash = 0;
+
+    void build_last_good() {
+        const EditionChildRun clean = run_edition_in_child(disc.paths.work, {});
+        ASSERT_TRUE(clean.exited && clean.status == 0) << clean.output;
+        edition_hash = file_hash(disc.paths.hackable);
+    }
+};
+
+// --- The original changed during the run
+
+struct ChangeCase {
+    const char* name;
+    int step;  // when the hook changes it
+    void (*change)(const CheckDisc& disc);
+    bool xdelta;
+    const char* why_starts;  // the reason in the final line, up to the figures
+    const char* removed;
+};
+
+void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.name; }
+
+void write_a_byte(const CheckDisc& disc) {
+    // A writer that ignores the hold (POSIX locks are advisory).
+    std::fstream track(disc.paths.original, std::ios::in | std::ios::out | std::ios::binary);
+    track.seekp(0x8000);
+    track.put('\x5A');
+}
+
+void rename_another_into_place(const CheckDisc& disc) {
+    const fs::path other = disc.paths.root / "other.iso";
+    fs::copy_file(disc.paths.original, other);
+    fs::rename(other, disc.paths.original);
+}
+
+// clang-format off
+const ChangeCase aChangeCases[] = {
+    {"AByteInStep2",        2, write_a_byte,              false, "its CRC32 is now ",
+     "the edition built from it was removed"},
+    {"AByteInStep4",        4, write_a_byte,              false, "its CRC32 is now ",
+     "the edition built from it was removed"},
+    {"RenamedIntoPlace",    3, rename_another_into_place, false,
+     "\"../english-cd/talvoren02.iso.original\" now names another file, not the one step 1 checked",
+     "the edition built from it was removed"},
+    {"AByteBeforeThePatch", 6, write_a_byte,              true,  "its CRC32 is now ",
+     "the patch made from it was removed"},
+};
+// clang-format on
+
+class OriginalChanged : public EditionAside, public ::testing::WithParamInterface<ChangeCase> {};
+
+TEST_P(OriginalChanged, GivesNotBuiltAndNoPatch) {
+    const ChangeCase& c = GetParam();
+    build_last_good();
+    if (HasFatalFailure()) return;
+    // A patch for the last good edition, which a build that replaces it removes.
+    const fs::path old_patch = disc.paths.root / "old.xdelta";
+    write_file(old_patch, std::string("the last good edition's patch"));
+    fs::copy_file(old_patch, cd / "talvoren02.xdelta");
+    EditionHooks hooks;
+    hooks.at_step = [&](int step) {
+        if (step == c.step) c.change(disc);
+    };
+    const EditionChildRun run = run_edition_in_child(
+        disc.paths.work, c.xdelta ? std::vector<std::string>{"-xdelta"} : std::vector<std::string>{},
+        hooks);
+    ASSERT_TRUE(run.exited) << run.output;
+    EXPECT_EQ(run.status, 0xFF) << run.output;
+    const std::string expected_start =
+        std::string("English edition NOT built: the original track changed during the run (") +
+        c.why_starts;
+    EXPECT_EQ(last_line(run.output).rfind(expected_start, 0), 0u) << run.output;
+    EXPECT_NE(last_line(run.output).find(c.removed), std::string::npos) << run.output;
+    if (c.step < 6) {
+        // The last good edition stays, and so does its patch.
+        EXPECT_EQ(read_file(cd / "talvoren02.xdelta"), read_file(old_patch));
+    } else {
+        EXPECT_FALSE(fs::exists(cd / "talvoren02.xdelta")) << run.output;
+    }
+    EXPECT_FALSE(fs::exists(cd / "talvoren02.xdelta-draft"));
+    EXPECT_FALSE(fs::exists(cd / "talvoren02.xdelta-proof.iso"));
+    EXPECT_FALSE(fs::exists(draft));
+    if (c.step < 6) {
+        // Not built: the last good edition stays.
+        EXPECT_EQ(file_hash(disc.paths.hackable), edition_hash);
+        EXPECT_EQ(run.output.find("English edition built"), std::string::npos) << run.output;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, OriginalChanged, ::testing::ValuesIn(aChangeCases),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// --- A second run while one holds the original
+
+TEST_F(EditionAside, ASecondRunIsRefusedAtOnceAndLeavesTheFirstRunsLog) {
+    write_file(disc.paths.work / "edition.log", std::string("the first run's log"));
+    // The first run, as another process holding the original.
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t first = ::fork();
+    if (first == 0) {
+        Handle held = kNoHandle;
+        const std::string original = disc.paths.original.string();
+        const char answer = platform().hold_file(original.c_str(), held) == 0 ? 'y' : 'n';
+        (void)!::write(ready[1], &answer, 1);
+        ::pause();
+        ::_exit(0);
+    }
+    char answer = 0;
+    ASSERT_EQ(::read(ready[0], &answer, 1), 1);
+    ASSERT_EQ(answer, 'y');
+    const auto started = std::chrono::steady_clock::now();
+    const EditionChildRun run = run_edition_in_child(disc.paths.work, {});
+    const auto took = std::chrono::steady_clock::now() - started;
+    ::kill(first, SIGKILL);
+    ::waitpid(first, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+
+    ASSERT_TRUE(run.exited);
+    EXPECT_EQ(run.status, 32);
+    EXPECT_EQ(run.output,
+              "Talvoren English Edition v1.1.0\n\nStep 1: the original track.\n\n"
+              "English edition NOT built: step 1 (the original track) stopped: another program, "
+              "perhaps another talv-edition, is using the original track (Windows error 32); "
+              "wait until it ends, then run again.\n");
+    EXPECT_LT(took, std::chrono::seconds(5)) << "refused at once";
+    EXPECT_EQ(read_file(disc.paths.work / "edition.log"),
+              (std::vector<std::uint8_t>{'t', 'h', 'e', ' ', 'f', 'i', 'r', 's', 't', ' ', 'r', 'u',
+                                         'n', '\'', 's', ' ', 'l', 'o', 'g'}));
+    EXPECT_EQ(file_hash(disc.paths.hackable), disc.hackable_hash);
+}
+
+// --- Kills at seeded random moments
+
+TEST_F(EditionAside, AKillAtAnyMomentLeavesTheLastGoodEditionOrNone) {
+#if !defined(TALV_EDITION_PROGRAM)
+    GTEST_SKIP() << "needs the built program";
+#else
+    build_last_good();
+    if (HasFatalFailure()) return;
+    std::mt19937 seeded(20240917u);
+    std::uniform_int_distribution<int> moment_ms(0, 3000);
+    for (int kill = 0; kill < 8; ++kill) {
+        const int after = moment_ms(seeded);
+        SCOPED_TRACE("killed after " + std::to_string(after) + " ms");
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (::chdir(disc.paths.work.c_str()) != 0) ::_exit(126);
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, STDOUT_FILENO);
+            ::execl(TALV_EDITION_PROGRAM, TALV_EDITION_PROGRAM, "-xdelta", nullptr);
+            ::_exit(127);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(after));
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        EXPECT_EQ(file_hash(disc.paths.original), disc.original_hash);
+        if (fs::exists(disc.paths.hackable)) {
+            EXPECT_EQ(file_hash(disc.paths.hackable), edition_hash);
+        }
+        // xdelta3 ends with the run that started it: nothing goes on writing a proof.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const bool proof = fs::exists(cd / "talvoren02.xdelta-proof.iso");
+        const std::uintmax_t size = proof ? fs::file_size(cd / "talvoren02.xdelta-proof.iso") : 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        if (proof) {
+            EXPECT_EQ(fs::file_size(cd / "talvoren02.xdelta-proof.iso"), size);
+        }
+    }
+    fs::remove(disc.paths.hackable);
+    const EditionChildRun plain = run_edition_in_child(disc.paths.work, {"-xdelta"});
+    ASSERT_TRUE(plain.exited && plain.status == 0) << plain.output;
+    EXPECT_EQ(file_hash(disc.paths.hackable), edition_hash);
+    EXPECT_EQ(file_hash(disc.paths.original), disc.original_hash);
+    EXPECT_FALSE(fs::exists(draft));
+    EXPECT_FALSE(fs::exists(cd / "talvoren02.xdelta-draft"));
+    EXPECT_FALSE(fs::exists(cd / "talvoren02.xdelta-proof.iso"));
+#endif
+}
+
+// --- Real small disks: a size-limited tmpfs (root only; skipped visibly elsewhere)
+
+// Mounts a tmpfs of `size` over folder, holding what folder held, until it goes.
+class SmallDisk {
+public:
+    // keep_outside: a file left where it was, with a link to it in its place.
+    SmallDisk(const fs::path& folder, const char* size, const char* keep_outside = "")
+        : m_folder(folder) {
+        m_saved = folder.parent_path() / (folder.filename().string() + ".saved");
+        fs::rename(folder, m_saved);
+        fs::create_directory(folder);
+        const std::string options = std::string("size=") + size;
+        m_mounted = ::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
+        if (!m_mounted) return;
+        for (const fs::directory_entry& entry : fs::directory_iterator(m_saved)) {
+            const std::string from = entry.path().string();
+            const std::string to = (folder / entry.path().filename()).string();
+            if (entry.path().filename() == keep_outside) {
+                fs::create_symlink(entry.path(), to);
+                continue;
+            }
+            const std::string copy = "cp -a --sparse=always '" + from + "' '" + to + "'";
+            m_copied = std::system(copy.c_str()) == 0 && m_copied;
+        }
+    }
+    ~SmallDisk() {
+        if (m_mounted) (void)::umount2(m_folder.c_str(), MNT_DETACH);
+        std::error_code ignored;
+        fs::remove_all(m_folder, ignored);
+        fs::rename(m_saved, m_folder, ignored);
+    }
+    bool ready() const { return m_mounted && m_copied; }
+
+    // Fills the disk up to `leave` bytes, with a file of its own.
+    void fill(std::uint64_t leave) const {
+        const std::string filler = (m_folder / "filler").string();
+        const std::string fill = "dd if=/dev/zero of='" + filler + "' bs=4096 2>/dev/null; true";
+        (void)std::system(fill.c_str());
+        const std::uint64_t size = fs::file_size(filler);
+        fs::resize_file(filler, size > leave ? size - leave : 0);
+    }
+
+private:
+    fs::path m_folder;
+    fs::path m_saved;
+    bool m_mounted = false;
+    bool m_copied = true;
+};
+
+TEST_F(EditionAside, TooLittleRoomForTheEditionIsRefusedWithTheFiguresBeforeAnyWrite) {
+    // The original stays on the big disk: a tmpfs would take room for its holes as it is read.
+    const SmallDisk small(cd, "100m", "talvoren02.iso.original");
+    if (!small.ready()) GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
+    const std::uint64_t hackable_before = file_hash(disc.paths.hackable);
+    const EditionChildRun run = run_edition_in_child(disc.paths.work, {});
+    ASSERT_TRUE(run.exited) << run.output;
+    EXPECT_EQ(run.status, 112);
+    EXPECT_NE(run.output.find("\nStep 3: a fresh hackable track.\n"
+                              "The drive of \"../english-cd/\" has "),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find(" bytes free; the edition needs 377487360, so nothing was written. "
+                              "Make room there and run again.\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(last_line(run.output),
+              "English edition NOT built: step 3 (a fresh hackable track) stopped: there is no "
+              "room for the edition (Windows error 112: the disk is full).\n");
+    EXPECT_FALSE(fs::exists(draft));
+    EXPECT_EQ(file_hash(disc.paths.hackable), hackable_before);
+}
+
+TEST_F(EditionAside, ALogCutByAFullDiskIsSaidOnTheConsoleAndInTheCode) {
+    const SmallDisk small(disc.paths.work, "64m");
+    if (!small.ready()) GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
+    small.fill(2048);
+    const EditionChildRun run = run_edition_in_child(disc.paths.work, {});
+    ASSERT_TRUE(run.exited) << run.output;
+    EXPECT_EQ(run.status, 112) << run.output;
+    EXPECT_NE(run.output.find("English edition built: ../english-cd/talvoren02.iso"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(last_line(run.output),
+              "The log \"edition.log\" could not be written whole (Windows error 112: the disk "
+              "is full): it ends early, so read this console instead.\n");
+    const std::uintmax_t log_size = fs::file_size(disc.paths.work / "edition.log");
+    EXPECT_LT(log_size, run.output.size());
+}
+
+// --- An old patch that cannot go (chattr +i; needs a file system that has the flag)
+
+TEST_F(EditionAside, AnImmutableOldPatchIsSaidAndTheOldEditionStaysWithIt) {
+    build_last_good();
+    if (HasFatalFailure()) return;
+    const fs::path patch = cd / "talvoren02.xdelta";
+    write_file(patch, std::string("the last good edition's patch"));
+    const std::string lock = "chattr +i '" + patch.string() + "' 2>/dev/null";
+    if (std::system(lock.c_str()) != 0) GTEST_SKIP() << "chattr +i is not available here";
+    const EditionChildRun run = run_edition_in_child(disc.paths.work, {"-xdelta"});
+    const std::string unlock = "chattr -i '" + patch.string() + "'";
+    EXPECT_EQ(std::system(unlock.c_str()), 0);
+
+    ASSERT_TRUE(run.exited) << run.output;
+    EXPECT_EQ(run.status, 5) << run.output;
+    EXPECT_NE(run.output.find("Unable to remove \"../english-cd/talvoren02.xdelta\", made for the "
+                              "edition this build would replace (Windows error 5: access "
+                              "denied); the old edition and its patch were left as they were.\n"
+                              "The unfinished edition \"../english-cd/talvoren02.iso.draft\" was "
+                              "removed; \"../english-cd/talvoren02.iso\" is as it was.\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(last_line(run.output),
+              "English edition NOT built: step 5 (the built track) stopped: the old patch "
+              "\"../english-cd/talvoren02.xdelta\" could not be removed (Windows error 5: access "
+              "denied).\n");
+    EXPECT_EQ(file_hash(disc.paths.hackable), edition_hash);
+    EXPECT_FALSE(fs::exists(draft));
+}
+
+// --- A view that faults: the seam's message and code, then the run's last words
+
+TEST_F(EditionAside, AViewFaultEndsWithTheDraftRemovedAndSaidSo) {
+    EditionHooks hooks;
+    hooks.at_step = [&](int step) {
+        if (step != 4) return;
+        // What a backend's handler does at a fault, once it has released the files.
+        say_view_fault(kEditionDraftPath, 0x1000, kErrorDiskFull);
+        ::_exit(112);
+    };
+    const fs::path printed = disc.paths.root / "fault-output.txt";
+    const ChildExit end = in_child([&] {
+        // Straight to a file: the process ends inside the run, before any capture is read.
+        const int fd = ::open(printed.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(fd, STDOUT_FILENO);
+        ScopedCurrentDir cwd(disc.paths.work);
+        const char* const argv[] = {"talv-edition", nullptr};
+        return edition_main_hooked(1, argv, hooks);
+    });
+    ASSERT_TRUE(end.exited);
+    EXPECT_EQ(end.status, 112);
+    const std::vector<std::uint8_t> bytes = read_file(printed);
+    const std::string output(bytes.begin(), bytes.end());
+    EXPECT_NE(output.find("The unfinished edition \"../english-cd/talvoren02.iso.draft\" was "
+                          "removed; \"../english-cd/talvoren02.iso\" is as it was.\n"),
+              std::string::npos)
+        << output;
+    EXPECT_FALSE(fs::exists(draft));
+    EXPECT_TRUE(disc.tracks_unchanged());
+}
+
+TEST_F(EditionAside, ASparseOriginalOnAFullTmpfsEndsWithTheFaultsCodeAndNoDraft) {
+#if !defined(TALV_EDITION_PROGRAM)
+    GTEST_SKIP() << "needs the built program";
+#else
+    const SmallDisk small(cd, "400m");
+    if (!small.ready()) GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
+    small.fill(0);
+    const fs::path printed = disc.paths.root / "fault-output.txt";
+    const ChildExit end = in_child([&] {
+        if (::chdir(disc.paths.work.c_str()) != 0) return 126;
+        const int fd = ::open(printed.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(fd, STDOUT_FILENO);
+        ::execl(TALV_EDITION_PROGRAM, TALV_EDITION_PROGRAM, nullptr);
+        return 127;
+    });
+    const std::vector<std::uint8_t> bytes = read_file(printed);
+    const std::string output(bytes.begin(), bytes.end());
+    ASSERT_TRUE(end.exited) << "signal " << end.status << "\n" << output;
+    EXPECT_EQ(end.status, 112) << output;
+    EXPECT_NE(output.find("talvoren02.iso.original"), std::string::npos) << output;
+    EXPECT_FALSE(fs::exists(draft));
+    EXPECT_EQ(file_hash(disc.paths.original), disc.original_hash);
+#endif
+}
+
+}  // namespace
+}  // namespace talv::test
+#endif

@@ -39,6 +39,11 @@ StepResult unreadable(WinError code) {
 }  // namespace
 
 StepResult check_original_track(Handle held, std::uint32_t& crc) {
+    BlockCrcs blocks;
+    return check_original_track(held, crc, blocks);
+}
+
+StepResult check_original_track(Handle held, std::uint32_t& crc, BlockCrcs& blocks) {
     MappedFile track;
     const MappedFile::Opened opened = track.open_held(held);
     const MappedFile::Step failed = opened.failed;
@@ -79,7 +84,9 @@ StepResult check_original_track(Handle held, std::uint32_t& crc) {
                    static_cast<ull>(bytes.size()), static_cast<ull>(past.size()),
                    static_cast<ull>(kOriginalTrackBytes));
     }
-    crc = track_crc32(bytes.first(kOriginalTrackBytes));
+    // One pass gives the block table and, joined, the very CRC of a plain read.
+    blocks = block_crcs(bytes.first(kOriginalTrackBytes));
+    crc = joined_crc32(blocks);
     out_printf("Original track: %llu bytes, CRC32 %08x.\n", static_cast<ull>(kOriginalTrackBytes),
                crc);
     return {};

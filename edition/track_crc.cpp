@@ -166,4 +166,14 @@ TrackFigures measure_track(const char* path) {
     return {kErrorSuccess, track.bytes().size(), track_crc32(track.bytes())};
 }
 
+TrackFigures measure_rebuilt_track(const char* path, const BlockCrcs& original,
+                                   std::span<const WrittenRange> written) {
+    MappedFile track;
+    const MappedFile::Opened opened = track.open(path);
+    if (opened.failed != MappedFile::Step::None) {
+        return {opened.code != kErrorSuccess ? opened.code : kErrorFileInvalid, 0, 0};
+    }
+    return {kErrorSuccess, track.bytes().size(), rebuilt_crc32(original, track.bytes(), written)};
+}
+
 }  // namespace talv

@@ -66,4 +66,9 @@ struct TrackFigures {
 // Maps a whole track read-only through the platform seam and takes its size and CRC32.
 [[nodiscard]] TrackFigures measure_track(const char* path);
 
+// The same for a track built from the one `original` was taken of, where only `written` was
+// written since (rebuilt_crc32): the figures a plain measure_track gives.
+[[nodiscard]] TrackFigures measure_rebuilt_track(const char* path, const BlockCrcs& original,
+                                                 std::span<const WrittenRange> written);
+
 }  // namespace talv

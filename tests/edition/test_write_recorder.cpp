@@ -1,0 +1,92 @@
+// The ranges noted while talv-patch and talv-mix build a track from a copy of the original: on
+// a real stand-in, every byte outside them is still the original's, and the CRC joined from
+// the original's blocks and those ranges read again is the CRC of a plain read.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "common/platform.h"
+#include "edition/original_check.h"
+#include "edition/track_crc.h"
+#include "edition/write_recorder.h"
+#include "tests/edition/edition_fixture.h"
+
+namespace talv::test {
+namespace {
+
+struct RecorderCase {
+    const char* name;
+    std::vector<std::string> patch_args;
+    std::vector<std::string> mix_args;
+};
+
+TEST(WriteRecorder, RangesCoverEveryChangeAndGiveThePlainCrc) {
+    const CheckDisc disc;
+    const std::vector<std::uint8_t> original = read_file(disc.paths.original);
+    const std::span<const std::uint8_t> original_bytes(original);
+    const BlockCrcs table = block_crcs(original_bytes.first(kOriginalTrackBytes));
+    const RecorderCase cases[] = {
+        {"default", {}, {}},
+        {"-m0 and patch options", {"-alt1", "-wpn3"}, {"-m0"}},
+        {"-m2", {}, {"-m2"}},
+    };
+    for (const RecorderCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        replace_file(disc.paths.original, disc.paths.hackable);
+        WriteRecorder recorder(platform(), kHackableTrackPath);
+        {
+            const PlatformOverride noting(recorder);
+            ASSERT_EQ(disc.patch(c.patch_args).exit_code, 0);
+            ASSERT_EQ(disc.mix(c.mix_args).exit_code, 0);
+        }
+        ASSERT_FALSE(recorder.anywhere());
+        ASSERT_FALSE(recorder.written().empty());
+
+        const std::vector<std::uint8_t> built = read_file(disc.paths.hackable);
+        std::vector<bool> written(built.size(), false);
+        for (const WrittenRange& range : recorder.written()) {
+            for (std::uint64_t at = range.offset; at < range.offset + range.length && at < built.size();
+                 ++at) {
+                written[at] = true;
+            }
+        }
+        std::size_t missed = 0;
+        for (std::size_t at = 0; at < built.size(); ++at) {
+            const std::uint8_t before = at < original.size() ? original[at] : 0;
+            if (!written[at] && built[at] != before) ++missed;
+        }
+        EXPECT_EQ(missed, 0u) << "bytes changed outside every noted range";
+        EXPECT_EQ(rebuilt_crc32(table, built, recorder.written()), file_crc32(disc.paths.hackable));
+
+        ScopedCurrentDir cwd(disc.paths.work);
+        const TrackFigures measured =
+            measure_rebuilt_track(kHackableTrackPath, table, recorder.written());
+        EXPECT_EQ(measured.code, kErrorSuccess);
+        EXPECT_EQ(measured.size, built.size());
+        EXPECT_EQ(measured.crc, file_crc32(disc.paths.hackable));
+    }
+}
+
+// A write whose place is not known marks the whole file; writes to other files are not noted.
+TEST(WriteRecorder, AWriteAtTheFilePositionMarksEverything) {
+    const CheckDisc disc;
+    replace_file(disc.paths.original, disc.paths.hackable);
+    ScopedCurrentDir cwd(disc.paths.work);
+    WriteRecorder recorder(platform(), kHackableTrackPath);
+    Handle original = kNoHandle;
+    ASSERT_EQ(recorder.open_file(kOriginalTrackPath, Access::Read, original), kErrorSuccess);
+    ASSERT_EQ(recorder.close_handle(original), kErrorSuccess);
+    EXPECT_FALSE(recorder.anywhere());
+    Handle hackable = kNoHandle;
+    ASSERT_EQ(recorder.open_file(kHackableTrackPath, Access::ReadWrite, hackable), kErrorSuccess);
+    const std::uint8_t byte = 0;
+    EXPECT_EQ(recorder.write_file(hackable, {&byte, 1}), kErrorSuccess);
+    EXPECT_TRUE(recorder.anywhere());
+    EXPECT_EQ(recorder.close_handle(hackable), kErrorSuccess);
+}
+
+}  // namespace
+}  // namespace talv::test

@@ -3,6 +3,7 @@
 // the original's blocks and those ranges read again is the CRC of a plain read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -46,19 +47,32 @@ TEST(WriteRecorder, RangesCoverEveryChangeAndGiveThePlainCrc) {
         ASSERT_FALSE(recorder.written().empty());
 
         const std::vector<std::uint8_t> built = read_file(disc.paths.hackable);
-        std::vector<bool> written(built.size(), false);
-        for (const WrittenRange& range : recorder.written()) {
-            for (std::uint64_t at = range.offset; at < range.offset + range.length && at < built.size();
-                 ++at) {
-                written[at] = true;
+        // The gaps between the noted ranges, merged, must hold the original's bytes (zeros
+        // past its end).
+        std::vector<WrittenRange> ranges = recorder.written();
+        std::sort(ranges.begin(), ranges.end(), [](const WrittenRange& x, const WrittenRange& y) {
+            return x.offset < y.offset;
+        });
+        std::size_t missed = 0;  // gaps that differ
+        auto check_gap = [&](std::uint64_t from, std::uint64_t to) {
+            to = std::min<std::uint64_t>(to, built.size());
+            const std::uint64_t kept = std::clamp<std::uint64_t>(original.size(), from, to);
+            if (!std::equal(built.begin() + static_cast<std::ptrdiff_t>(from),
+                            built.begin() + static_cast<std::ptrdiff_t>(kept),
+                            original.begin() + static_cast<std::ptrdiff_t>(from)) ||
+                std::any_of(built.begin() + static_cast<std::ptrdiff_t>(kept),
+                            built.begin() + static_cast<std::ptrdiff_t>(to),
+                            [](std::uint8_t b) { return b != 0; })) {
+                ++missed;
             }
+        };
+        std::uint64_t covered = 0;  // every byte before this is inside a range or checked
+        for (const WrittenRange& range : ranges) {
+            if (range.offset > covered) check_gap(covered, range.offset);
+            covered = std::max(covered, range.offset + range.length);
         }
-        std::size_t missed = 0;
-        for (std::size_t at = 0; at < built.size(); ++at) {
-            const std::uint8_t before = at < original.size() ? original[at] : 0;
-            if (!written[at] && built[at] != before) ++missed;
-        }
-        EXPECT_EQ(missed, 0u) << "bytes changed outside every noted range";
+        check_gap(covered, built.size());
+        EXPECT_EQ(missed, 0u) << "gaps between the noted ranges that changed";
         EXPECT_EQ(rebuilt_crc32(table, built, recorder.written()), file_crc32(disc.paths.hackable));
 
         ScopedCurrentDir cwd(disc.paths.work);

@@ -1,5 +1,7 @@
 #include "platform.h"
 
+#include <cstring>
+
 namespace talv {
 
 namespace {
@@ -7,6 +9,11 @@ Platform* g_pPlatform = nullptr;
 }
 
 Platform& platform() { return g_pPlatform != nullptr ? *g_pPlatform : system_platform(); }
+
+void Platform::store_to_view(std::uint8_t* view, std::size_t at,
+                             std::span<const std::uint8_t> bytes) {
+    if (!bytes.empty()) std::memcpy(view + at, bytes.data(), bytes.size());
+}
 
 PlatformOverride::PlatformOverride(Platform& replacement) : m_previous(g_pPlatform) {
     g_pPlatform = &replacement;

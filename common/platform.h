@@ -88,6 +88,15 @@ public:
     [[nodiscard]] virtual WinError map_view(Handle mapping, Access access, std::uint64_t offset,
                                             std::size_t length, std::uint8_t*& view) = 0;
 
+    // Puts bytes into a read-write view at `at` bytes from its start, as a copy into the view
+    // would: afterwards the view, every other view of the file and the file read them. A
+    // backend may write them through the file instead, so no page of the view is faulted in
+    // for writing (the POSIX one does; views of Windows are not coherent with WriteFile, so its
+    // backend copies). Never fails: where that write fails, the bytes are stored into the view,
+    // and a fault there ends the run as any fault in a view does.
+    virtual void store_to_view(std::uint8_t* view, std::size_t at,
+                               std::span<const std::uint8_t> bytes);
+
     // Writes the whole view's dirty bytes to the file.
     [[nodiscard]] virtual WinError flush_view(std::uint8_t* view) = 0;
 
@@ -141,6 +150,10 @@ void prepare_standard_streams();
 // pages where the system offers them, so touching it first costs a fault per 2 MB, not per
 // 4 KB. Changes no byte; does nothing where there is no such hint.
 void advise_huge_pages(std::span<std::uint8_t> memory);
+
+// The processors this process may run on (its affinity, e.g. under taskset), at least 1: what
+// a job split over threads should size itself to.
+[[nodiscard]] unsigned usable_processor_count();
 
 // Routes platform() to another backend while it lives (for fault injection in tests).
 class PlatformOverride {
@@ -200,6 +213,10 @@ public:
     [[nodiscard]] WinError map_view(Handle mapping, Access access, std::uint64_t offset,
                                     std::size_t length, std::uint8_t*& view) override {
         return m_inner.map_view(mapping, access, offset, length, view);
+    }
+    void store_to_view(std::uint8_t* view, std::size_t at,
+                       std::span<const std::uint8_t> bytes) override {
+        m_inner.store_to_view(view, at, bytes);
     }
     [[nodiscard]] WinError flush_view(std::uint8_t* view) override {
         return m_inner.flush_view(view);

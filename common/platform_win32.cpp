@@ -642,6 +642,17 @@ Platform& system_platform() {
 // Large pages need a privilege a translator's account does not hold: no hint to give.
 void advise_huge_pages(std::span<std::uint8_t> memory) { (void)memory; }
 
+unsigned usable_processor_count() {
+    DWORD_PTR process = 0;
+    DWORD_PTR system = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) == 0 || process == 0) {
+        return 1;
+    }
+    unsigned count = 0;
+    for (; process != 0; process &= process - 1) ++count;
+    return count;
+}
+
 // A broken pipe raises no signal here, and handles are not numbered like descriptors.
 void prepare_standard_streams() {}
 

@@ -85,6 +85,7 @@ struct ViewEntry {
     std::size_t length;  // munmap needs it
     std::uint64_t offset;
     std::string path;
+    int fd = -1;  // a read-write view's own duplicate of its file, for store_to_view; else -1
 };
 
 // --- posix_faults.cpp
@@ -110,6 +111,8 @@ public:
                                           Handle& mapping) override;
     [[nodiscard]] WinError map_view(Handle mapping, Access access, std::uint64_t offset,
                                     std::size_t length, std::uint8_t*& view) override;
+    void store_to_view(std::uint8_t* view, std::size_t at,
+                       std::span<const std::uint8_t> bytes) override;
     [[nodiscard]] WinError flush_view(std::uint8_t* view) override;
     [[nodiscard]] WinError unmap_view(std::uint8_t* view) override;
     [[nodiscard]] WinError close_handle(Handle handle) override;

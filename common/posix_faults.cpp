@@ -76,7 +76,10 @@ bool PosixPlatform::find_view(const void* address, std::string& path,
 }
 
 void PosixPlatform::release_everything() {
-    for (const auto& [base, view] : m_views) ::munmap(base, view.length);
+    for (const auto& [base, view] : m_views) {
+        ::munmap(base, view.length);
+        if (view.fd >= 0) ::close(view.fd);
+    }
     for (const auto& [handle, file] : m_files) ::close(file.fd);
     for (const auto& [handle, mapping] : m_mappings) ::close(mapping.fd);
     m_views.clear();

@@ -200,8 +200,31 @@ WinError PosixPlatform::map_view(Handle mapping, Access access, std::uint64_t of
         ::mmap(nullptr, length, protection, MAP_SHARED, entry.fd, static_cast<off_t>(offset));
     if (base == MAP_FAILED) return code_of(errno);
     view = static_cast<std::uint8_t*>(base);
-    m_views[view] = {length, offset, entry.path};
+    // The view may outlive its mapping handle, as on Windows, so it keeps a file of its own to
+    // write through; without one, store_to_view stores into the pages.
+    const int write_fd =
+        access == Access::ReadWrite ? ::fcntl(entry.fd, F_DUPFD_CLOEXEC, 0) : -1;
+    m_views[view] = {length, offset, entry.path, write_fd};
     return kErrorSuccess;
+}
+
+// A pwrite goes into the page cache the view shares, without a write fault per page.
+void PosixPlatform::store_to_view(std::uint8_t* view, std::size_t at,
+                                  std::span<const std::uint8_t> bytes) {
+    const auto it = m_views.find(view);
+    std::size_t done = 0;
+    if (it != m_views.end() && it->second.fd >= 0 && at <= it->second.length &&
+        bytes.size() <= it->second.length - at) {
+        const off_t start = static_cast<off_t>(it->second.offset + at);
+        while (done < bytes.size()) {
+            const ssize_t part = ::pwrite(it->second.fd, bytes.data() + done, bytes.size() - done,
+                                          start + static_cast<off_t>(done));
+            if (part < 0 && errno == EINTR) continue;
+            if (part <= 0) break;
+            done += static_cast<std::size_t>(part);
+        }
+    }
+    Platform::store_to_view(view, at + done, bytes.subspan(done));
 }
 
 WinError PosixPlatform::flush_view(std::uint8_t* view) {
@@ -216,6 +239,7 @@ WinError PosixPlatform::unmap_view(std::uint8_t* view) {
     const auto it = m_views.find(view);
     if (it == m_views.end()) return kErrorInvalidAddress;
     if (::munmap(view, it->second.length) != 0) return code_of(errno);
+    if (it->second.fd >= 0) ::close(it->second.fd);
     m_views.erase(it);
     return kErrorSuccess;
 }

@@ -1,5 +1,6 @@
 // POSIX backend: child processes and the standard streams.
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -8,10 +9,12 @@
 #include <sys/prctl.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "posix_backend.h"
 
@@ -182,5 +185,17 @@ void prepare_standard_streams() {
 }
 
 WinError standard_output_error() { return errno != 0 ? posix::code_of(errno) : kErrorWriteFault; }
+
+unsigned usable_processor_count() {
+#if defined(__linux__)
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int count = CPU_COUNT(&set);
+        if (count > 0) return static_cast<unsigned>(count);
+    }
+#endif
+    return std::max(std::thread::hardware_concurrency(), 1u);  // 0 when the machine does not say
+}
 
 }  // namespace talv

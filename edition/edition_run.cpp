@@ -17,6 +17,7 @@
 #include "original_check.h"
 #include "patch/driver/command_line.h"
 #include "track_crc.h"
+#include "write_recorder.h"
 #include "xdelta.h"
 
 namespace talv {
@@ -32,6 +33,7 @@ struct EditionRun {
     const EditionHooks& hooks;
     std::uint32_t nOriginalCrc = 0;
     std::uint64_t nOriginalSize = 0;
+    BlockCrcs original_blocks;  // step 1's, so step 5 reads again only what step 4 wrote
 
     void at_step(int step) const {
         if (hooks.at_step) hooks.at_step(step);
@@ -215,10 +217,11 @@ StepResult remove_old_patch(const EditionRun& run) {
 
 int run_edition(const EditionOptions& options, const HeldOriginal& original,
                 const EditionHooks& hooks) {
-    EditionRun run{options, original, hooks};
+    EditionRun run{options, original, hooks, 0, 0, {}};
     out_printf("Step 1: the original track.\n");
     if (original.code() != kErrorSuccess) return stop(1, "the original track", original.refusal());
-    const StepResult first = check_original_track(original.file(), run.nOriginalCrc);
+    const StepResult first =
+        check_original_track(original.file(), run.nOriginalCrc, run.original_blocks);
     if (first.stopped()) return stop(1, "the original track", first);
     if (platform().get_file_size(original.file(), run.nOriginalSize) != kErrorSuccess) {
         run.nOriginalSize = 0;  // only the room check uses it, with the edition's size beside
@@ -244,13 +247,21 @@ int run_edition(const EditionOptions& options, const HeldOriginal& original,
 
     run.at_step(4);
     out_printf("\nStep 4: the patch run, then the remix.\n\n");
-    const StepResult patched = patch_run(run);
-    if (patched.stopped()) return stop_and_discard(draft, 4, "the patch run", patched);
-    const StepResult remixed = remix_run(run);
-    if (remixed.stopped()) return stop_and_discard(draft, 4, "the remix", remixed);
+    // Every range the two programs write into the draft is noted on the way to the system.
+    WriteRecorder recorder(platform(), kEditionDraftPath);
+    {
+        const PlatformOverride noting(recorder);
+        const StepResult patched = patch_run(run);
+        if (patched.stopped()) return stop_and_discard(draft, 4, "the patch run", patched);
+        const StepResult remixed = remix_run(run);
+        if (remixed.stopped()) return stop_and_discard(draft, 4, "the remix", remixed);
+    }
 
     run.at_step(5);
-    const TrackFigures edition = measure_track(kEditionDraftPath);
+    const TrackFigures edition =
+        recorder.anywhere()
+            ? measure_track(kEditionDraftPath)
+            : measure_rebuilt_track(kEditionDraftPath, run.original_blocks, recorder.written());
     if (edition.code != kErrorSuccess) {
         return stop_and_discard(
             draft, 5, "the built track",

@@ -49,8 +49,10 @@ void say_code_words(std::int32_t result) {
                                                               : kFirstFile;
     const std::uint32_t granularity = platform().allocation_granularity();
     RowSources held;
+    // Only the padded size is used: the work buffer is never written.
     const RebuiltRow rebuilt = rebuild_row({row, row_number, check.mode, check.original.mapping(),
-                                            granularity, check.work, check.frame_sizes},
+                                            granularity, check.work, check.frame_sizes,
+                                            RowOutput::kSizesOnly},
                                            held);
     switch (rebuilt.failed) {
         case RebuildStep::None:

@@ -119,6 +119,11 @@ StepResult original_unreadable(WinError code) {
 }
 
 StepResult check_original_track(Handle held, std::uint32_t& crc) {
+    BlockCrcs blocks;
+    return check_original_track(held, crc, blocks);
+}
+
+StepResult check_original_track(Handle held, std::uint32_t& crc, BlockCrcs& blocks) {
     MappedFile track;
     const MappedFile::Opened opened = track.open_held(held);
     const MappedFile::Step failed = opened.failed;
@@ -156,7 +161,9 @@ StepResult check_original_track(Handle held, std::uint32_t& crc) {
     }
     const PlaceComparison places = compare_places(bytes.first(kOriginalTrackBytes));
     if (places.differ != 0) return content_refused(places);
-    crc = track_crc32(bytes.first(kOriginalTrackBytes));
+    // One pass gives the block table and, joined, the very CRC of a plain read.
+    blocks = block_crcs(bytes.first(kOriginalTrackBytes));
+    crc = joined_crc32(blocks);
     out_printf("Original track: %llu bytes, CRC32 %08x.\n", static_cast<ull>(kOriginalTrackBytes),
                crc);
     return {};

@@ -1,6 +1,8 @@
 // Step 1: the original track must be the 2048-byte-sector data track the kit was made for.
 #pragma once
 
+#include "track_crc.h"
+
 #include <cstdint>
 
 #include "common/platform.h"
@@ -17,6 +19,8 @@ inline constexpr std::uint64_t kRawSectorBytes = 2352;
 // track it refuses and a note for one with a zero postgap, and takes its CRC32 into crc. Reads
 // the file that `held` holds (Platform::hold_file), never the name again.
 [[nodiscard]] StepResult check_original_track(Handle held, std::uint32_t& crc);
+// The same, leaving the CRC of each block of the track's kOriginalTrackBytes in `blocks` too.
+[[nodiscard]] StepResult check_original_track(Handle held, std::uint32_t& crc, BlockCrcs& blocks);
 
 // Why the original cannot be read; a missing track or folder is named with the folder the run
 // is in, and where to run instead.

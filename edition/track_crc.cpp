@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "common/mapped_file.h"
+#include "common/platform.h"
 
 namespace talv {
 
@@ -83,8 +84,8 @@ std::span<const std::uint8_t> block_of(std::span<const std::uint8_t> bytes,
 }  // namespace
 
 unsigned crc_thread_count() {
-    // 0 when the machine does not say.
-    return std::clamp(std::thread::hardware_concurrency(), 1u, kMaxCrcThreads);
+    // The processors this process may use, not the machine's: under taskset -c 0,1 that is 2.
+    return std::clamp(usable_processor_count(), 1u, kMaxCrcThreads);
 }
 
 std::uint32_t track_crc32(std::span<const std::uint8_t> bytes, unsigned threads) {
@@ -163,6 +164,16 @@ TrackFigures measure_track(const char* path) {
         return {opened.code != kErrorSuccess ? opened.code : kErrorFileInvalid, 0, 0};
     }
     return {kErrorSuccess, track.bytes().size(), track_crc32(track.bytes())};
+}
+
+TrackFigures measure_rebuilt_track(const char* path, const BlockCrcs& original,
+                                   std::span<const WrittenRange> written) {
+    MappedFile track;
+    const MappedFile::Opened opened = track.open(path);
+    if (opened.failed != MappedFile::Step::None) {
+        return {opened.code != kErrorSuccess ? opened.code : kErrorFileInvalid, 0, 0};
+    }
+    return {kErrorSuccess, track.bytes().size(), rebuilt_crc32(original, track.bytes(), written)};
 }
 
 }  // namespace talv

@@ -15,7 +15,8 @@
 
 namespace talv {
 
-// Threads a CRC runs on: the machine's cores, at most 8 (memory reads saturate before that).
+// Threads a CRC runs on: the processors this process may use, at most 8 (memory reads
+// saturate before that).
 [[nodiscard]] unsigned crc_thread_count();
 
 // zlib's crc32 of the bytes, on up to `threads` threads (1: this thread alone).
@@ -64,5 +65,10 @@ struct TrackFigures {
 
 // Maps a whole track read-only through the platform seam and takes its size and CRC32.
 [[nodiscard]] TrackFigures measure_track(const char* path);
+
+// The same for a track built from the one `original` was taken of, where only `written` was
+// written since (rebuilt_crc32): the figures a plain measure_track gives.
+[[nodiscard]] TrackFigures measure_rebuilt_track(const char* path, const BlockCrcs& original,
+                                                 std::span<const WrittenRange> written);
 
 }  // namespace talv

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 
 namespace talv {
@@ -20,6 +21,15 @@ inline constexpr std::size_t kComparedPageSize = 4096;
 // pages stored to.
 inline constexpr std::size_t kMaxUncheckedPages = 256;  // 1 MB between comparisons
 std::size_t copy_changed_pages(std::span<std::uint8_t> target, std::span<const std::uint8_t> source);
+
+// Where copy_changed_pages puts what it stores: `bytes` at `at` bytes into the target. Pages
+// stored one after the other come in one call.
+using PageStore = std::function<void(std::size_t at, std::span<const std::uint8_t> bytes)>;
+
+// The same, the stores made by `store` (e.g. written through the file the target views), the
+// target only read.
+std::size_t copy_changed_pages(std::span<std::uint8_t> target, std::span<const std::uint8_t> source,
+                               const PageStore& store);
 
 // Sets every byte of target to 0, storing only into the pages that hold a byte that is not.
 // Returns the number of pages stored to.

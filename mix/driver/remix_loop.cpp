@@ -61,8 +61,16 @@ struct RemixLoop {
                                             iso_address, padded.size())) {
         return code;
     }
-    // A re-run with unchanged inputs then dirties no page of the video.
-    (void)copy_changed_pages({hackable.region(), padded.size()}, padded);
+    // A re-run with unchanged inputs then dirties no page of the video. What differs goes in
+    // through the seam, which may write it through the file rather than fault in every page.
+    Platform& os = platform();
+    std::uint8_t* const view = hackable.hackable_view();
+    const std::size_t region_at = hackable.misalignment();
+    (void)copy_changed_pages(
+        {hackable.region(), padded.size()}, padded,
+        [&os, view, region_at](std::size_t at, std::span<const std::uint8_t> bytes) {
+            os.store_to_view(view, region_at + at, bytes);
+        });
     return hackable.finish(true);
 }
 
@@ -102,9 +110,13 @@ struct RemixLoop {
 [[nodiscard]] std::int32_t remix_row(RemixRun& run, RemixLoop& loop, VideoRecord& row,
                        std::int32_t row_number) {
     RowSources held;
+    // The stream's bytes go to the track or to a .vid file; a dry run without .vid files
+    // needs its sizes alone.
+    const bool bytes_used = run.options.bWriteVideos != 0 || run.options.bWriteVidFiles != 0;
     const RebuiltRow rebuilt =
         rebuild_row({row, row_number, selected_merge_mode(run.options), loop.original_mapping,
-                     run.nAllocationGranularity, loop.work, run.frame_sizes},
+                     run.nAllocationGranularity, loop.work, run.frame_sizes,
+                     bytes_used ? RowOutput::kStore : RowOutput::kSizesOnly},
                     held);
     if (rebuilt.result != kRowDone) return rebuilt.result;
     if (std::int32_t result = store_video(run, loop, row, rebuilt)) return result;

@@ -104,12 +104,12 @@ RebuiltRow rebuild_row(const RowRebuildInput& in, RowSources& held) {
         in.work,
         {video, held.first_mix.bytes(),
          use_second ? held.second_mix.bytes() : std::span<const std::uint8_t>(),
-         static_cast<std::int32_t>(row.frames), in.mode},
+         static_cast<std::int32_t>(row.frames), in.mode, in.output},
         in.frame_sizes);
     if (merged.frames <= 0) return stopped(kRowFailed, RebuildStep::Video);
     std::uint8_t* const work_start = in.work.data();
     std::uint8_t* const padded_end =
-        pad_video_stream(work_start, work_start + in.work.size(), merged.stream_end);
+        pad_video_stream(work_start, work_start + in.work.size(), merged.stream_end, in.output);
     if (padded_end == nullptr) return stopped(kRowFailed, RebuildStep::Video);
     return {kRowDone, RebuildStep::None, true, merged.frames,
             static_cast<std::uint32_t>(merged.stream_end - work_start),

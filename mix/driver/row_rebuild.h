@@ -33,6 +33,9 @@ struct RowRebuildInput {
     std::uint32_t granularity;     // of the original's mapping
     std::span<std::uint8_t> work;  // empty when it could not be had
     FrameSizes& frame_sizes;       // left with the rebuilt frames' sizes
+    // kSizesOnly for a run that uses the sizes alone (a dry run, the input check): the work
+    // buffer is left untouched.
+    RowOutput output = RowOutput::kStore;
 };
 
 // The step that stopped a rebuild, so that a caller can tell which file to blame.

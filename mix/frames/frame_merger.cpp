@@ -48,7 +48,7 @@ void prefetch_next(std::span<const std::uint8_t> data, std::size_t next, std::si
     return true;
 }
 
-[[nodiscard]] bool read_mix_frame(MixReader& mix, std::int32_t index) {
+[[nodiscard]] bool read_mix_frame(MixReader& mix, std::int32_t index, bool rows_copied) {
     const std::size_t at =
         kMixSectionListOffset + kMixFrameEntriesSize * static_cast<std::size_t>(index);
     MixFrameSections sections;
@@ -77,7 +77,7 @@ void prefetch_next(std::span<const std::uint8_t> data, std::size_t next, std::si
     if (end == nullptr) return false;
     // May point past the file; the next frame's check catches that.
     mix.next += std::size_t{sections.size[0]} + sections.size[1] + sections.size[2];
-    prefetch_next(mix.file, mix.next, sections.size[0]);
+    if (rows_copied) prefetch_next(mix.file, mix.next, sections.size[0]);
     return true;
 }
 
@@ -140,6 +140,7 @@ int first_rows_needed(MergeMode mode) {
 // What one merge reads from, frame after frame.
 struct MergeInputs {
     MergeMode mode;
+    RowOutput output;
     std::span<const std::uint8_t> video;
     MixReader first;
     MixReader second;
@@ -156,22 +157,29 @@ struct MergeInputs {
 
 // Steps to frame `index` of every file the mode reads, checking each.
 [[nodiscard]] bool read_frame_inputs(MergeInputs& in, std::int32_t index) {
-    if (!read_mix_frame(in.first, index)) return false;
-    if (in.mode == MergeMode::kSecondMix && !read_mix_frame(in.second, index)) return false;
-    return read_track_frame(in.video, in.track_at, in.track, in.mode == MergeMode::kSubsOnly);
+    // Sizes alone read the chunks' ends, not their rows: fetching whole frames would cost more
+    // bandwidth than the waits it saves.
+    const bool store = in.output == RowOutput::kStore;
+    if (!read_mix_frame(in.first, index, store)) return false;
+    if (in.mode == MergeMode::kSecondMix && !read_mix_frame(in.second, index, store)) {
+        return false;
+    }
+    return read_track_frame(in.video, in.track_at, in.track,
+                            store && in.mode == MergeMode::kSubsOnly);
 }
 
 [[nodiscard]] std::uint8_t* merge_frame_rows(const MergeInputs& in, std::uint8_t* picture,
                                              std::uint8_t* work_end) {
     switch (in.mode) {
     case MergeMode::kSubsOnly:
-        return merge_subs_only_frame(picture, work_end, in.track.rows, in.first.rows);
+        return merge_subs_only_frame(picture, work_end, in.track.rows, in.first.rows, in.output);
     case MergeMode::kSecondMix:
-        return merge_second_mix_frame(picture, work_end, in.first.rows, in.second.rows);
+        return merge_second_mix_frame(picture, work_end, in.first.rows, in.second.rows,
+                                      in.output);
     case MergeMode::kMixOnly:
         break;
     }
-    return merge_mix_only_frame(picture, work_end, in.first.rows);
+    return merge_mix_only_frame(picture, work_end, in.first.rows, in.output);
 }
 
 // Writes frame `index` at `out`: header, picture rows, the track frame's sound. Returns the
@@ -193,13 +201,16 @@ struct MergeInputs {
                    index, static_cast<unsigned>(picture_size));
         return nullptr;
     }
-    put_le16(out, static_cast<std::uint16_t>(picture_size));
-    put_le16(out + 2, in.track.sound_size);
+    const bool store = in.output == RowOutput::kStore;
+    if (store) {
+        put_le16(out, static_cast<std::uint16_t>(picture_size));
+        put_le16(out + 2, in.track.sound_size);
+    }
     if (in.track.sound_size > static_cast<std::size_t>(work_end - rows_end)) {
         out_printf("No buffer space for merged sound data!\nAborting!\n");
         return nullptr;
     }
-    std::memcpy(rows_end, in.track.sound, in.track.sound_size);
+    if (store) std::memcpy(rows_end, in.track.sound, in.track.sound_size);
     return rows_end + in.track.sound_size;
 }
 
@@ -212,8 +223,8 @@ MergedVideo merge_video_frames(std::span<std::uint8_t> work, const MergeSources&
         out_printf("Video table gives %d frames for this video!\nAborting!\n", frames);
         return {};
     }
-    MergeInputs in{sources.mode, sources.video, {sources.mix1, "1st"}, {sources.mix2, "2nd"},
-                   0, {}};
+    MergeInputs in{sources.mode, sources.output, sources.video, {sources.mix1, "1st"},
+                   {sources.mix2, "2nd"}, 0, {}};
     if (!open_inputs(in, frames)) return {};
     if (!sizes.allocate(frames)) return {};
 

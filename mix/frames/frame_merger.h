@@ -20,6 +20,11 @@ inline constexpr int kSubsOnlyRowsNeeded = 2;             // -m1: the subtitle r
 inline constexpr int kSecondMixFirstRowsNeeded = 11;      // -m2: rows 0 to 10 of talvNN.mix
 inline constexpr int kSecondMixSubsRowsNeeded = 2;        // -m2: the subtitle rows of subsNN.mix
 
+// What a rebuild leaves in the work buffer: the stream, or (kSizesOnly, for a run that only
+// needs the sizes) nothing at all. Every check, message, size and returned pointer is the
+// same either way; kSizesOnly stores no byte, so the buffer's pages are never touched.
+enum class RowOutput { kStore, kSizesOnly };
+
 // What one video is rebuilt from.
 struct MergeSources {
     std::span<const std::uint8_t> video;  // the video in the original track, to its window's end
@@ -27,6 +32,7 @@ struct MergeSources {
     std::span<const std::uint8_t> mix2;   // the whole 2nd MIX file; empty unless kSecondMix
     std::int32_t frames;                  // the video table's frame count
     MergeMode mode;
+    RowOutput output = RowOutput::kStore;
 };
 
 // The rebuilt stream runs from the work buffer's start to stream_end; after a failure (one
@@ -46,29 +52,35 @@ struct MergedVideo {
 
 // One 0xFFFF chunk: the 1033 frame bits of `first` (track row 0), then every bit of `second`.
 [[nodiscard]] std::uint8_t* merge_jpeg_row(const std::uint8_t* first, const std::uint8_t* second,
-                                           std::uint8_t* out, std::uint8_t* out_end);
+                                           std::uint8_t* out, std::uint8_t* out_end,
+                                           RowOutput output = RowOutput::kStore);
 
 // Mode -m1: track rows 0+1 merged, track rows 2 to 11, then the subs-only MIX rows 0 and 1.
 [[nodiscard]] std::uint8_t* merge_subs_only_frame(std::uint8_t* out, std::uint8_t* out_end,
                                                   const ChunkPointers& track,
-                                                  const ChunkPointers& mix);
+                                                  const ChunkPointers& mix,
+                                                  RowOutput output = RowOutput::kStore);
 
 // Mode -m2: 1st MIX rows 0 to 10, then the 2nd MIX rows 0 and 1.
 [[nodiscard]] std::uint8_t* merge_second_mix_frame(std::uint8_t* out, std::uint8_t* out_end,
                                                    const ChunkPointers& mix1,
-                                                   const ChunkPointers& mix2);
+                                                   const ChunkPointers& mix2,
+                                                   RowOutput output = RowOutput::kStore);
 
 // Mode -m0: the 1st MIX file's rows 0 to 12, unchanged.
 [[nodiscard]] std::uint8_t* merge_mix_only_frame(std::uint8_t* out, std::uint8_t* out_end,
-                                                 const ChunkPointers& mix);
+                                                 const ChunkPointers& mix,
+                                                 RowOutput output = RowOutput::kStore);
 
 // The subtitle-row rule: length fields adding up to 140 (16-bit) give `b` twice, else a, b.
 [[nodiscard]] std::uint8_t* copy_subtitle_rows(const std::uint8_t* a, const std::uint8_t* b,
-                                               std::uint8_t* out, std::uint8_t* out_end);
+                                               std::uint8_t* out, std::uint8_t* out_end,
+                                               RowOutput output = RowOutput::kStore);
 
 // Pads the stream [work_start, stream_end) with 0x00 to a whole number of sectors. Returns the
 // padded end, or nullptr with "No buffer space for padding the merged video!\nAborting!\n".
 [[nodiscard]] std::uint8_t* pad_video_stream(std::uint8_t* work_start, std::uint8_t* work_end,
-                                             std::uint8_t* stream_end);
+                                             std::uint8_t* stream_end,
+                                             RowOutput output = RowOutput::kStore);
 
 }  // namespace talv

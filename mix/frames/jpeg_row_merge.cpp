@@ -108,7 +108,7 @@ std::size_t repack_row_bits(const std::uint8_t* in, std::int32_t n, std::uint8_t
 }  // namespace
 
 std::uint8_t* merge_jpeg_row(const std::uint8_t* first, const std::uint8_t* second,
-                             std::uint8_t* out, std::uint8_t* out_end) {
+                             std::uint8_t* out, std::uint8_t* out_end, RowOutput output) {
     if (chunk_type(first) != kChunkTypeFirstRow) {
         out_printf("merge_jpeg_row - 1st line of data is wrong type!\n");
         return nullptr;
@@ -132,13 +132,21 @@ std::uint8_t* merge_jpeg_row(const std::uint8_t* first, const std::uint8_t* seco
         return 2 + length + (length & 1) + kChunkTrailerSize;              // even, with trailer
     };
     std::size_t needed = chunk_bytes(2 * static_cast<std::size_t>(n));
-    if (room < needed) {
+    if (room < needed || output == RowOutput::kSizesOnly) {
         unsigned carry = first_carry;
         needed = chunk_bytes(repack_row_bits<false>(data, n, nullptr, carry));
     }
     if (room < needed) {
         out_printf("No buffer space for merged picture data!\nAborting!\n");
         return nullptr;
+    }
+    if (output == RowOutput::kSizesOnly) {
+        // The length field the store below would write: all but the type and the trailer.
+        if (needed - 2 - kChunkTrailerSize > 0xFFFF) {
+            out_printf("merge_jpeg_row - merged line of data is too long!\n");
+            return nullptr;
+        }
+        return out + needed;
     }
 
     out[0] = 0xFF;

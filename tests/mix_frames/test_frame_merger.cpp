@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <span>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -339,6 +341,44 @@ TEST_F(FrameMerger, WorkBufferRoomIsCheckedBeforeEveryRowAndTheSound) {
             EXPECT_EQ(run.result, -1);
             EXPECT_EQ(run.output, expected);
         }
+    }
+}
+
+// A merge for sizes alone stores nothing, yet ends, fails and sizes every frame as the merge
+// that stores: for each mode, at every room, and for each fault.
+TEST_F(FrameMerger, SizesOnlyMatchTheStoringMergeAndWriteNothing) {
+    auto expect_alike = [](const MergeFixture& f, std::size_t room, int frames) {
+        FrameSizes stored_sizes;
+        FrameSizes counted_sizes;
+        const MergeRun stored = run_merge(stored_sizes, f, room, frames);
+        const MergeRun counted = run_merge(counted_sizes, f, room, frames, nullptr, nullptr,
+                                           nullptr, RowOutput::kSizesOnly);
+        EXPECT_EQ(counted.result, stored.result);
+        EXPECT_EQ(counted.output, stored.output);
+        EXPECT_EQ(counted.end_cleared, stored.end_cleared);
+        EXPECT_EQ(counted.stream.size(), stored.stream.size());
+        const auto as_vector = [](std::span<const std::uint32_t> v) {
+            return std::vector<std::uint32_t>(v.begin(), v.end());
+        };
+        EXPECT_EQ(as_vector(counted_sizes.view()), as_vector(stored_sizes.view()));
+        EXPECT_EQ(std::count(counted.work.begin(), counted.work.end(), 0xEE),
+                  static_cast<std::ptrdiff_t>(counted.work.size()))
+            << "a byte of the work buffer was written";
+    };
+    for (Mode mode : {Mode::m0, Mode::m1, Mode::m2}) {
+        SCOPED_TRACE(mode_name(mode));
+        const MergeFixture f(mode, 2);
+        const std::size_t whole = f.expected_stream().size();
+        for (std::size_t room = 0; room <= whole + 64; ++room) {
+            SCOPED_TRACE(room);
+            expect_alike(f, room, -1);
+        }
+    }
+    for (const FaultCase& c : fault_cases()) {
+        SCOPED_TRACE(c.name);
+        MergeFixture f(c.mode, 2);
+        c.fault(f);
+        expect_alike(f, test::kAmpleRoom, c.frames);
     }
 }
 

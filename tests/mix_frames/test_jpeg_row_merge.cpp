@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -31,10 +33,12 @@ struct Merged {
     bool ok;
 };
 
-Merged merge(const Bytes& first, const Bytes& second, std::size_t room = 0x30000) {
+Merged merge(const Bytes& first, const Bytes& second, std::size_t room = 0x30000,
+             RowOutput output = RowOutput::kStore) {
     Bytes out(room + 16, 0xEE);  // 16 guard bytes past out_end
     OutputCapture capture;
-    std::uint8_t* end = merge_jpeg_row(first.data(), second.data(), out.data(), out.data() + room);
+    std::uint8_t* end =
+        merge_jpeg_row(first.data(), second.data(), out.data(), out.data() + room, output);
     for (std::size_t i = room; i < out.size(); ++i) EXPECT_EQ(out[i], 0xEE) << "guard " << i;
     Merged result{{}, capture.text(), end != nullptr};
     if (end != nullptr) result.bytes.assign(out.data(), end);
@@ -207,6 +211,33 @@ TEST(MergeJpegRow, RowTooLongForItsLengthFieldFails) {
     const Merged merged = merge(first_row(0), second, 0x40000);
     EXPECT_FALSE(merged.ok);
     EXPECT_EQ(merged.output, "merge_jpeg_row - merged line of data is too long!\n");
+}
+
+// Sizes alone: the same end and the same refusals as the store, near the length field's limit
+// and at every room around the row's size, with no byte written.
+TEST(MergeJpegRow, SizesOnlyEndWhereTheStoreEnds) {
+    // 3 bytes out per pair after 132 of the rest: the length field overflows past 21801 pairs.
+    for (int pairs : {10, 21800, 21801, 21802, 30000}) {
+        SCOPED_TRACE(pairs);
+        Bytes raw;
+        for (int i = 0; i < pairs; ++i) {
+            raw.push_back(0x01);
+            raw.push_back(0xFE);
+        }
+        const Bytes second = standin::make_chunk(0xFFF8, raw);
+        const Merged stored = merge(first_row(0), second, 0x40000);
+        const std::size_t whole = stored.ok ? stored.bytes.size() : 0x40000;
+        for (std::size_t room : {whole - 1, whole, std::size_t{0x40000}}) {
+            SCOPED_TRACE(room);
+            const Merged by_store = merge(first_row(0), second, room);
+            const Merged by_size = merge(first_row(0), second, room, RowOutput::kSizesOnly);
+            EXPECT_EQ(by_size.ok, by_store.ok);
+            EXPECT_EQ(by_size.output, by_store.output);
+            EXPECT_EQ(by_size.bytes.size(), by_store.bytes.size());
+            EXPECT_EQ(std::count(by_size.bytes.begin(), by_size.bytes.end(), 0xEE),
+                      static_cast<std::ptrdiff_t>(by_size.bytes.size()));
+        }
+    }
 }
 
 }  // namespace

@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #include <algorithm>
 #include <cstdint>
 #include <random>
@@ -9,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/platform.h"
 #include "edition/track_crc.h"
 
 namespace talv::test {
@@ -36,6 +41,30 @@ TEST(TrackCrcThreads, ThreadCountFitsTheMachine) {
     EXPECT_GE(crc_thread_count(), 1u);
     EXPECT_LE(crc_thread_count(), 8u);
 }
+
+#if defined(__linux__)
+// Pinned as taskset pins it, the CRC sizes itself to the processors left to it.
+TEST(TrackCrcThreads, ThreadCountFollowsTheAffinity) {
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    std::vector<int> usable;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &all)) usable.push_back(cpu);
+    }
+    for (std::size_t keep : {std::size_t{1}, std::size_t{2}}) {
+        if (usable.size() < keep) continue;
+        SCOPED_TRACE(keep);
+        cpu_set_t some;
+        CPU_ZERO(&some);
+        for (std::size_t i = 0; i < keep; ++i) CPU_SET(usable[i], &some);
+        ASSERT_EQ(sched_setaffinity(0, sizeof some, &some), 0);
+        EXPECT_EQ(usable_processor_count(), keep);
+        EXPECT_EQ(crc_thread_count(), keep);
+        ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+    }
+    EXPECT_EQ(usable_processor_count(), usable.size());
+}
+#endif
 
 // Sizes around the smallest share a thread gets (256 KiB) and odd ones, on 1 to 64 threads.
 TEST(TrackCrcThreads, EqualsOnePlainPass) {

@@ -108,9 +108,9 @@ StepResult check_inputs(const EditionRun& run) {
     }
     const bool one = checked.files_with_errors == 1;
     return {-1, std::to_string(checked.files_with_errors) + " of " +
-                    std::to_string(checked.files_checked) + " input files " + (one ? "has " : "have ") +
-                    std::to_string(checked.errors) + (checked.errors == 1 ? " error" : " errors") +
-                    " (nothing was written)"};
+                    std::to_string(checked.files_checked) + " input files " +
+                    (one ? "has " : "have ") + std::to_string(checked.errors) +
+                    (checked.errors == 1 ? " error" : " errors") + " (nothing was written)"};
 }
 
 // One edition's size must be free on the drive of english-cd/ before a byte of it is written.

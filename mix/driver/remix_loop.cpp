@@ -55,7 +55,8 @@ struct RemixLoop {
 
 // Writes the padded stream at the row's new place through a write view of its own.
 [[nodiscard]] WinError write_video(Handle hackable_mapping, std::uint32_t granularity,
-                     std::uint32_t iso_address, std::span<const std::uint8_t> padded) {
+                                   std::uint32_t iso_address,
+                                   std::span<const std::uint8_t> padded) {
     TrackView hackable;
     if (WinError code = hackable.map_single(hackable_mapping, Access::ReadWrite, granularity,
                                             iso_address, padded.size())) {
@@ -77,7 +78,7 @@ struct RemixLoop {
 // Records the rebuilt stream in the row, then places it in the row's area, reports and writes
 // it.
 [[nodiscard]] std::int32_t store_video(RemixRun& run, RemixLoop& loop, VideoRecord& row,
-                         const RebuiltRow& rebuilt) {
+                                       const RebuiltRow& rebuilt) {
     const MixOptions& options = run.options;
     row.frames = static_cast<std::uint32_t>(rebuilt.frames);
     row.size = rebuilt.length;

@@ -172,7 +172,9 @@ TEST(InputFault, AnOriginalHeldElsewhereIsReportedAndTheMixFilesAreStillOpened) 
     (void)platform().close_handle(held);
     EXPECT_EQ(run.output,
               "Unable to open the original track \"../english-cd/talvoren02.iso.original\" "
-              "(" + test::kErrorWord + "32: a track is in use by another program), so the MIX files cannot be merged with its videos!\n"
+              "(" + test::kErrorWord +
+                  "32: a track is in use by another program), so the MIX files cannot be merged "
+                  "with its videos!\n"
               "  -> error in ../english-cd/talvoren02.iso.original\n"
               "Processing Video File \"subtitles/subs03.mix\".\n"
               "Unable to open video file for reading!\nAborting!\n"

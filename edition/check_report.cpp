@@ -20,7 +20,8 @@ public:
         bool slideshow_full;
     };
 
-    void issue(const ScriptTokenizer& tokenizer, ScriptIssue kind, const std::uint8_t* at) override {
+    void issue(const ScriptTokenizer& tokenizer, ScriptIssue kind,
+               const std::uint8_t* at) override {
         std::string text = m_capture.take();
         if (!text.empty() && text.back() != '\n') text += '\n';
         if (kind == ScriptIssue::kNoByteOrderMark) {
@@ -37,8 +38,9 @@ public:
 
     void masked_number(const ScriptTokenizer& tokenizer, const char* field, std::uint64_t value,
                        std::uint32_t stored) override {
-        m_messages.push_back({m_capture.take() + masked_number_warning(tokenizer, field, value, stored),
-                              true, false});
+        m_messages.push_back(
+            {m_capture.take() + masked_number_warning(tokenizer, field, value, stored), true,
+             false});
     }
 
     // What the compile printed after its last message: a "Processing" line when it passed.
@@ -127,9 +129,13 @@ void CheckReport::run_script(const char* file, ScriptTokenizer& tokenizer,
         messages = std::move(sink.messages());
     }
     bool any_error = false;
-    for (const ScriptMessages::Message& message : messages) any_error = any_error || !message.warning;
+    for (const ScriptMessages::Message& message : messages) {
+        any_error = any_error || !message.warning;
+    }
     // A failure whose message went past the sink is still shown.
-    if (!passed && !any_error) messages.push_back({rest.empty() ? "(no message)\n" : rest, false, false});
+    if (!passed && !any_error) {
+        messages.push_back({rest.empty() ? "(no message)\n" : rest, false, false});
+    }
 
     FileState& state = file_state(file);
     state.failed = state.failed || !passed || any_error;
@@ -154,7 +160,8 @@ void CheckReport::run_script(const char* file, ScriptTokenizer& tokenizer,
 bool CheckReport::slideshow_full(const char* file) const {
     for (const FileState& state : m_files) {
         if (state.name != file || state.last_entry < 0) continue;
-        for (const Diagnostic& shown : m_entries[static_cast<std::size_t>(state.last_entry)].shown) {
+        const Entry& entry = m_entries[static_cast<std::size_t>(state.last_entry)];
+        for (const Diagnostic& shown : entry.shown) {
             if (shown.slideshow_full) return true;
         }
     }
@@ -177,7 +184,8 @@ InputCheckResult CheckReport::print() const {
                        entry.files.c_str(), kShownPerFile);
         }
         if (entry.errors + entry.warnings == 1) {
-            out_printf("  -> %s in %s\n", entry.errors == 1 ? "error" : "warning", entry.files.c_str());
+            out_printf("  -> %s in %s\n", entry.errors == 1 ? "error" : "warning",
+                       entry.files.c_str());
         } else {
             std::string what;
             if (entry.errors > 0) what = counted(entry.errors, "error");
@@ -186,8 +194,8 @@ InputCheckResult CheckReport::print() const {
             out_printf("  -> %s in %s\n", what.c_str(), entry.files.c_str());
         }
         if (entry.errors > 1 && !said_cascade) {
-            out_printf("  hint: an error can bring on the ones after it in its file: fix the first, "
-                       "then check again.\n");
+            out_printf("  hint: an error can bring on the ones after it in its file: fix the "
+                       "first, then check again.\n");
             said_cascade = true;
         }
     }

@@ -19,7 +19,9 @@ Character decode(const std::uint8_t* at, const std::uint8_t* end) {
     const std::uint8_t lead = *at;
     if (lead < 0x80) return {lead, 1, true};
     std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-    if (length == 0 || lead > 0xF4 || static_cast<std::size_t>(end - at) < length) return {lead, 1, false};
+    if (length == 0 || lead > 0xF4 || static_cast<std::size_t>(end - at) < length) {
+        return {lead, 1, false};
+    }
     std::uint32_t code = lead & (0x7F >> length);
     for (std::size_t i = 1; i < length; ++i) {
         if ((at[i] & 0xC0) != 0x80) return {lead, 1, false};
@@ -77,7 +79,8 @@ std::string stand_in_of(std::uint32_t code) {
     if (code == 0x0153) return "oe";
     if (code >= 0x00C0 && code <= 0x00FF) {
         const char letter = kLatin1Letters[code - 0x00C0];
-        if (letter != 'x' && letter != '/' && letter != 'T' && letter != 't' && letter != 'D' && letter != 'd') {
+        if (letter != 'x' && letter != '/' && letter != 'T' && letter != 't' && letter != 'D' &&
+            letter != 'd') {
             return std::string(1, letter);
         }
     }
@@ -99,24 +102,34 @@ std::size_t column_of(const ScriptTokenizer& t, const std::uint8_t* at) {
     return column;
 }
 
-std::string one_character_hint(const ScriptTokenizer& t, const std::uint8_t* at, const Character& c) {
+std::string one_character_hint(const ScriptTokenizer& t, const std::uint8_t* at,
+                               const Character& c) {
     std::string hint = "  hint: column " + std::to_string(column_of(t, at)) + " holds ";
     if (!c.valid) {
-        return hint + format("the byte 0x%02X", c.code) + ", which is not UTF-8 text: type the character again.\n";
+        return hint + format("the byte 0x%02X", c.code) +
+               ", which is not UTF-8 text: type the character again.\n";
     }
     const NamedCharacter* entry = named(c.code);
     if (entry != nullptr && entry->invisible) {
         hint += std::string(entry->name) + format(" (U+%04X)", c.code);
     } else {
-        hint += "'" + std::string(reinterpret_cast<const char*>(at), c.length) + "'" + format(" (U+%04X", c.code);
+        hint += "'" + std::string(reinterpret_cast<const char*>(at), c.length) + "'" +
+                format(" (U+%04X", c.code);
         hint += entry != nullptr ? ", " + std::string(entry->name) + ")" : ")";
     }
     if (c.code == 0x0009) return hint + ": use spaces (outside braces a tab is an error).\n";
     if (c.code == 0x0000) return hint + ", which editors may not show: delete it.\n";
     const std::string stand_in = stand_in_of(c.code);
-    if (entry != nullptr && entry->stand_in != nullptr && stand_in.empty()) return hint + ": delete it.\n";
-    if (!stand_in.empty()) return hint + ": write " + (stand_in == " " ? "a plain space" : "'" + stand_in + "'") + " instead.\n";
-    if (c.code < 0x80) return hint + ": outside braces only spaces, numbers, {texts} and ; comments may stand.\n";
+    if (entry != nullptr && entry->stand_in != nullptr && stand_in.empty()) {
+        return hint + ": delete it.\n";
+    }
+    if (!stand_in.empty()) {
+        return hint + ": write " + (stand_in == " " ? "a plain space" : "'" + stand_in + "'") +
+               " instead.\n";
+    }
+    if (c.code < 0x80) {
+        return hint + ": outside braces only spaces, numbers, {texts} and ; comments may stand.\n";
+    }
     return hint + ": the game's font has only ASCII; write it in ASCII.\n";
 }
 
@@ -124,12 +137,15 @@ std::string one_character_hint(const ScriptTokenizer& t, const std::uint8_t* at,
 
 std::string byte_order_mark_hint(const std::uint8_t* start, std::size_t size) {
     std::string starts;
-    for (std::size_t i = 0; i < size && i < 3; ++i) starts += format(i == 0 ? "%02X" : " %02X", start[i]);
+    for (std::size_t i = 0; i < size && i < 3; ++i) {
+        starts += format(i == 0 ? "%02X" : " %02X", start[i]);
+    }
     std::string hint =
         "  hint: a script must begin with the UTF-8 byte-order mark, the three bytes EF BB BF";
     if (size == 0) {
         hint += "; this file is empty.\n";
-    } else if (size >= 2 && ((start[0] == 0xFF && start[1] == 0xFE) || (start[0] == 0xFE && start[1] == 0xFF))) {
+    } else if (size >= 2 && ((start[0] == 0xFF && start[1] == 0xFE) ||
+                             (start[0] == 0xFE && start[1] == 0xFF))) {
         hint += "; this file begins with " + starts + ": it is saved as UTF-16.\n";
     } else {
         hint += "; this file begins with " + starts + ".\n";
@@ -140,7 +156,9 @@ std::string byte_order_mark_hint(const std::uint8_t* start, std::size_t size) {
 }
 
 std::string character_hints(const ScriptTokenizer& t, const std::uint8_t* at) {
-    if (at == nullptr || t.pScriptStart == nullptr || at < t.pScriptStart || at >= t.pScriptEnd) return {};
+    if (at == nullptr || t.pScriptStart == nullptr || at < t.pScriptStart || at >= t.pScriptEnd) {
+        return {};
+    }
     const std::uint8_t* const text = t.pTokenText;
     const bool in_text = text != nullptr && at >= text && at < text + t.nTokenLength;
     if (!in_text) return one_character_hint(t, at, decode(at, t.pScriptEnd));
@@ -164,13 +182,16 @@ std::string character_hints(const ScriptTokenizer& t, const std::uint8_t* at) {
 
 std::string masked_number_warning(const ScriptTokenizer& t, const char* field, std::uint64_t value,
                                   std::uint32_t stored) {
-    const std::string number(reinterpret_cast<const char*>(t.pTokenText), static_cast<std::size_t>(t.nTokenLength));
+    const std::string number(reinterpret_cast<const char*>(t.pTokenText),
+                             static_cast<std::size_t>(t.nTokenLength));
     const bool one_byte = value <= 0xFFFFFFFFu;
     std::string text = "Number too large (" + std::string(field) + " " + number + " is stored as " +
                        std::to_string(stored) + ") at line " + std::to_string(t.nScriptLine) +
                        " in file \"" + t.pScriptName + "\"!\n";
-    text += one_byte ? "  hint: the field is one byte (0 to 255): the build keeps the number's low 8 bits without a word.\n"
-                     : "  hint: numbers are read in 32 bits: the build keeps the low 32 bits without a word.\n";
+    text += one_byte ? "  hint: the field is one byte (0 to 255): the build keeps the number's low "
+                       "8 bits without a word.\n"
+                     : "  hint: numbers are read in 32 bits: the build keeps the low 32 bits "
+                       "without a word.\n";
     return text;
 }
 

@@ -11,6 +11,12 @@
 #   TALV_BENCH_CPUS=0,1        run the whole benchmark under `taskset -c 0,1` (a 2-core figure)
 #   TALV_BENCH_MAX_SPREAD=30   the baseline spread, in percent, above which a batch is repeated
 #   TALV_BENCH_BATCHES=3       batches at most, the first included
+#   TALV_BENCH_REPEAT=3        runs summed into each timing of a pair (each after its own
+#                              preparation): a run of a few tens of milliseconds jitters by
+#                              more than a sum of three does
+#   TALV_BENCH_BASELINES=FILE  keeps each baseline's median in FILE; a later benchmark given
+#                              the same FILE says how far every baseline moved since, so two
+#                              batches run apart show whether their baselines held
 
 # bench_begin NAME "$@": pins the script to TALV_BENCH_CPUS (by running it again under
 # taskset) and makes the scratch folder $root, removed on every way out.
@@ -26,6 +32,9 @@ bench_begin() {
   work=$root/work
   max_spread=${TALV_BENCH_MAX_SPREAD:-30}
   max_batches=${TALV_BENCH_BATCHES:-3}
+  repeat=${TALV_BENCH_REPEAT:-3}
+  [[ $repeat =~ ^[1-9][0-9]*$ ]] || { echo "TALV_BENCH_REPEAT is not a count: $repeat" >&2; exit 2; }
+  baselines_file=${TALV_BENCH_BASELINES:-}
 }
 
 # need_tools TOOL...: every one executable, or the script stops with exit 2.
@@ -71,8 +80,23 @@ run_quiet() {
 declare -A bench_a=() bench_b=()
 bench_names=()
 
-# pair NAME INDEX PREP_A PREP_B A... -- B...: runs PREP_A then A, PREP_B then B (the order
-# alternating with INDEX) and keeps both times. The preparations stay outside the timings.
+# repeated VAR PREP COMMAND...: $repeat times PREP (untimed) then COMMAND (timed); VAR gets
+# the sum of the timings.
+repeated() {
+  local var=$1 prep=$2
+  shift 2
+  local sum=0 t k
+  for ((k = 0; k < repeat; ++k)); do
+    $prep
+    timed t "$@"
+    sum=$((sum + t))
+  done
+  printf -v "$var" '%d' "$sum"
+}
+
+# pair NAME INDEX PREP_A PREP_B A... -- B...: times A (each run after PREP_A) and B (each after
+# PREP_B), the order alternating with INDEX, and keeps both times. The preparations stay
+# outside the timings.
 pair() {
   local name=$1 index=$2 prep_a=$3 prep_b=$4
   shift 4
@@ -81,20 +105,20 @@ pair() {
   shift
   [[ -n ${bench_a[$name]+set} ]] || bench_names+=("$name")
   if ((index % 2 == 0)); then
-    $prep_a; timed ta "${a[@]}"
-    $prep_b; timed tb "$@"
+    repeated ta "$prep_a" "${a[@]}"
+    repeated tb "$prep_b" "$@"
   else
-    $prep_b; timed tb "$@"
-    $prep_a; timed ta "${a[@]}"
+    repeated tb "$prep_b" "$@"
+    repeated ta "$prep_a" "${a[@]}"
   fi
   bench_a[$name]+="$ta " bench_b[$name]+="$tb "
 }
 
 # Median, lowest and highest of paired ratios, and the baseline's spread, from two lists of
-# times (microseconds, space-separated, pair by pair):
-# "median low high spread% b-median-s b-fastest-s b-slowest-s".
+# times (microseconds, space-separated, pair by pair; each a sum of $repeat runs):
+# "median low high spread% b-median-s b-fastest-s b-slowest-s", the seconds per run.
 pair_figures() {
-  awk -v a="$1" -v b="$2" '
+  awk -v a="$1" -v b="$2" -v runs="${repeat:-1}" '
     function sort(v, n,   i, j, t) {
       for (i = 2; i <= n; ++i) for (j = i; j > 1 && v[j - 1] > v[j]; --j) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }
     }
@@ -106,7 +130,7 @@ pair_figures() {
       lo = n >= 5 ? 2 : 1; hi = n >= 5 ? n - 1 : n  # the middle: all but the two ends
       mb = median(s, n)
       printf "%.3f %.3f %.3f %.0f %.4f %.4f %.4f\n", median(r, n), r[1], r[n], 100 * (s[hi] - s[lo]) / mb,
-        mb / 1e6, s[1] / 1e6, s[n] / 1e6
+        mb / 1e6 / runs, s[1] / 1e6 / runs, s[n] / 1e6 / runs
     }'
 }
 
@@ -145,14 +169,39 @@ batches() {
 # and spread beside it on a line of its own.
 report() {
   local name figures count
+  printf 'each timing of a pair sums %d runs, each after its own preparation\n' "$repeat"
   for name in "${bench_names[@]}"; do
     read -r -a figures <<<"$(pair_figures "${bench_a[$name]}" "${bench_b[$name]}")"
     count=$(wc -w <<<"${bench_a[$name]}")
     printf '%s ratio %s (range %s–%s, %d pairs)\n' "$name" "${figures[0]}" "${figures[1]}" \
       "${figures[2]}" "$count"
-    printf '    baseline median %s s (%s–%s s), middle spread %s %%\n' "${figures[4]}" "${figures[5]}" \
-      "${figures[6]}" "${figures[3]}"
+    printf '    baseline median %s s a run (%s–%s s), middle spread %s %%%s\n' "${figures[4]}" \
+      "${figures[5]}" "${figures[6]}" "${figures[3]}" "$(baseline_moved "$name" "${figures[4]}")"
   done
+  keep_baselines
+}
+
+# baseline_moved NAME MEDIAN: ", moved +N % since <when>" against the median that
+# $baselines_file holds for NAME, or nothing.
+baseline_moved() {
+  [[ -n $baselines_file && -r $baselines_file ]] || return 0
+  awk -v name="$1" -v now="$2" '$1 == name && $2 > 0 {
+      printf ", moved %+.0f %% since %s", 100 * (now - $2) / $2, $3; exit }' "$baselines_file"
+}
+
+# keep_baselines: this report's baseline medians replace those in $baselines_file.
+keep_baselines() {
+  [[ -n $baselines_file ]] || return 0
+  local name figures when kept=$root/baselines
+  when=$(date -u +%H:%M:%SZ)
+  if [[ -r $baselines_file ]]; then cp "$baselines_file" "$kept"; else : >"$kept"; fi
+  for name in "${bench_names[@]}"; do
+    read -r -a figures <<<"$(pair_figures "${bench_a[$name]}" "${bench_b[$name]}")"
+    awk -v name="$name" '$1 != name' "$kept" >"$kept.new"
+    printf '%s %s %s\n' "$name" "${figures[4]}" "$when" >>"$kept.new"
+    mv "$kept.new" "$kept"
+  done
+  cp "$kept" "$baselines_file"
 }
 
 # peak_anon_rss LABEL COMMAND...: runs COMMAND once in $work and prints the largest RssAnon

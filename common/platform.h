@@ -17,6 +17,12 @@ inline constexpr Handle kNoHandle = 0;
 
 enum class Access { Read, ReadWrite };
 
+// Bytes [offset, offset + length) of a file.
+struct FileRange {
+    std::uint64_t offset = 0;
+    std::uint64_t length = 0;
+};
+
 // What a wait for a child process does while it lasts: every_seconds (0: never) it calls note
 // with the whole seconds waited so far.
 struct ChildWait {
@@ -59,8 +65,15 @@ public:
     // order, independent of from's position. The new file is never longer than what has been
     // copied so far (holes of the source may be skipped, its size is set last), so a copy cut
     // short at any point leaves a file shorter than the source. kErrorDiskFull when out of
-    // space.
-    [[nodiscard]] virtual WinError copy_to_new_file(Handle from, const char* to) = 0;
+    // space. The bytes of `skipped` (a caller that writes them all itself next) need not be
+    // copied: they hold the source's bytes or zeros afterwards, and the size stays the source's.
+    [[nodiscard]] virtual WinError copy_to_new_file(Handle from, const char* to,
+                                                    FileRange skipped) = 0;
+
+    // The same with every byte copied.
+    [[nodiscard]] WinError copy_to_new_file(Handle from, const char* to) {
+        return copy_to_new_file(from, to, FileRange{});
+    }
 
     // The bytes this process may still write on the volume that holds path (a folder or file).
     [[nodiscard]] virtual WinError free_space(const char* path, std::uint64_t& bytes) = 0;
@@ -186,8 +199,10 @@ public:
     [[nodiscard]] WinError same_file(const char* path, Handle file, bool& same) override {
         return m_inner.same_file(path, file, same);
     }
-    [[nodiscard]] WinError copy_to_new_file(Handle from, const char* to) override {
-        return m_inner.copy_to_new_file(from, to);
+    using Platform::copy_to_new_file;
+    [[nodiscard]] WinError copy_to_new_file(Handle from, const char* to,
+                                            FileRange skipped) override {
+        return m_inner.copy_to_new_file(from, to, skipped);
     }
     [[nodiscard]] WinError free_space(const char* path, std::uint64_t& bytes) override {
         return m_inner.free_space(path, bytes);

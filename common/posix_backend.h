@@ -119,7 +119,9 @@ public:
 
     // posix_copy.cpp
     [[nodiscard]] WinError copy_file(const char* from, const char* to) override;
-    [[nodiscard]] WinError copy_to_new_file(Handle from, const char* to) override;
+    using Platform::copy_to_new_file;
+    [[nodiscard]] WinError copy_to_new_file(Handle from, const char* to,
+                                            FileRange skipped) override;
 
     // posix_space.cpp
     [[nodiscard]] WinError free_space(const char* path, std::uint64_t& bytes) override;

@@ -110,6 +110,12 @@ public:
     virtual void store_to_view(std::uint8_t* view, std::size_t at,
                                std::span<const std::uint8_t> bytes);
 
+    // A hint for a view whose bytes are read here and there (compared before they are
+    // overwritten) rather than through: a fault reads the page alone, none around it, which
+    // over a hole of the file would only be zeroed to be replaced. Changes no byte; does
+    // nothing where there is no such hint.
+    virtual void advise_scattered_reads(std::uint8_t* view, std::size_t length);
+
     // Writes the whole view's dirty bytes to the file.
     [[nodiscard]] virtual WinError flush_view(std::uint8_t* view) = 0;
 
@@ -232,6 +238,9 @@ public:
     void store_to_view(std::uint8_t* view, std::size_t at,
                        std::span<const std::uint8_t> bytes) override {
         m_inner.store_to_view(view, at, bytes);
+    }
+    void advise_scattered_reads(std::uint8_t* view, std::size_t length) override {
+        m_inner.advise_scattered_reads(view, length);
     }
     [[nodiscard]] WinError flush_view(std::uint8_t* view) override {
         return m_inner.flush_view(view);

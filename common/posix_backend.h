@@ -111,6 +111,7 @@ public:
                                           Handle& mapping) override;
     [[nodiscard]] WinError map_view(Handle mapping, Access access, std::uint64_t offset,
                                     std::size_t length, std::uint8_t*& view) override;
+    void advise_scattered_reads(std::uint8_t* view, std::size_t length) override;
     void store_to_view(std::uint8_t* view, std::size_t at,
                        std::span<const std::uint8_t> bytes) override;
     [[nodiscard]] WinError flush_view(std::uint8_t* view) override;

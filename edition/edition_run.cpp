@@ -255,7 +255,8 @@ int run_edition(const EditionOptions& options, const HeldOriginal& original,
     run.at_step(4);
     out_printf("\nStep 4: the patch run, then the remix.\n\n");
     // Every range the two programs write into the draft is noted on the way to the system.
-    WriteRecorder recorder(platform(), kEditionDraftPath);
+    ScatteredWriteViews scattered(platform());
+    WriteRecorder recorder(scattered, kEditionDraftPath);
     RemixAreas areas;
     std::vector<WrittenRange> patch_written;
     bool patch_anywhere = false;

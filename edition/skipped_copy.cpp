@@ -26,6 +26,15 @@ StepResult fill_failed(WinError code) {
 
 }  // namespace
 
+WinError ScatteredWriteViews::map_view(Handle mapping, Access access, std::uint64_t offset,
+                                      std::size_t length, std::uint8_t*& view) {
+    const WinError code = m_inner.map_view(mapping, access, offset, length, view);
+    if (code == kErrorSuccess && access == Access::ReadWrite) {
+        m_inner.advise_scattered_reads(view, length);
+    }
+    return code;
+}
+
 FileRange remix_rewritten_range(bool writes_videos, std::uint32_t predicted_next) {
     if (!writes_videos || predicted_next <= kOldVideoAreaStart) return {};
     return {kOldVideoAreaStart, predicted_next - kOldVideoAreaStart};

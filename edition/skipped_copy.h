@@ -13,6 +13,16 @@
 
 namespace talv {
 
+// Step 4's backend: every read-write view the two programs map is read here and there only. The
+// remix compares each page of the left-out part (a hole) before it overwrites it, so a read
+// of more than that page there would zero pages only to replace them.
+class ScatteredWriteViews : public DelegatingPlatform {
+public:
+    using DelegatingPlatform::DelegatingPlatform;
+    [[nodiscard]] WinError map_view(Handle mapping, Access access, std::uint64_t offset,
+                                    std::size_t length, std::uint8_t*& view) override;
+};
+
 // What the copy may leave out when the remix writes videos whose old area ends at
 // `predicted_next` (step 2's placement); empty when it writes none.
 [[nodiscard]] FileRange remix_rewritten_range(bool writes_videos, std::uint32_t predicted_next);

@@ -66,7 +66,9 @@ StepResult fill_uncovered(FileRange missing, const char* draft, Handle original,
         const auto count = static_cast<std::size_t>(
             std::min<std::uint64_t>(kFillBytes, missing.offset + missing.length - at));
         TrackView view;
-        if (WinError code = view.map_window(pair, static_cast<std::uint32_t>(at), count)) {
+        // The window's length counts from the granularity boundary below `at`.
+        const std::size_t into = static_cast<std::size_t>(at % pair.granularity());
+        if (WinError code = view.map_window(pair, static_cast<std::uint32_t>(at), into + count)) {
             return fill_failed(code);
         }
         os.store_to_view(view.hackable_view(), view.misalignment(),

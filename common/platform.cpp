@@ -15,6 +15,11 @@ void Platform::store_to_view(std::uint8_t* view, std::size_t at,
     if (!bytes.empty()) std::memcpy(view + at, bytes.data(), bytes.size());
 }
 
+void Platform::advise_scattered_reads(std::uint8_t* view, std::size_t length) {
+    (void)view;
+    (void)length;
+}
+
 PlatformOverride::PlatformOverride(Platform& replacement) : m_previous(g_pPlatform) {
     g_pPlatform = &replacement;
 }

@@ -17,6 +17,12 @@ inline constexpr Handle kNoHandle = 0;
 
 enum class Access { Read, ReadWrite };
 
+// Bytes [offset, offset + length) of a file.
+struct FileRange {
+    std::uint64_t offset = 0;
+    std::uint64_t length = 0;
+};
+
 // What a wait for a child process does while it lasts: every_seconds (0: never) it calls note
 // with the whole seconds waited so far.
 struct ChildWait {
@@ -59,8 +65,15 @@ public:
     // order, independent of from's position. The new file is never longer than what has been
     // copied so far (holes of the source may be skipped, its size is set last), so a copy cut
     // short at any point leaves a file shorter than the source. kErrorDiskFull when out of
-    // space.
-    [[nodiscard]] virtual WinError copy_to_new_file(Handle from, const char* to) = 0;
+    // space. The bytes of `skipped` (a caller that writes them all itself next) need not be
+    // copied: they hold the source's bytes or zeros afterwards, and the size stays the source's.
+    [[nodiscard]] virtual WinError copy_to_new_file(Handle from, const char* to,
+                                                    FileRange skipped) = 0;
+
+    // The same with every byte copied.
+    [[nodiscard]] WinError copy_to_new_file(Handle from, const char* to) {
+        return copy_to_new_file(from, to, FileRange{});
+    }
 
     // The bytes this process may still write on the volume that holds path (a folder or file).
     [[nodiscard]] virtual WinError free_space(const char* path, std::uint64_t& bytes) = 0;
@@ -96,6 +109,12 @@ public:
     // and a fault there ends the run as any fault in a view does.
     virtual void store_to_view(std::uint8_t* view, std::size_t at,
                                std::span<const std::uint8_t> bytes);
+
+    // A hint for a view whose bytes are read here and there (compared before they are
+    // overwritten) rather than through: a fault reads the page alone, none around it, which
+    // over a hole of the file would only be zeroed to be replaced. Changes no byte; does
+    // nothing where there is no such hint.
+    virtual void advise_scattered_reads(std::uint8_t* view, std::size_t length);
 
     // Writes the whole view's dirty bytes to the file.
     [[nodiscard]] virtual WinError flush_view(std::uint8_t* view) = 0;
@@ -186,8 +205,10 @@ public:
     [[nodiscard]] WinError same_file(const char* path, Handle file, bool& same) override {
         return m_inner.same_file(path, file, same);
     }
-    [[nodiscard]] WinError copy_to_new_file(Handle from, const char* to) override {
-        return m_inner.copy_to_new_file(from, to);
+    using Platform::copy_to_new_file;
+    [[nodiscard]] WinError copy_to_new_file(Handle from, const char* to,
+                                            FileRange skipped) override {
+        return m_inner.copy_to_new_file(from, to, skipped);
     }
     [[nodiscard]] WinError free_space(const char* path, std::uint64_t& bytes) override {
         return m_inner.free_space(path, bytes);
@@ -217,6 +238,9 @@ public:
     void store_to_view(std::uint8_t* view, std::size_t at,
                        std::span<const std::uint8_t> bytes) override {
         m_inner.store_to_view(view, at, bytes);
+    }
+    void advise_scattered_reads(std::uint8_t* view, std::size_t length) override {
+        m_inner.advise_scattered_reads(view, length);
     }
     [[nodiscard]] WinError flush_view(std::uint8_t* view) override {
         return m_inner.flush_view(view);

@@ -100,6 +100,16 @@ private:
     return kErrorSuccess;
 }
 
+// Gives the file its size; bytes never written up to it read as zeros.
+[[nodiscard]] WinError set_end(HANDLE h, std::uint64_t size) {
+    LARGE_INTEGER end{};
+    end.QuadPart = static_cast<LONGLONG>(size);
+    if (!::SetFilePointerEx(h, end, nullptr, FILE_BEGIN) || !::SetEndOfFile(h)) {
+        return last_error();
+    }
+    return kErrorSuccess;
+}
+
 [[nodiscard]] WinError write_at(HANDLE h, std::uint64_t offset,
                                 std::span<const std::uint8_t> bytes) {
     while (!bytes.empty()) {
@@ -294,19 +304,30 @@ public:
         return kErrorSuccess;
     }
 
-    // The new file grows with the copy, so one cut short is shorter than its source.
-    [[nodiscard]] WinError copy_to_new_file(Handle from, const char* to) override {
+    // The new file grows with the copy, so one cut short is shorter than its source. A skipped
+    // range becomes zeros when the bytes after it are written, or when the size is set last.
+    using Platform::copy_to_new_file;
+    [[nodiscard]] WinError copy_to_new_file(Handle from, const char* to,
+                                            FileRange skipped) override {
         std::uint64_t size = 0;
         if (WinError code = get_file_size(from, size)) return code;
         HANDLE h = INVALID_HANDLE_VALUE;
         if (WinError code = create_new(to, h)) return code;
         const ScopedHandle target(h);
         const KeptPosition position(to_native(from));
+        const std::uint64_t skip_from = std::min(skipped.offset, size);
+        const std::uint64_t skip_to = skip_from + std::min(skipped.length, size - skip_from);
         std::vector<std::uint8_t> buffer(std::size_t{1} << 20);
         for (std::uint64_t at = 0; at < size;) {
+            if (at == skip_from && skip_to > skip_from) {
+                at = skip_to;
+                if (at == size) return set_end(target.get(), size);
+                continue;
+            }
+            const std::uint64_t stop = at < skip_from ? skip_from : size;
             std::size_t count = 0;
             const auto wanted =
-                static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), size - at));
+                static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), stop - at));
             if (WinError code = read_at(to_native(from), at, std::span(buffer).first(wanted),
                                         count)) {
                 return code;

@@ -111,6 +111,7 @@ public:
                                           Handle& mapping) override;
     [[nodiscard]] WinError map_view(Handle mapping, Access access, std::uint64_t offset,
                                     std::size_t length, std::uint8_t*& view) override;
+    void advise_scattered_reads(std::uint8_t* view, std::size_t length) override;
     void store_to_view(std::uint8_t* view, std::size_t at,
                        std::span<const std::uint8_t> bytes) override;
     [[nodiscard]] WinError flush_view(std::uint8_t* view) override;
@@ -119,7 +120,9 @@ public:
 
     // posix_copy.cpp
     [[nodiscard]] WinError copy_file(const char* from, const char* to) override;
-    [[nodiscard]] WinError copy_to_new_file(Handle from, const char* to) override;
+    using Platform::copy_to_new_file;
+    [[nodiscard]] WinError copy_to_new_file(Handle from, const char* to,
+                                            FileRange skipped) override;
 
     // posix_space.cpp
     [[nodiscard]] WinError free_space(const char* path, std::uint64_t& bytes) override;

@@ -72,9 +72,10 @@ private:
     return kErrorSuccess;
 }
 
-// Copies the data extents of source; the holes between them stay holes of the target.
-[[nodiscard]] WinError copy_extents(int source, int target, off_t size) {
-    for (off_t at = 0; at < size;) {
+// Copies the data extents of source within [from, size); the holes between them stay holes of
+// the target.
+[[nodiscard]] WinError copy_extents(int source, int target, off_t from, off_t size) {
+    for (off_t at = from; at < size;) {
         off_t data = ::lseek(source, at, SEEK_DATA);
         if (data < 0 && errno == ENXIO) return kErrorSuccess;  // the rest is one hole
         off_t end = size;
@@ -120,12 +121,13 @@ WinError PosixPlatform::copy_file(const char* from, const char* to) {
     if (::ioctl(target.get(), FICLONE, source.get()) == 0) return kErrorSuccess;
 #endif
     if (::ftruncate(target.get(), source_info.st_size) != 0) return code_of(errno);
-    return copy_extents(source.get(), target.get(), source_info.st_size);
+    return copy_extents(source.get(), target.get(), 0, source_info.st_size);
 }
 
 // The new file grows with the copy: no size is set up front, so a copy stopped at any point
-// (a kill, a full disk) is shorter than its source. A reflink is all or nothing.
-WinError PosixPlatform::copy_to_new_file(Handle from, const char* to) {
+// (a kill, a full disk) is shorter than its source. A reflink is all or nothing, and cheaper
+// than any skip; otherwise the skipped range is left a hole.
+WinError PosixPlatform::copy_to_new_file(Handle from, const char* to, FileRange skipped) {
     const auto it = m_files.find(from);
     if (it == m_files.end()) return kErrorInvalidHandle;
     if (!it->second.readable) return kErrorAccessDenied;
@@ -140,7 +142,13 @@ WinError PosixPlatform::copy_to_new_file(Handle from, const char* to) {
 #endif
     // The hole lookups move the held file's position; read_file must find it where it was.
     const off_t position = ::lseek(source, 0, SEEK_CUR);
-    WinError code = copy_extents(source, target.get(), source_info.st_size);
+    const auto size = static_cast<std::uint64_t>(source_info.st_size);
+    const std::uint64_t skip_from = std::min(skipped.offset, size);
+    const std::uint64_t skip_to = skip_from + std::min(skipped.length, size - skip_from);
+    WinError code = copy_extents(source, target.get(), 0, static_cast<off_t>(skip_from));
+    if (code == kErrorSuccess) {
+        code = copy_extents(source, target.get(), static_cast<off_t>(skip_to), source_info.st_size);
+    }
     if (position >= 0 && ::lseek(source, position, SEEK_SET) < 0 && code == kErrorSuccess) {
         code = code_of(errno);
     }

@@ -208,6 +208,11 @@ WinError PosixPlatform::map_view(Handle mapping, Access access, std::uint64_t of
     return kErrorSuccess;
 }
 
+void PosixPlatform::advise_scattered_reads(std::uint8_t* view, std::size_t length) {
+    // Only a hint: a view it cannot be given to reads as it did.
+    (void)::madvise(view, length, MADV_RANDOM);
+}
+
 // A pwrite goes into the page cache the view shares, without a write fault per page.
 void PosixPlatform::store_to_view(std::uint8_t* view, std::size_t at,
                                   std::span<const std::uint8_t> bytes) {

@@ -16,6 +16,7 @@
 #include "new_file.h"
 #include "original_check.h"
 #include "patch/driver/command_line.h"
+#include "skipped_copy.h"
 #include "track_crc.h"
 #include "write_recorder.h"
 #include "xdelta.h"
@@ -34,6 +35,9 @@ struct EditionRun {
     std::uint32_t nOriginalCrc = 0;
     std::uint64_t nOriginalSize = 0;
     BlockCrcs original_blocks;  // step 1's, so step 5 reads again only what step 4 wrote
+    // What step 3 leaves out of the copy, as the remix writes every byte of it (step 2's
+    // placement of the videos says where they end).
+    FileRange rewritten_videos;
 
     void at_step(int step) const {
         if (hooks.at_step) hooks.at_step(step);
@@ -99,9 +103,11 @@ int stop_and_discard(EditionDraft& draft, int step, const char* name, const Step
 }
 
 // The check compiles with the options the patch run will have.
-StepResult check_inputs(const EditionRun& run) {
+StepResult check_inputs(EditionRun& run) {
     const InputCheckResult checked = check_all_inputs(run.options.patch_options,
                                                       run.options.mix_mode, run.original.file());
+    run.rewritten_videos =
+        remix_rewritten_range(run.options.mix.bWriteVideos != 0, checked.old_area_next);
     if (checked.files_with_errors == 0 && !checked.track_failed) return {};
     if (checked.files_with_errors == 0) {
         return {-1, "the original track cannot be read for the MIX check (nothing was written)"};
@@ -140,7 +146,8 @@ StepResult free_edition_name(const EditionRun& run) {
 StepResult copy_original(const EditionRun& run, EditionDraft& draft) {
     NewFileResult result = free_name(kEditionDraftPath, run.original.file());
     if (result.code == kErrorSuccess) {
-        result.code = platform().copy_to_new_file(run.original.file(), kEditionDraftPath);
+        result.code = platform().copy_to_new_file(run.original.file(), kEditionDraftPath,
+                                                  run.rewritten_videos);
         // A copy cut short leaves a (short) file; a refused name leaves what was there.
         if (result.code != kErrorAccessDenied && result.code != kErrorSharingViolation &&
             result.code != kErrorFileExists) {
@@ -177,10 +184,10 @@ StepResult patch_run(const EditionRun& run) {
     return {result, program_result_words("talv-patch", result)};
 }
 
-StepResult remix_run(const EditionRun& run) {
+StepResult remix_run(const EditionRun& run, RemixAreas& areas) {
     // As talv-mix starts with the mode words, from the options read once.
     print_mix_banner();
-    const int result = run_remix(run.options.mix, run.tracks());
+    const int result = run_remix(run.options.mix, run.tracks(), areas);
     if (result == 0) return {};
     return {result, program_result_words("talv-mix", result)};
 }
@@ -217,7 +224,7 @@ StepResult remove_old_patch(const EditionRun& run) {
 
 int run_edition(const EditionOptions& options, const HeldOriginal& original,
                 const EditionHooks& hooks) {
-    EditionRun run{options, original, hooks, 0, 0, {}};
+    EditionRun run{options, original, hooks, 0, 0, {}, {}};
     out_printf("Step 1: the original track.\n");
     if (original.code() != kErrorSuccess) return stop(1, "the original track", original.refusal());
     const StepResult first =
@@ -248,20 +255,35 @@ int run_edition(const EditionOptions& options, const HeldOriginal& original,
     run.at_step(4);
     out_printf("\nStep 4: the patch run, then the remix.\n\n");
     // Every range the two programs write into the draft is noted on the way to the system.
-    WriteRecorder recorder(platform(), kEditionDraftPath);
+    ScatteredWriteViews scattered(platform());
+    WriteRecorder recorder(scattered, kEditionDraftPath);
+    RemixAreas areas;
+    std::vector<WrittenRange> patch_written;
+    bool patch_anywhere = false;
     {
         const PlatformOverride noting(recorder);
         const StepResult patched = patch_run(run);
         if (patched.stopped()) return stop_and_discard(draft, 4, "the patch run", patched);
-        const StepResult remixed = remix_run(run);
+        patch_written = recorder.written();
+        patch_anywhere = recorder.anywhere();
+        const StepResult remixed = remix_run(run, areas);
         if (remixed.stopped()) return stop_and_discard(draft, 4, "the remix", remixed);
+    }
+    // The copy's left-out part holds the original's bytes once written by the remix, or filled.
+    const FileRange missing = uncovered_part(run.rewritten_videos, areas);
+    if (const StepResult filled = fill_uncovered(missing, kEditionDraftPath, original.file(),
+                                                 patch_written, patch_anywhere);
+        filled.stopped()) {
+        return stop_and_discard(draft, 4, "the remix", filled);
     }
 
     run.at_step(5);
+    std::vector<WrittenRange> written = recorder.written();
+    written.push_back({run.rewritten_videos.offset, run.rewritten_videos.length});
     const TrackFigures edition =
         recorder.anywhere()
             ? measure_track(kEditionDraftPath)
-            : measure_rebuilt_track(kEditionDraftPath, run.original_blocks, recorder.written());
+            : measure_rebuilt_track(kEditionDraftPath, run.original_blocks, written);
     if (edition.code != kErrorSuccess) {
         return stop_and_discard(
             draft, 5, "the built track",

@@ -33,10 +33,13 @@ InputCheckResult check_all_inputs(const PatchOptions& patch_options, int mix_mod
         }
         return true;
     });
-    check_mix_files(report, mix_mode, original);
+    VideoArea old_area = kOldVideoAreaAtStart;
+    check_mix_files(report, mix_mode, original, old_area);
     original.close();
 
-    return report.print();
+    InputCheckResult result = report.print();
+    result.old_area_next = old_area.next;
+    return result;
 }
 
 }  // namespace talv

@@ -2,6 +2,8 @@
 // the programs that read it, without writing either track.
 #pragma once
 
+#include <cstdint>
+
 #include "common/platform.h"
 #include "patch/patch_options.h"
 
@@ -13,6 +15,9 @@ struct InputCheckResult {
     int errors = 0;
     int warnings = 0;
     bool track_failed = false;  // the original track could not be read for the MIX check
+    // Where the remix's videos in the old video area will end, as the MIX check placed them
+    // (kOldVideoAreaStart when it placed none).
+    std::uint32_t old_area_next = 0;
 };
 
 // Checks every input of the working folder (scripts compiled into memory, pictures and the IPL

@@ -80,6 +80,12 @@ void say_code_words(std::int32_t result) {
 }  // namespace
 
 void check_mix_files(CheckReport& report, int mix_mode, const OriginalView& original) {
+    VideoArea old_area = kOldVideoAreaAtStart;
+    check_mix_files(report, mix_mode, original, old_area);
+}
+
+void check_mix_files(CheckReport& report, int mix_mode, const OriginalView& original,
+                     VideoArea& old_area) {
     MixOptions options;
     options.bMergeSubsOnly = static_cast<std::uint8_t>(mix_mode == 1);
     options.bMergeSecondMix = static_cast<std::uint8_t>(mix_mode == 2);
@@ -105,6 +111,7 @@ void check_mix_files(CheckReport& report, int mix_mode, const OriginalView& orig
             report.run(name, [&check_this_row] { return check_this_row() == 0; });
         }
     }
+    old_area = check.OldVideoArea;
 }
 
 }  // namespace talv

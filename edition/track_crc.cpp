@@ -1,6 +1,9 @@
 #include "track_crc.h"
 
 #include <zlib.h>
+#if defined(TALV_HAVE_ISAL)
+#include <isa-l/crc.h>
+#endif
 
 #include <algorithm>
 #include <cassert>
@@ -24,7 +27,13 @@ std::uint32_t one_pass_crc32(std::span<const std::uint8_t> bytes) {
     uLong crc = ::crc32(0L, Z_NULL, 0);
     while (!bytes.empty()) {
         const std::size_t part = std::min(bytes.size(), kMaxPartBytes);
+#if defined(TALV_HAVE_ISAL)
+        // The reflected CRC-32 of gzip and zlib, continued from crc as zlib's crc32 does.
+        crc = ::crc32_gzip_refl(static_cast<std::uint32_t>(crc), bytes.data(),
+                                static_cast<std::uint64_t>(part));
+#else
         crc = ::crc32(crc, bytes.data(), static_cast<uInt>(part));
+#endif
         bytes = bytes.subspan(part);
     }
     return static_cast<std::uint32_t>(crc);

@@ -72,8 +72,15 @@ std::int32_t remix_track_pair(RemixRun& run) {
 }
 
 std::int32_t run_remix(const MixOptions& options, const TrackPaths& tracks) {
+    RemixAreas areas;
+    return run_remix(options, tracks, areas);
+}
+
+std::int32_t run_remix(const MixOptions& options, const TrackPaths& tracks, RemixAreas& areas) {
     RemixRun run(options, tracks);
-    return remix_track_pair(run);
+    const std::int32_t result = remix_track_pair(run);
+    areas = {run.OldVideoArea, run.NewVideoArea};
+    return result;
 }
 
 }  // namespace talv

@@ -19,4 +19,14 @@ inline constexpr std::uint64_t kRemixedTrackSize = 0x16800000;  // 360 MB
 // A run made afresh from the options and the tracks, remixed.
 [[nodiscard]] std::int32_t run_remix(const MixOptions& options, const TrackPaths& tracks);
 
+// Where a remix placed its rows: each area's `next` ends the videos placed in it.
+struct RemixAreas {
+    VideoArea old_area = kOldVideoAreaAtStart;
+    VideoArea new_area = kNewVideoAreaAtStart;
+};
+
+// The same, giving the areas as the run left them (on every way out).
+[[nodiscard]] std::int32_t run_remix(const MixOptions& options, const TrackPaths& tracks,
+                                     RemixAreas& areas);
+
 }  // namespace talv

@@ -74,6 +74,7 @@ const BuildCase aBuildCases[] = {
     {"Options",              {"-alt1", "-WPN3", "-t1234", "-m0"}, {"-alt1", "-WPN3", "-t1234"}, {"-m0"}, leave_hackable},
     {"LaterOptionsWin",      {"-m2", "-alt4", "-m0", "-alt1", "-wpn3", "-t1234"},
                              {"-alt4", "-alt1", "-wpn3", "-t1234"},                         {"-m0"}, leave_hackable},
+    {"SecondMix",            {"-m2", "-alt1"},                 {"-alt1"},                    {"-m2"}, leave_hackable},
     {"NoHackableTrack",      {},                               {},                           {},      remove_hackable},
     {"EmptyHackableTrack",   {},                               {},                           {},      empty_hackable},
     {"CutHackableTrack",     {},                               {},                           {},      cut_hackable},

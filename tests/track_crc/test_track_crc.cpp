@@ -83,6 +83,18 @@ TEST(TrackCrcThreads, EqualsOnePlainPass) {
     }
 }
 
+// The vector CRC (ISA-L where the build found it) folds 16 to 256 bytes at a time from any
+// start: every start within a cache line, and lengths around each fold width.
+TEST(TrackCrcThreads, EqualsOnePlainPassFromEveryStart) {
+    const Bytes bytes = random_bytes(4 * KiB, 23);
+    for (std::size_t start = 0; start < 64; ++start) {
+        for (std::size_t length = 0; length <= 1100; length += length < 300 ? 1 : 97) {
+            const std::span<const std::uint8_t> part(bytes.data() + start, length);
+            ASSERT_EQ(track_crc32(part, 1), plain_crc32(part)) << start << " + " << length;
+        }
+    }
+}
+
 // Each block's CRC is that block's own, the last holds what is left, and joined they give the
 // whole track's CRC.
 TEST(BlockCrcTable, HoldsEveryBlockAndJoinsToTheWhole) {

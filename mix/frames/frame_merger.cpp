@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "common/output.h"
+#include "common/parallel_parts.h"
 #include "mix/frames/jpeg_chunks.h"
 #include "mix/frames/mix_sections.h"
 
@@ -214,6 +217,152 @@ struct MergeInputs {
     return rows_end + in.track.sound_size;
 }
 
+// The smallest share of one thread: fewer frames are not worth a thread's start.
+constexpr std::int32_t kMinFramesPerPart = 32;
+
+// Where frame `index` starts in each file the mode reads.
+struct FrameStart {
+    std::size_t first = 0;
+    std::size_t second = 0;
+    std::size_t track = 0;
+};
+
+// Follows the chain of frame places from the opened inputs, one header load per frame and no
+// chunk walked: each frame's place comes from the sizes before it, as the merge steps through
+// them. False when a place cannot be found so (the merge in order then fails there and says
+// why).
+[[nodiscard]] bool chain_frame_starts(const MergeInputs& in, std::span<FrameStart> starts) {
+    FrameStart at{in.first.next, in.second.next, in.track_at};
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        starts[i] = at;
+        const auto index = static_cast<std::int32_t>(i);
+        MixFrameSections sections;
+        if (!read_mix_frame_sections(in.first.file, index, sections)) return false;
+        at.first += std::size_t{sections.size[0]} + sections.size[1] + sections.size[2];
+        if (in.mode == MergeMode::kSecondMix) {
+            if (!read_mix_frame_sections(in.second.file, index, sections)) return false;
+            at.second += std::size_t{sections.size[0]} + sections.size[1] + sections.size[2];
+        }
+        if (at.track > in.video.size() || in.video.size() - at.track < kFrameHeaderSize) {
+            return false;
+        }
+        const std::uint8_t* header = in.video.data() + at.track;
+        at.track += kFrameHeaderSize + std::size_t{get_le16(header)} + get_le16(header + 2);
+    }
+    return true;
+}
+
+// What a frame's rows are merged from, as the walk over its chunks found them.
+struct WalkedFrame {
+    ChunkPointers first{};
+    ChunkPointers second{};
+    TrackFrame track;
+};
+
+// The merge shared out to threads by frames: each thread walks a run of frames from its start
+// and sizes them, then (kStore) writes them at the place the sizes before them give. Prints
+// nothing; false when any frame fails, or when the work cannot be shared out (the merge in
+// order then runs and reports the first failure as always).
+class SharedMerge {
+public:
+    SharedMerge(const MergeInputs& opened, std::span<std::uint8_t> work, std::int32_t frames,
+                std::uint32_t* sizes, unsigned parts)
+        : m_opened(opened), m_work(work), m_frames(frames), m_sizes(sizes), m_parts(parts) {}
+
+    [[nodiscard]] bool run() {
+        m_starts.reset(new (std::nothrow) FrameStart[static_cast<std::size_t>(m_frames)]);
+        if (!m_starts || !chain_frame_starts(m_opened, {m_starts.get(),
+                                                        static_cast<std::size_t>(m_frames)})) {
+            return false;
+        }
+        const bool store = m_opened.output == RowOutput::kStore;
+        if (store) {
+            m_walked.reset(new (std::nothrow) WalkedFrame[static_cast<std::size_t>(m_frames)]);
+            if (!m_walked) return false;
+        }
+        std::unique_ptr<bool[]> done(new (std::nothrow) bool[m_parts]());
+        if (!done) return false;
+        run_parts(m_parts, [&](std::size_t part) { done[part] = size_part(part); });
+        if (!std::all_of(done.get(), done.get() + m_parts, [](bool ok) { return ok; })) {
+            return false;
+        }
+        std::uint64_t total = 0;
+        for (std::int32_t i = 0; i < m_frames; ++i) total += m_sizes[i];
+        // Each frame's checks of room are met exactly when the stream's end is in the buffer.
+        if (total > m_work.size()) return false;
+        m_end = m_work.data() + total;
+        if (!store) return true;
+        run_parts(m_parts, [&](std::size_t part) { done[part] = write_part(part); });
+        return std::all_of(done.get(), done.get() + m_parts, [](bool ok) { return ok; });
+    }
+
+    std::uint8_t* stream_end() const { return m_end; }
+
+private:
+    std::int32_t part_begin(std::size_t part) const {
+        return static_cast<std::int32_t>(static_cast<std::uint64_t>(m_frames) * part / m_parts);
+    }
+
+    // The inputs as the merge in order has them just before frame `index`.
+    MergeInputs inputs_at(std::int32_t index) const {
+        MergeInputs in = m_opened;
+        const FrameStart& start = m_starts[static_cast<std::size_t>(index)];
+        in.first.next = start.first;
+        in.second.next = start.second;
+        in.track_at = start.track;
+        return in;
+    }
+
+    // Walks and sizes the part's frames as if the stream started there; the whole stream's
+    // room is checked once every size is known.
+    [[nodiscard]] bool size_part(std::size_t part) {
+        const OutputMute mute;
+        const std::int32_t begin = part_begin(part);
+        MergeInputs in = inputs_at(begin);
+        in.output = RowOutput::kSizesOnly;  // nothing is written yet
+        std::uint8_t* const start = m_work.data();
+        std::uint8_t* const work_end = start + m_work.size();
+        for (std::int32_t i = begin; i < part_begin(part + 1); ++i) {
+            if (!read_frame_inputs(in, i)) return false;
+            std::uint8_t* const next = write_frame(in, i, start, work_end);
+            if (next == nullptr) return false;
+            m_sizes[i] = static_cast<std::uint32_t>(next - start);
+            if (m_walked) m_walked[static_cast<std::size_t>(i)] = {in.first.rows, in.second.rows,
+                                                                    in.track};
+        }
+        return true;
+    }
+
+    // Writes the part's walked frames at their place in the stream.
+    [[nodiscard]] bool write_part(std::size_t part) {
+        const OutputMute mute;
+        const std::int32_t begin = part_begin(part);
+        std::uint8_t* out = m_work.data();
+        for (std::int32_t i = 0; i < begin; ++i) out += m_sizes[i];
+        std::uint8_t* const work_end = m_work.data() + m_work.size();
+        MergeInputs in = m_opened;
+        for (std::int32_t i = begin; i < part_begin(part + 1); ++i) {
+            const WalkedFrame& walked = m_walked[static_cast<std::size_t>(i)];
+            in.first.rows = walked.first;
+            in.second.rows = walked.second;
+            in.track = walked.track;
+            std::uint8_t* const next = write_frame(in, i, out, work_end);
+            if (next != out + m_sizes[i]) return false;
+            out = next;
+        }
+        return true;
+    }
+
+    const MergeInputs& m_opened;
+    std::span<std::uint8_t> m_work;
+    std::int32_t m_frames;
+    std::uint32_t* m_sizes;
+    std::size_t m_parts;
+    std::unique_ptr<FrameStart[]> m_starts;
+    std::unique_ptr<WalkedFrame[]> m_walked;
+    std::uint8_t* m_end = nullptr;
+};
+
 }  // namespace
 
 MergedVideo merge_video_frames(std::span<std::uint8_t> work, const MergeSources& sources,
@@ -227,6 +376,17 @@ MergedVideo merge_video_frames(std::span<std::uint8_t> work, const MergeSources&
                    {sources.mix2, "2nd"}, 0, {}};
     if (!open_inputs(in, frames)) return {};
     if (!sizes.allocate(frames)) return {};
+
+    const unsigned parts =
+        std::min<unsigned>(std::max(sources.threads, 1u),
+                           static_cast<unsigned>(std::max(frames / kMinFramesPerPart, 1)));
+    if (parts > 1) {
+        SharedMerge shared(in, work, frames, sizes.pFrameSizes.get(), parts);
+        if (shared.run()) return {shared.stream_end(), frames};
+        // The merge in order finds the first failure, prints it and leaves the sizes as
+        // always: those of the frames before it, zeros after.
+        std::fill(sizes.pFrameSizes.get(), sizes.pFrameSizes.get() + frames, 0u);
+    }
 
     std::uint8_t* const work_end = work.data() + work.size();
     std::uint8_t* out = work.data();

@@ -33,6 +33,9 @@ struct MergeSources {
     std::int32_t frames;                  // the video table's frame count
     MergeMode mode;
     RowOutput output = RowOutput::kStore;
+    // Threads the frames may be shared out to (1: all on the calling thread). The stream, the
+    // sizes and every message are the same for any count.
+    unsigned threads = 1;
 };
 
 // The rebuilt stream runs from the work buffer's start to stream_end; after a failure (one

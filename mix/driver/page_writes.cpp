@@ -18,37 +18,52 @@ constexpr std::array<std::uint8_t, kComparedPageSize> aZeroPage{};
 
 }  // namespace
 
-std::size_t copy_changed_pages(std::span<std::uint8_t> target,
-                               std::span<const std::uint8_t> source, const PageStore& store) {
-    std::size_t stored = 0;
-    std::size_t done = 0;
-    std::size_t unchecked = 0;  // pages still to store without comparing
-    std::size_t stretch = 1;    // how many that is after the next page that differs
-    std::size_t run = 0;        // where the pages stored back to back, not yet handed over, start
-    const std::size_t count = std::min(target.size(), source.size());
-    auto hand_over = [&](std::size_t end) {
-        if (end > run) store(run, source.subspan(run, end - run));
-    };
-    while (done < count) {
-        const std::size_t piece = piece_at(target.data() + done, count - done);
-        if (unchecked > 0 ||
-            std::memcmp(target.data() + done, source.data() + done, piece) != 0) {
-            ++stored;
-            if (unchecked > 0) {
-                --unchecked;
+ChangedPageCopier::ChangedPageCopier(std::span<std::uint8_t> target,
+                                     std::span<const std::uint8_t> source,
+                                     const PageStore& store)
+    : m_target(target),
+      m_source(source),
+      m_store(store),
+      m_count(std::min(target.size(), source.size())) {}
+
+void ChangedPageCopier::hand_over(std::size_t end) {
+    if (end > m_run) m_store(m_run, m_source.subspan(m_run, end - m_run));
+}
+
+void ChangedPageCopier::copy_to(std::size_t end) {
+    while (m_done < m_count) {
+        // Pages as the whole target cuts them, so that feeding in parts changes none.
+        const std::size_t piece = piece_at(m_target.data() + m_done, m_count - m_done);
+        if (m_done + piece > end) return;
+        if (m_unchecked > 0 ||
+            std::memcmp(m_target.data() + m_done, m_source.data() + m_done, piece) != 0) {
+            ++m_stored;
+            if (m_unchecked > 0) {
+                --m_unchecked;
             } else {
-                unchecked = stretch;
-                stretch = std::min(stretch * 2, kMaxUncheckedPages);
+                m_unchecked = m_stretch;
+                m_stretch = std::min(m_stretch * 2, kMaxUncheckedPages);
             }
         } else {
-            hand_over(done);
-            run = done + piece;
-            stretch = 1;
+            hand_over(m_done);
+            m_run = m_done + piece;
+            m_stretch = 1;
         }
-        done += piece;
+        m_done += piece;
     }
-    hand_over(count);
-    return stored;
+}
+
+std::size_t ChangedPageCopier::finish() {
+    copy_to(m_count);
+    hand_over(m_count);
+    m_run = m_count;
+    return m_stored;
+}
+
+std::size_t copy_changed_pages(std::span<std::uint8_t> target,
+                               std::span<const std::uint8_t> source, const PageStore& store) {
+    ChangedPageCopier copier(target, source, store);
+    return copier.finish();
 }
 
 std::size_t copy_changed_pages(std::span<std::uint8_t> target,

@@ -1,6 +1,7 @@
 #include "mix/frames/frame_merger.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -259,8 +260,13 @@ struct WalkedFrame {
     TrackFrame track;
 };
 
+// Frames one thread writes at a time while the stream is taken piece by piece.
+constexpr std::int32_t kFramesPerPiece = 16;
+
+}  // namespace
+
 // The merge shared out to threads by frames: each thread walks a run of frames from its start
-// and sizes them, then (kStore) writes them at the place the sizes before them give. Prints
+// and sizes them; then (kStore) the frames are written at the places their sizes give. Prints
 // nothing; false when any frame fails, or when the work cannot be shared out (the merge in
 // order then runs and reports the first failure as always).
 class SharedMerge {
@@ -269,15 +275,16 @@ public:
                 std::uint32_t* sizes, unsigned parts)
         : m_opened(opened), m_work(work), m_frames(frames), m_sizes(sizes), m_parts(parts) {}
 
-    [[nodiscard]] bool run() {
-        m_starts.reset(new (std::nothrow) FrameStart[static_cast<std::size_t>(m_frames)]);
-        if (!m_starts || !chain_frame_starts(m_opened, {m_starts.get(),
-                                                        static_cast<std::size_t>(m_frames)})) {
+    // Walks, sizes and checks every frame.
+    [[nodiscard]] bool size_frames() {
+        const auto count = static_cast<std::size_t>(m_frames);
+        m_starts.reset(new (std::nothrow) FrameStart[count]);
+        m_offsets.reset(new (std::nothrow) std::size_t[count + 1]);
+        if (!m_starts || !m_offsets || !chain_frame_starts(m_opened, {m_starts.get(), count})) {
             return false;
         }
-        const bool store = m_opened.output == RowOutput::kStore;
-        if (store) {
-            m_walked.reset(new (std::nothrow) WalkedFrame[static_cast<std::size_t>(m_frames)]);
+        if (m_opened.output == RowOutput::kStore) {
+            m_walked.reset(new (std::nothrow) WalkedFrame[count]);
             if (!m_walked) return false;
         }
         std::unique_ptr<bool[]> done(new (std::nothrow) bool[m_parts]());
@@ -286,31 +293,52 @@ public:
         if (!std::all_of(done.get(), done.get() + m_parts, [](bool ok) { return ok; })) {
             return false;
         }
-        std::uint64_t total = 0;
-        for (std::int32_t i = 0; i < m_frames; ++i) total += m_sizes[i];
-        // Each frame's checks of room are met exactly when the stream's end is in the buffer.
-        if (total > m_work.size()) return false;
-        m_end = m_work.data() + total;
-        if (!store) return true;
-        run_parts(m_parts, [&](std::size_t part) { done[part] = write_part(part); });
-        return std::all_of(done.get(), done.get() + m_parts, [](bool ok) { return ok; });
+        m_offsets[0] = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            m_offsets[i + 1] = m_offsets[i] + m_sizes[i];
+            // Each frame's checks of room are met exactly when the stream ends in the buffer.
+            if (m_offsets[i + 1] > m_work.size()) return false;
+        }
+        return true;
     }
 
-    std::uint8_t* stream_end() const { return m_end; }
+    std::uint8_t* stream_end() const {
+        return m_work.data() + m_offsets[static_cast<std::size_t>(m_frames)];
+    }
+
+    // Writes the frames piece by piece, the threads taking the next piece as they come free,
+    // and hands this thread the end of each piece in order (see DeferredFrames::write).
+    void write_frames(const std::function<void(const std::uint8_t* end)>& ready) {
+        const std::int32_t pieces = (m_frames + kFramesPerPiece - 1) / kFramesPerPiece;
+        std::unique_ptr<std::atomic<bool>[]> written(
+            new (std::nothrow) std::atomic<bool>[static_cast<std::size_t>(pieces)]);
+        if (!written) {
+            write_range(0, m_frames);
+            ready(stream_end());
+            return;
+        }
+        for (std::int32_t p = 0; p < pieces; ++p) written[p].store(false);
+        std::atomic<std::int32_t> next{0};
+        run_parts(m_parts + 1, [&](std::size_t part) {
+            if (part == 0) {
+                for (std::int32_t p = 0; p < pieces; ++p) {
+                    written[p].wait(false, std::memory_order_acquire);
+                    ready(m_work.data() + m_offsets[static_cast<std::size_t>(
+                                              std::min(m_frames, (p + 1) * kFramesPerPiece))]);
+                }
+                return;
+            }
+            for (std::int32_t p = next++; p < pieces; p = next++) {
+                write_range(p * kFramesPerPiece, std::min(m_frames, (p + 1) * kFramesPerPiece));
+                written[p].store(true, std::memory_order_release);
+                written[p].notify_one();
+            }
+        });
+    }
 
 private:
     std::int32_t part_begin(std::size_t part) const {
         return static_cast<std::int32_t>(static_cast<std::uint64_t>(m_frames) * part / m_parts);
-    }
-
-    // The inputs as the merge in order has them just before frame `index`.
-    MergeInputs inputs_at(std::int32_t index) const {
-        MergeInputs in = m_opened;
-        const FrameStart& start = m_starts[static_cast<std::size_t>(index)];
-        in.first.next = start.first;
-        in.second.next = start.second;
-        in.track_at = start.track;
-        return in;
     }
 
     // Walks and sizes the part's frames as if the stream started there; the whole stream's
@@ -318,52 +346,66 @@ private:
     [[nodiscard]] bool size_part(std::size_t part) {
         const OutputMute mute;
         const std::int32_t begin = part_begin(part);
-        MergeInputs in = inputs_at(begin);
+        MergeInputs in = m_opened;
+        const FrameStart& start = m_starts[static_cast<std::size_t>(begin)];
+        in.first.next = start.first;
+        in.second.next = start.second;
+        in.track_at = start.track;
         in.output = RowOutput::kSizesOnly;  // nothing is written yet
-        std::uint8_t* const start = m_work.data();
-        std::uint8_t* const work_end = start + m_work.size();
+        std::uint8_t* const base = m_work.data();
+        std::uint8_t* const work_end = base + m_work.size();
         for (std::int32_t i = begin; i < part_begin(part + 1); ++i) {
             if (!read_frame_inputs(in, i)) return false;
-            std::uint8_t* const next = write_frame(in, i, start, work_end);
+            std::uint8_t* const next = write_frame(in, i, base, work_end);
             if (next == nullptr) return false;
-            m_sizes[i] = static_cast<std::uint32_t>(next - start);
-            if (m_walked) m_walked[static_cast<std::size_t>(i)] = {in.first.rows, in.second.rows,
-                                                                    in.track};
+            m_sizes[i] = static_cast<std::uint32_t>(next - base);
+            if (m_walked) {
+                m_walked[static_cast<std::size_t>(i)] = {in.first.rows, in.second.rows, in.track};
+            }
         }
         return true;
     }
 
-    // Writes the part's walked frames at their place in the stream.
-    [[nodiscard]] bool write_part(std::size_t part) {
+    // Writes walked frames [begin, end) at their places. Their room was checked with their
+    // sizes, and the same rows give the same bytes, so no step fails or prints here.
+    void write_range(std::int32_t begin, std::int32_t end) {
         const OutputMute mute;
-        const std::int32_t begin = part_begin(part);
-        std::uint8_t* out = m_work.data();
-        for (std::int32_t i = 0; i < begin; ++i) out += m_sizes[i];
         std::uint8_t* const work_end = m_work.data() + m_work.size();
         MergeInputs in = m_opened;
-        for (std::int32_t i = begin; i < part_begin(part + 1); ++i) {
+        for (std::int32_t i = begin; i < end; ++i) {
             const WalkedFrame& walked = m_walked[static_cast<std::size_t>(i)];
             in.first.rows = walked.first;
             in.second.rows = walked.second;
             in.track = walked.track;
-            std::uint8_t* const next = write_frame(in, i, out, work_end);
-            if (next != out + m_sizes[i]) return false;
-            out = next;
+            (void)write_frame(in, i, m_work.data() + m_offsets[static_cast<std::size_t>(i)],
+                              work_end);
         }
-        return true;
     }
 
-    const MergeInputs& m_opened;
+    MergeInputs m_opened;
     std::span<std::uint8_t> m_work;
     std::int32_t m_frames;
     std::uint32_t* m_sizes;
     std::size_t m_parts;
     std::unique_ptr<FrameStart[]> m_starts;
+    std::unique_ptr<std::size_t[]> m_offsets;  // where each frame starts in the stream, and its end
     std::unique_ptr<WalkedFrame[]> m_walked;
-    std::uint8_t* m_end = nullptr;
 };
 
-}  // namespace
+struct MergeDeferral {
+    static void hold(DeferredFrames& deferred, std::unique_ptr<SharedMerge> merge) {
+        deferred.m_merge = std::move(merge);
+    }
+};
+
+DeferredFrames::DeferredFrames() = default;
+DeferredFrames::~DeferredFrames() = default;
+
+void DeferredFrames::write(const std::function<void(const std::uint8_t* end)>& ready) {
+    if (!m_merge) return;
+    m_merge->write_frames(ready);
+    m_merge.reset();
+}
 
 MergedVideo merge_video_frames(std::span<std::uint8_t> work, const MergeSources& sources,
                                FrameSizes& sizes) {
@@ -381,8 +423,19 @@ MergedVideo merge_video_frames(std::span<std::uint8_t> work, const MergeSources&
         std::min<unsigned>(std::max(sources.threads, 1u),
                            static_cast<unsigned>(std::max(frames / kMinFramesPerPart, 1)));
     if (parts > 1) {
-        SharedMerge shared(in, work, frames, sizes.pFrameSizes.get(), parts);
-        if (shared.run()) return {shared.stream_end(), frames};
+        std::unique_ptr<SharedMerge> shared(
+            new (std::nothrow) SharedMerge(in, work, frames, sizes.pFrameSizes.get(), parts));
+        if (shared && shared->size_frames()) {
+            std::uint8_t* const end = shared->stream_end();
+            if (sources.output == RowOutput::kStore) {
+                if (sources.deferred != nullptr) {
+                    MergeDeferral::hold(*sources.deferred, std::move(shared));
+                } else {
+                    shared->write_frames([](const std::uint8_t*) {});
+                }
+            }
+            return {end, frames};
+        }
         // The merge in order finds the first failure, prints it and leaves the sizes as
         // always: those of the frames before it, zeros after.
         std::fill(sizes.pFrameSizes.get(), sizes.pFrameSizes.get() + frames, 0u);

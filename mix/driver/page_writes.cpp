@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <new>
 
 namespace talv {
 
@@ -18,12 +19,63 @@ constexpr std::array<std::uint8_t, kComparedPageSize> aZeroPage{};
 
 }  // namespace
 
+PageVerdicts::PageVerdicts(std::span<const std::uint8_t> target)
+    : m_target_start(reinterpret_cast<std::uintptr_t>(target.data())),
+      m_first_page(m_target_start / kComparedPageSize) {
+    if (target.empty()) return;
+    m_pages = page_of(target.size() - 1) + 1;
+    m_verdicts.reset(new (std::nothrow) Verdict[m_pages]());
+}
+
+std::size_t PageVerdicts::page_of(std::size_t at) const {
+    return (m_target_start + at) / kComparedPageSize - m_first_page;
+}
+
+PageVerdicts::Verdict PageVerdicts::at(std::size_t at) const {
+    if (!m_verdicts) return kUnknown;
+    const std::size_t page = page_of(at);
+    return page < m_pages ? m_verdicts[page] : kUnknown;
+}
+
+void PageVerdicts::judge(std::span<const std::uint8_t> target,
+                         std::span<const std::uint8_t> source, std::size_t begin,
+                         std::size_t end) {
+    const std::size_t count = std::min(target.size(), source.size());
+    end = std::min(end, count);
+    if (!m_verdicts || begin >= end) return;
+    // The first page that starts at or after begin (the target's first page starts at 0).
+    std::size_t done = begin;
+    if (begin > 0 && (m_target_start + begin) % kComparedPageSize != 0) {
+        done += piece_at(target.data() + begin, count - begin);
+    }
+    std::size_t unchecked = 0;
+    std::size_t stretch = 1;
+    while (done < end) {
+        const std::size_t piece = piece_at(target.data() + done, count - done);
+        if (done + piece > end) break;  // the page holds bytes after end: left unknown
+        Verdict& verdict = m_verdicts[page_of(done)];
+        if (unchecked > 0) {
+            --unchecked;
+            verdict = kDiffers;
+        } else if (std::memcmp(target.data() + done, source.data() + done, piece) != 0) {
+            verdict = kDiffers;
+            unchecked = stretch;
+            stretch = std::min(stretch * 2, kMaxUncheckedPages);
+        } else {
+            verdict = kSame;
+            stretch = 1;
+        }
+        done += piece;
+    }
+}
+
 ChangedPageCopier::ChangedPageCopier(std::span<std::uint8_t> target,
                                      std::span<const std::uint8_t> source,
-                                     const PageStore& store)
+                                     const PageStore& store, const PageVerdicts* verdicts)
     : m_target(target),
       m_source(source),
       m_store(store),
+      m_verdicts(verdicts),
       m_count(std::min(target.size(), source.size())) {}
 
 void ChangedPageCopier::hand_over(std::size_t end) {
@@ -35,15 +87,22 @@ void ChangedPageCopier::copy_to(std::size_t end) {
         // Pages as the whole target cuts them, so that feeding in parts changes none.
         const std::size_t piece = piece_at(m_target.data() + m_done, m_count - m_done);
         if (m_done + piece > end) return;
-        if (m_unchecked > 0 ||
-            std::memcmp(m_target.data() + m_done, m_source.data() + m_done, piece) != 0) {
+        const PageVerdicts::Verdict verdict =
+            m_verdicts != nullptr ? m_verdicts->at(m_done) : PageVerdicts::kUnknown;
+        bool differs = false;
+        if (verdict != PageVerdicts::kUnknown) {
+            differs = verdict == PageVerdicts::kDiffers;
+            if (!differs) m_unchecked = 0;
+        } else if (m_unchecked > 0) {
+            --m_unchecked;
+            differs = true;
+        } else if (std::memcmp(m_target.data() + m_done, m_source.data() + m_done, piece) != 0) {
+            differs = true;
+            m_unchecked = m_stretch;
+            m_stretch = std::min(m_stretch * 2, kMaxUncheckedPages);
+        }
+        if (differs) {
             ++m_stored;
-            if (m_unchecked > 0) {
-                --m_unchecked;
-            } else {
-                m_unchecked = m_stretch;
-                m_stretch = std::min(m_stretch * 2, kMaxUncheckedPages);
-            }
         } else {
             hand_over(m_done);
             m_run = m_done + piece;

@@ -54,8 +54,8 @@ struct RemixLoop {
 };
 
 // Writes the padded stream at the row's new place through a write view of its own. Frames
-// still to be written (deferred) are written now, and each piece is compared and stored as
-// soon as it is there.
+// still to be written (deferred) are written now, and each piece is stored as soon as it is
+// there and compared.
 [[nodiscard]] WinError write_video(Handle hackable_mapping, std::uint32_t granularity,
                                    std::uint32_t iso_address,
                                    std::span<const std::uint8_t> padded,
@@ -74,10 +74,17 @@ struct RemixLoop {
                                                    std::span<const std::uint8_t> bytes) {
         os.store_to_view(view, region_at + at, bytes);
     };
-    ChangedPageCopier copier({hackable.region(), padded.size()}, padded, store);
-    deferred.write([&copier, &padded](const std::uint8_t* end) {
-        copier.copy_to(static_cast<std::size_t>(end - padded.data()));
-    });
+    const std::span<std::uint8_t> target(hackable.region(), padded.size());
+    // The threads that write the frames compare their pages too, while those are in cache.
+    PageVerdicts verdicts(target);
+    ChangedPageCopier copier(target, padded, store, verdicts.usable() ? &verdicts : nullptr);
+    deferred.write(
+        [&verdicts, target, padded](std::size_t begin, std::size_t end) {
+            verdicts.judge(target, padded, begin, end);
+        },
+        [&copier, padded](const std::uint8_t* end) {
+            copier.copy_to(static_cast<std::size_t>(end - padded.data()));
+        });
     (void)copier.finish();
     return hackable.finish(true);
 }

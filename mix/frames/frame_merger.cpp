@@ -308,12 +308,14 @@ public:
 
     // Writes the frames piece by piece, the threads taking the next piece as they come free,
     // and hands this thread the end of each piece in order (see DeferredFrames::write).
-    void write_frames(const std::function<void(const std::uint8_t* end)>& ready) {
+    void write_frames(const DeferredFrames::PieceWritten& piece_written,
+                      const std::function<void(const std::uint8_t* end)>& ready) {
         const std::int32_t pieces = (m_frames + kFramesPerPiece - 1) / kFramesPerPiece;
         std::unique_ptr<std::atomic<bool>[]> written(
             new (std::nothrow) std::atomic<bool>[static_cast<std::size_t>(pieces)]);
         if (!written) {
             write_range(0, m_frames);
+            if (piece_written) piece_written(0, m_offsets[static_cast<std::size_t>(m_frames)]);
             ready(stream_end());
             return;
         }
@@ -329,7 +331,13 @@ public:
                 return;
             }
             for (std::int32_t p = next++; p < pieces; p = next++) {
-                write_range(p * kFramesPerPiece, std::min(m_frames, (p + 1) * kFramesPerPiece));
+                const std::int32_t begin = p * kFramesPerPiece;
+                const std::int32_t end = std::min(m_frames, begin + kFramesPerPiece);
+                write_range(begin, end);
+                if (piece_written) {
+                    piece_written(m_offsets[static_cast<std::size_t>(begin)],
+                                  m_offsets[static_cast<std::size_t>(end)]);
+                }
                 written[p].store(true, std::memory_order_release);
                 written[p].notify_one();
             }
@@ -401,9 +409,10 @@ struct MergeDeferral {
 DeferredFrames::DeferredFrames() = default;
 DeferredFrames::~DeferredFrames() = default;
 
-void DeferredFrames::write(const std::function<void(const std::uint8_t* end)>& ready) {
+void DeferredFrames::write(const PieceWritten& written,
+                           const std::function<void(const std::uint8_t* end)>& ready) {
     if (!m_merge) return;
-    m_merge->write_frames(ready);
+    m_merge->write_frames(written, ready);
     m_merge.reset();
 }
 
@@ -431,7 +440,7 @@ MergedVideo merge_video_frames(std::span<std::uint8_t> work, const MergeSources&
                 if (sources.deferred != nullptr) {
                     MergeDeferral::hold(*sources.deferred, std::move(shared));
                 } else {
-                    shared->write_frames([](const std::uint8_t*) {});
+                    shared->write_frames({}, [](const std::uint8_t*) {});
                 }
             }
             return {end, frames};

@@ -1,6 +1,7 @@
 // Rebuilding one video frame by frame into the work buffer, in one of the three modes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -41,11 +42,16 @@ public:
 
     bool pending() const { return m_merge != nullptr; }
 
-    // Writes every frame at its place in the work buffer on the merge's threads, and calls
-    // ready(end) on this thread, in order, with the end of the bytes written so far, the last
-    // time with the stream's end. It cannot fail: every check passed when the frames were
-    // sized. The sources must still be mapped. Afterwards nothing is pending.
-    void write(const std::function<void(const std::uint8_t* end)>& ready);
+    // What a writing thread calls on the bytes [begin, end) of the stream it has just written.
+    using PieceWritten = std::function<void(std::size_t begin, std::size_t end)>;
+
+    // Writes every frame at its place in the work buffer on the merge's threads, each piece
+    // handed to written() on its thread, and calls ready(end) on this thread, in order, with
+    // the end of the bytes written so far (and seen by written()), the last time with the
+    // stream's end. It cannot fail: every check passed when the frames were sized. The sources
+    // must still be mapped. Afterwards nothing is pending.
+    void write(const PieceWritten& written,
+               const std::function<void(const std::uint8_t* end)>& ready);
 
 private:
     friend struct MergeDeferral;

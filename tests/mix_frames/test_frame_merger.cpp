@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <mutex>
+#include <utility>
 #include <span>
 #include <numeric>
 #include <string>
@@ -571,6 +573,80 @@ TEST_F(FrameMerger, FramesSharedOutToThreadsMergeAsInOrder) {
                     EXPECT_EQ(sizes_of(shared_sizes), sizes_of(in_order_sizes));
                 }
             }
+        }
+    }
+}
+
+// A merge left to be written later: nothing of it is written until write(), which then gives
+// the stream of the merge in order, hands every byte to a writing thread's written() once, and
+// says each piece is ready, in order, only after written() had it. On one thread nothing is
+// left: the stream is whole at once.
+TEST_F(FrameMerger, DeferredFramesAreWrittenPieceByPieceInOrder) {
+    for (Mode mode : {Mode::m0, Mode::m1, Mode::m2}) {
+        for (unsigned threads : {1u, 2u, 8u}) {
+            SCOPED_TRACE(testing::Message() << mode_name(mode) << ", " << threads << " threads");
+            const MergeFixture f(mode, 150);
+            const Bytes expected = f.expected_stream();
+            std::vector<std::uint8_t> work(expected.size() + 100, 0xEE);
+            DeferredFrames deferred;
+            OutputCapture capture;
+            const MergedVideo merged = merge_video_frames(
+                work, {f.video, f.mix1, f.mix2, f.frames(),
+                       selected_merge_mode(options_of(f.mode)), RowOutput::kStore, threads,
+                       &deferred},
+                sizes);
+            ASSERT_EQ(merged.frames, f.frames()) << capture.text();
+            ASSERT_EQ(merged.stream_end, work.data() + expected.size());
+            EXPECT_EQ(deferred.pending(), threads > 1);
+            if (deferred.pending()) {
+                EXPECT_EQ(std::count(work.begin(), work.end(), 0xEE),
+                          static_cast<std::ptrdiff_t>(work.size()))
+                    << "written before write()";
+            }
+            std::mutex lock;
+            std::vector<std::pair<std::size_t, std::size_t>> pieces;
+            std::vector<std::size_t> ready_ends;
+            deferred.write(
+                [&](std::size_t begin, std::size_t end) {
+                    const std::lock_guard<std::mutex> hold(lock);
+                    EXPECT_TRUE(std::equal(work.begin() + static_cast<std::ptrdiff_t>(begin),
+                                           work.begin() + static_cast<std::ptrdiff_t>(end),
+                                           expected.begin() + static_cast<std::ptrdiff_t>(begin)))
+                        << "piece " << begin << " handed over before it was written";
+                    pieces.emplace_back(begin, end);
+                },
+                [&](const std::uint8_t* end) {
+                    const std::lock_guard<std::mutex> hold(lock);
+                    const auto at = static_cast<std::size_t>(end - work.data());
+                    std::size_t covered = 0;
+                    for (const auto& [begin, piece_end] : pieces) {
+                        if (begin < at) covered += std::min(piece_end, at) - begin;
+                    }
+                    EXPECT_EQ(covered, at) << "ready before its pieces were written";
+                    ready_ends.push_back(at);
+                });
+            EXPECT_FALSE(deferred.pending());
+            EXPECT_EQ(capture.text(), "");
+            EXPECT_TRUE(Bytes(work.begin(), work.begin() + static_cast<std::ptrdiff_t>(
+                                                          expected.size())) == expected);
+            EXPECT_EQ(std::count(work.begin() + static_cast<std::ptrdiff_t>(expected.size()),
+                                 work.end(), 0xEE),
+                      100);
+            if (threads == 1) {
+                EXPECT_TRUE(pieces.empty());
+                EXPECT_TRUE(ready_ends.empty());
+                continue;
+            }
+            std::sort(pieces.begin(), pieces.end());
+            std::size_t next = 0;
+            for (const auto& [begin, end] : pieces) {
+                EXPECT_EQ(begin, next);
+                next = end;
+            }
+            EXPECT_EQ(next, expected.size());
+            EXPECT_TRUE(std::is_sorted(ready_ends.begin(), ready_ends.end()));
+            ASSERT_FALSE(ready_ends.empty());
+            EXPECT_EQ(ready_ends.back(), expected.size());
         }
     }
 }

@@ -17,7 +17,28 @@ std::size_t piece_at(const std::uint8_t* at, std::size_t left) {
 
 constexpr std::array<std::uint8_t, kComparedPageSize> aZeroPage{};
 
+bool pages_differ(std::span<const std::uint8_t> target, std::span<const std::uint8_t> source,
+                  std::size_t at, std::size_t piece) {
+    return std::memcmp(target.data() + at, source.data() + at, piece) != 0;
+}
+
 }  // namespace
+
+// After a page that differs, the next 1, 2, 4 ... (at most kMaxUncheckedPages) are taken as
+// different unseen; a page found the same starts over at 1.
+bool UncheckedStretch::differs(const std::function<bool()>& compare) {
+    if (m_unchecked > 0) {
+        --m_unchecked;
+        return true;
+    }
+    if (compare()) {
+        m_unchecked = m_next;
+        m_next = std::min(m_next * 2, kMaxUncheckedPages);
+        return true;
+    }
+    m_next = 1;
+    return false;
+}
 
 PageVerdicts::PageVerdicts(std::span<const std::uint8_t> target)
     : m_target_start(reinterpret_cast<std::uintptr_t>(target.data())),
@@ -48,23 +69,14 @@ void PageVerdicts::judge(std::span<const std::uint8_t> target,
     if (begin > 0 && (m_target_start + begin) % kComparedPageSize != 0) {
         done += piece_at(target.data() + begin, count - begin);
     }
-    std::size_t unchecked = 0;
-    std::size_t stretch = 1;
+    UncheckedStretch stretch;
     while (done < end) {
         const std::size_t piece = piece_at(target.data() + done, count - done);
         if (done + piece > end) break;  // the page holds bytes after end: left unknown
-        Verdict& verdict = m_verdicts[page_of(done)];
-        if (unchecked > 0) {
-            --unchecked;
-            verdict = kDiffers;
-        } else if (std::memcmp(target.data() + done, source.data() + done, piece) != 0) {
-            verdict = kDiffers;
-            unchecked = stretch;
-            stretch = std::min(stretch * 2, kMaxUncheckedPages);
-        } else {
-            verdict = kSame;
-            stretch = 1;
-        }
+        m_verdicts[page_of(done)] =
+            stretch.differs([&] { return pages_differ(target, source, done, piece); })
+                ? kDiffers
+                : kSame;
         done += piece;
     }
 }
@@ -92,21 +104,16 @@ void ChangedPageCopier::copy_to(std::size_t end) {
         bool differs = false;
         if (verdict != PageVerdicts::kUnknown) {
             differs = verdict == PageVerdicts::kDiffers;
-            if (!differs) m_unchecked = 0;
-        } else if (m_unchecked > 0) {
-            --m_unchecked;
-            differs = true;
-        } else if (std::memcmp(m_target.data() + m_done, m_source.data() + m_done, piece) != 0) {
-            differs = true;
-            m_unchecked = m_stretch;
-            m_stretch = std::min(m_stretch * 2, kMaxUncheckedPages);
+            if (!differs) m_stretch = {};
+        } else {
+            differs = m_stretch.differs(
+                [&] { return pages_differ(m_target, m_source, m_done, piece); });
         }
         if (differs) {
             ++m_stored;
         } else {
             hand_over(m_done);
             m_run = m_done + piece;
-            m_stretch = 1;
         }
         m_done += piece;
     }

@@ -32,6 +32,18 @@ using PageStore = std::function<void(std::size_t at, std::span<const std::uint8_
 std::size_t copy_changed_pages(std::span<std::uint8_t> target, std::span<const std::uint8_t> source,
                                const PageStore& store);
 
+// Which pages a copy looks at: after a page that differs, the next 1, 2, 4 ... (at most
+// kMaxUncheckedPages) are taken as different without comparing them.
+class UncheckedStretch {
+public:
+    // Whether the next page differs, calling compare() only when it must be looked at.
+    [[nodiscard]] bool differs(const std::function<bool()>& compare);
+
+private:
+    std::size_t m_unchecked = 0;  // pages still to take as different unseen
+    std::size_t m_next = 1;       // how many that is after the next page that differs
+};
+
 // What other threads found of the target's pages before the copy reaches them: for each page
 // (as the target's addresses cut it) unknown, the same as the source, or different. Threads
 // judge disjoint ranges; a range's verdicts are read only once the thread that judged them
@@ -88,8 +100,7 @@ private:
     std::size_t m_count;           // bytes to copy
     std::size_t m_stored = 0;
     std::size_t m_done = 0;
-    std::size_t m_unchecked = 0;   // pages still to store without comparing
-    std::size_t m_stretch = 1;     // how many that is after the next page that differs
+    UncheckedStretch m_stretch;
     std::size_t m_run = 0;         // where the pages stored back to back, not yet handed, start
 };
 

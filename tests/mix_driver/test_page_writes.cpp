@@ -120,9 +120,11 @@ TEST_P(CopyChangedPages, VerdictsJudgedInPartsKeepEveryByte) {
         for (std::size_t at = 0; at < c.count;) {
             const std::size_t into = (c.start + at) % kPage;
             const std::size_t end = std::min(c.count, at + kPage - into);
-            const bool differs = !std::equal(setup.target.begin() + static_cast<std::ptrdiff_t>(at),
-                                             setup.target.begin() + static_cast<std::ptrdiff_t>(end),
-                                             setup.source.begin() + static_cast<std::ptrdiff_t>(at));
+            const auto from = static_cast<std::ptrdiff_t>(at);
+            const auto to = static_cast<std::ptrdiff_t>(end);
+            const bool differs = !std::equal(setup.target.begin() + from,
+                                             setup.target.begin() + to,
+                                             setup.source.begin() + from);
             const PageVerdicts::Verdict verdict = verdicts.at(at);
             if (differs) {
                 EXPECT_NE(verdict, PageVerdicts::kSame) << "page at " << at;

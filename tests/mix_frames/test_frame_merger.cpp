@@ -532,13 +532,15 @@ TEST_F(FrameMerger, FramesSharedOutToThreadsMergeAsInOrder) {
         {"sound size 0 in the first share", [&](MergeFixture& f) { sound_size_0(f, 3); }},
         {"row 1 type in the middle share, sound in the last",
          [&](MergeFixture& f) { row_1_type(f, 50); sound_size_0(f, 80); }},
-        {"1st MIX trailer in the last frame", [&](MergeFixture& f) { mix1_trailer(f, kFrames - 1); }},
+        {"1st MIX trailer in the last frame",
+         [&](MergeFixture& f) { mix1_trailer(f, kFrames - 1); }},
         {"1st MIX trailer in the middle, track row in the first",
          [&](MergeFixture& f) { mix1_trailer(f, 60); row_1_type(f, 20); }},
         // A frame whose size sends the frames after it astray: they must not speak first.
         {"1st MIX frame past the file",
          [](MergeFixture& f) { set_byte(f.mix1, picture_entry(40) + 1, 0x7F); }},
-        {"track frame header cut", [](MergeFixture& f) { f.video.resize(f.track_frame_at(70) + 3); }},
+        {"track frame header cut",
+         [](MergeFixture& f) { f.video.resize(f.track_frame_at(70) + 3); }},
         {"room short by one byte", [](MergeFixture&) {}, 1},
         {"room short by a frame", [](MergeFixture&) {}, 300},
     };

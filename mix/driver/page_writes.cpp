@@ -69,14 +69,17 @@ void PageVerdicts::judge(std::span<const std::uint8_t> target,
     if (begin > 0 && (m_target_start + begin) % kComparedPageSize != 0) {
         done += piece_at(target.data() + begin, count - begin);
     }
-    UncheckedStretch stretch;
     while (done < end) {
         const std::size_t piece = piece_at(target.data() + done, count - done);
-        if (done + piece > end) break;  // the page holds bytes after end: left unknown
-        m_verdicts[page_of(done)] =
-            stretch.differs([&] { return pages_differ(target, source, done, piece); })
-                ? kDiffers
-                : kSame;
+        if (done + piece > end) return;  // the page holds bytes after end: left unknown
+        if (pages_differ(target, source, done, piece)) {
+            // The pages after it are left to the copy, which looks at few of them when they
+            // differ throughout (a first run): each one looked at here is read, and the
+            // system maps in the pages around it too.
+            m_verdicts[page_of(done)] = kDiffers;
+            return;
+        }
+        m_verdicts[page_of(done)] = kSame;
         done += piece;
     }
 }

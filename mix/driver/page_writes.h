@@ -58,8 +58,8 @@ public:
     bool usable() const { return m_verdicts != nullptr; }
 
     // Judges the pages wholly inside [begin, end) of target and source (same sizes as the
-    // copy's). After a page that differs, the next 1, 2, 4 ... (at most kMaxUncheckedPages)
-    // are judged different unseen, as the copy would store them unseen.
+    // copy's), from the first on, up to the first page that differs; those after it stay
+    // unknown.
     void judge(std::span<const std::uint8_t> target, std::span<const std::uint8_t> source,
                std::size_t begin, std::size_t end);
 

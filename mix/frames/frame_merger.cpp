@@ -221,6 +221,9 @@ struct MergeInputs {
 // The smallest share of one thread: fewer frames are not worth a thread's start.
 constexpr std::int32_t kMinFramesPerPart = 32;
 
+// The fewest threads a storing merge is shared out to.
+constexpr unsigned kMinStoringThreads = 3;
+
 // Where frame `index` starts in each file the mode reads.
 struct FrameStart {
     std::size_t first = 0;
@@ -428,9 +431,15 @@ MergedVideo merge_video_frames(std::span<std::uint8_t> work, const MergeSources&
     if (!open_inputs(in, frames)) return {};
     if (!sizes.allocate(frames)) return {};
 
-    const unsigned parts =
-        std::min<unsigned>(std::max(sources.threads, 1u),
-                           static_cast<unsigned>(std::max(frames / kMinFramesPerPart, 1)));
+    // A storing merge shared out repacks each merged row twice (sized, then written) and
+    // leaves a thread to store what is written: on fewer processors it costs more than the
+    // merge in order.
+    const unsigned threads =
+        sources.output == RowOutput::kStore && sources.threads < kMinStoringThreads
+            ? 1u
+            : std::max(sources.threads, 1u);
+    const unsigned parts = std::min<unsigned>(
+        threads, static_cast<unsigned>(std::max(frames / kMinFramesPerPart, 1)));
     if (parts > 1) {
         std::unique_ptr<SharedMerge> shared(
             new (std::nothrow) SharedMerge(in, work, frames, sizes.pFrameSizes.get(), parts));

@@ -66,8 +66,9 @@ struct MergeSources {
     std::int32_t frames;                  // the video table's frame count
     MergeMode mode;
     RowOutput output = RowOutput::kStore;
-    // Threads the frames may be shared out to (1: all on the calling thread). The stream, the
-    // sizes and every message are the same for any count.
+    // Threads the frames may be shared out to (1: all on the calling thread; a merge that
+    // stores takes 3 or more). The stream, the sizes and every message are the same for any
+    // count.
     unsigned threads = 1;
     // kStore: where a merge shared out to threads leaves its frames unwritten (the returned
     // stream end is where they will end); nullptr: they are written before the merge returns.

@@ -581,11 +581,11 @@ TEST_F(FrameMerger, FramesSharedOutToThreadsMergeAsInOrder) {
 
 // A merge left to be written later: nothing of it is written until write(), which then gives
 // the stream of the merge in order, hands every byte to a writing thread's written() once, and
-// says each piece is ready, in order, only after written() had it. On one thread nothing is
-// left: the stream is whole at once.
+// says each piece is ready, in order, only after written() had it. On fewer than three threads
+// nothing is left: the stream is whole at once.
 TEST_F(FrameMerger, DeferredFramesAreWrittenPieceByPieceInOrder) {
     for (Mode mode : {Mode::m0, Mode::m1, Mode::m2}) {
-        for (unsigned threads : {1u, 2u, 8u}) {
+        for (unsigned threads : {1u, 2u, 3u, 8u}) {
             SCOPED_TRACE(testing::Message() << mode_name(mode) << ", " << threads << " threads");
             const MergeFixture f(mode, 150);
             const Bytes expected = f.expected_stream();
@@ -599,7 +599,8 @@ TEST_F(FrameMerger, DeferredFramesAreWrittenPieceByPieceInOrder) {
                 sizes);
             ASSERT_EQ(merged.frames, f.frames()) << capture.text();
             ASSERT_EQ(merged.stream_end, work.data() + expected.size());
-            EXPECT_EQ(deferred.pending(), threads > 1);
+            const bool shared = threads >= 3;
+            EXPECT_EQ(deferred.pending(), shared);
             if (deferred.pending()) {
                 EXPECT_EQ(std::count(work.begin(), work.end(), 0xEE),
                           static_cast<std::ptrdiff_t>(work.size()))
@@ -634,7 +635,7 @@ TEST_F(FrameMerger, DeferredFramesAreWrittenPieceByPieceInOrder) {
             EXPECT_EQ(std::count(work.begin() + static_cast<std::ptrdiff_t>(expected.size()),
                                  work.end(), 0xEE),
                       100);
-            if (threads == 1) {
+            if (!shared) {
                 EXPECT_TRUE(pieces.empty());
                 EXPECT_TRUE(ready_ends.empty());
                 continue;

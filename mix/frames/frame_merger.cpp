@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 
 #include "common/output.h"
@@ -314,20 +316,24 @@ public:
     void write_frames(const DeferredFrames::PieceWritten& piece_written,
                       const std::function<void(const std::uint8_t* end)>& ready) {
         const std::int32_t pieces = (m_frames + kFramesPerPiece - 1) / kFramesPerPiece;
-        std::unique_ptr<std::atomic<bool>[]> written(
-            new (std::nothrow) std::atomic<bool>[static_cast<std::size_t>(pieces)]);
+        std::unique_ptr<bool[]> written(
+            new (std::nothrow) bool[static_cast<std::size_t>(pieces)]());
         if (!written) {
             write_range(0, m_frames);
             if (piece_written) piece_written(0, m_offsets[static_cast<std::size_t>(m_frames)]);
             ready(stream_end());
             return;
         }
-        for (std::int32_t p = 0; p < pieces; ++p) written[p].store(false);
+        std::mutex lock;  // guards written
+        std::condition_variable piece_done;
         std::atomic<std::int32_t> next{0};
         run_parts(m_parts + 1, [&](std::size_t part) {
             if (part == 0) {
                 for (std::int32_t p = 0; p < pieces; ++p) {
-                    written[p].wait(false, std::memory_order_acquire);
+                    {
+                        std::unique_lock<std::mutex> held(lock);
+                        piece_done.wait(held, [&] { return written[p]; });
+                    }
                     ready(m_work.data() + m_offsets[static_cast<std::size_t>(
                                               std::min(m_frames, (p + 1) * kFramesPerPiece))]);
                 }
@@ -341,8 +347,11 @@ public:
                     piece_written(m_offsets[static_cast<std::size_t>(begin)],
                                   m_offsets[static_cast<std::size_t>(end)]);
                 }
-                written[p].store(true, std::memory_order_release);
-                written[p].notify_one();
+                {
+                    const std::lock_guard<std::mutex> held(lock);
+                    written[p] = true;
+                }
+                piece_done.notify_one();  // the one thread that waits
             }
         });
     }

@@ -14,6 +14,7 @@ namespace {
 OutputCapture* g_pCapture = nullptr;
 OutputTee* g_pTee = nullptr;
 WinError g_nOutputError = kErrorSuccess;  // the first failed write of standard output
+thread_local bool t_bMuted = false;       // an OutputMute is alive on this thread
 
 void note_output_failure() {
     if (g_nOutputError == kErrorSuccess) g_nOutputError = standard_output_error();
@@ -23,6 +24,7 @@ void note_output_failure() {
 
 // Where printed text goes: the tee's sink as well, then the capture or standard output.
 void emit_text(std::string_view text) {
+    if (t_bMuted) return;
     if (g_pTee != nullptr && g_pCapture == g_pTee->m_outer_capture) g_pTee->m_sink(text);
     if (g_pCapture != nullptr) {
         g_pCapture->m_text.append(text);
@@ -30,6 +32,10 @@ void emit_text(std::string_view text) {
         note_output_failure();
     }
 }
+
+OutputMute::OutputMute() : m_previous(std::exchange(t_bMuted, true)) {}
+
+OutputMute::~OutputMute() { t_bMuted = m_previous; }
 
 OutputCapture::OutputCapture() : m_previous(g_pCapture) { g_pCapture = this; }
 
@@ -49,6 +55,7 @@ std::string OutputCapture::take() {
 }
 
 void out_printf(const char* format, ...) {
+    if (t_bMuted) return;
     va_list args;
     va_start(args, format);
     if (g_pCapture == nullptr && g_pTee == nullptr) {

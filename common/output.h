@@ -50,6 +50,19 @@ private:
     OutputCapture* m_previous;
 };
 
+// Drops what out_printf and out_write print on this thread while it lives: for a part of a job
+// run on several threads, whose failure the job then reports in order on its own thread.
+class OutputMute {
+public:
+    OutputMute();
+    ~OutputMute();
+    OutputMute(const OutputMute&) = delete;
+    OutputMute& operator=(const OutputMute&) = delete;
+
+private:
+    bool m_previous;
+};
+
 // Hands a sink a copy of what out_printf prints while it lives, as it reaches the console (or a
 // capture opened before the tee): a log beside the console. Tees nest; the innermost wins.
 class OutputTee {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <new>
 
 namespace talv {
 
@@ -16,39 +17,122 @@ std::size_t piece_at(const std::uint8_t* at, std::size_t left) {
 
 constexpr std::array<std::uint8_t, kComparedPageSize> aZeroPage{};
 
+bool pages_differ(std::span<const std::uint8_t> target, std::span<const std::uint8_t> source,
+                  std::size_t at, std::size_t piece) {
+    return std::memcmp(target.data() + at, source.data() + at, piece) != 0;
+}
+
 }  // namespace
+
+// After a page that differs, the next 1, 2, 4 ... (at most kMaxUncheckedPages) are taken as
+// different unseen; a page found the same starts over at 1.
+bool UncheckedStretch::differs(const std::function<bool()>& compare) {
+    if (m_unchecked > 0) {
+        --m_unchecked;
+        return true;
+    }
+    if (compare()) {
+        m_unchecked = m_next;
+        m_next = std::min(m_next * 2, kMaxUncheckedPages);
+        return true;
+    }
+    m_next = 1;
+    return false;
+}
+
+PageVerdicts::PageVerdicts(std::span<const std::uint8_t> target)
+    : m_target_start(reinterpret_cast<std::uintptr_t>(target.data())),
+      m_first_page(m_target_start / kComparedPageSize) {
+    if (target.empty()) return;
+    m_pages = page_of(target.size() - 1) + 1;
+    m_verdicts.reset(new (std::nothrow) Verdict[m_pages]());
+}
+
+std::size_t PageVerdicts::page_of(std::size_t at) const {
+    return (m_target_start + at) / kComparedPageSize - m_first_page;
+}
+
+PageVerdicts::Verdict PageVerdicts::at(std::size_t at) const {
+    if (!m_verdicts) return kUnknown;
+    const std::size_t page = page_of(at);
+    return page < m_pages ? m_verdicts[page] : kUnknown;
+}
+
+void PageVerdicts::judge(std::span<const std::uint8_t> target,
+                         std::span<const std::uint8_t> source, std::size_t begin,
+                         std::size_t end) {
+    const std::size_t count = std::min(target.size(), source.size());
+    end = std::min(end, count);
+    if (!m_verdicts || begin >= end) return;
+    // The first page that starts at or after begin (the target's first page starts at 0).
+    std::size_t done = begin;
+    if (begin > 0 && (m_target_start + begin) % kComparedPageSize != 0) {
+        done += piece_at(target.data() + begin, count - begin);
+    }
+    while (done < end) {
+        const std::size_t piece = piece_at(target.data() + done, count - done);
+        if (done + piece > end) return;  // the page holds bytes after end: left unknown
+        if (pages_differ(target, source, done, piece)) {
+            // The pages after it are left to the copy, which looks at few of them when they
+            // differ throughout (a first run): each one looked at here is read, and the
+            // system maps in the pages around it too.
+            m_verdicts[page_of(done)] = kDiffers;
+            return;
+        }
+        m_verdicts[page_of(done)] = kSame;
+        done += piece;
+    }
+}
+
+ChangedPageCopier::ChangedPageCopier(std::span<std::uint8_t> target,
+                                     std::span<const std::uint8_t> source,
+                                     const PageStore& store, const PageVerdicts* verdicts)
+    : m_target(target),
+      m_source(source),
+      m_store(store),
+      m_verdicts(verdicts),
+      m_count(std::min(target.size(), source.size())) {}
+
+void ChangedPageCopier::hand_over(std::size_t end) {
+    if (end > m_run) m_store(m_run, m_source.subspan(m_run, end - m_run));
+}
+
+void ChangedPageCopier::copy_to(std::size_t end) {
+    while (m_done < m_count) {
+        // Pages as the whole target cuts them, so that feeding in parts changes none.
+        const std::size_t piece = piece_at(m_target.data() + m_done, m_count - m_done);
+        if (m_done + piece > end) return;
+        const PageVerdicts::Verdict verdict =
+            m_verdicts != nullptr ? m_verdicts->at(m_done) : PageVerdicts::kUnknown;
+        bool differs = false;
+        if (verdict != PageVerdicts::kUnknown) {
+            differs = verdict == PageVerdicts::kDiffers;
+            if (!differs) m_stretch = {};
+        } else {
+            differs = m_stretch.differs(
+                [&] { return pages_differ(m_target, m_source, m_done, piece); });
+        }
+        if (differs) {
+            ++m_stored;
+        } else {
+            hand_over(m_done);
+            m_run = m_done + piece;
+        }
+        m_done += piece;
+    }
+}
+
+std::size_t ChangedPageCopier::finish() {
+    copy_to(m_count);
+    hand_over(m_count);
+    m_run = m_count;
+    return m_stored;
+}
 
 std::size_t copy_changed_pages(std::span<std::uint8_t> target,
                                std::span<const std::uint8_t> source, const PageStore& store) {
-    std::size_t stored = 0;
-    std::size_t done = 0;
-    std::size_t unchecked = 0;  // pages still to store without comparing
-    std::size_t stretch = 1;    // how many that is after the next page that differs
-    std::size_t run = 0;        // where the pages stored back to back, not yet handed over, start
-    const std::size_t count = std::min(target.size(), source.size());
-    auto hand_over = [&](std::size_t end) {
-        if (end > run) store(run, source.subspan(run, end - run));
-    };
-    while (done < count) {
-        const std::size_t piece = piece_at(target.data() + done, count - done);
-        if (unchecked > 0 ||
-            std::memcmp(target.data() + done, source.data() + done, piece) != 0) {
-            ++stored;
-            if (unchecked > 0) {
-                --unchecked;
-            } else {
-                unchecked = stretch;
-                stretch = std::min(stretch * 2, kMaxUncheckedPages);
-            }
-        } else {
-            hand_over(done);
-            run = done + piece;
-            stretch = 1;
-        }
-        done += piece;
-    }
-    hand_over(count);
-    return stored;
+    ChangedPageCopier copier(target, source, store);
+    return copier.finish();
 }
 
 std::size_t copy_changed_pages(std::span<std::uint8_t> target,

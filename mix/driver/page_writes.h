@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 
 namespace talv {
@@ -30,6 +31,78 @@ using PageStore = std::function<void(std::size_t at, std::span<const std::uint8_
 // target only read.
 std::size_t copy_changed_pages(std::span<std::uint8_t> target, std::span<const std::uint8_t> source,
                                const PageStore& store);
+
+// Which pages a copy looks at: after a page that differs, the next 1, 2, 4 ... (at most
+// kMaxUncheckedPages) are taken as different without comparing them.
+class UncheckedStretch {
+public:
+    // Whether the next page differs, calling compare() only when it must be looked at.
+    [[nodiscard]] bool differs(const std::function<bool()>& compare);
+
+private:
+    std::size_t m_unchecked = 0;  // pages still to take as different unseen
+    std::size_t m_next = 1;       // how many that is after the next page that differs
+};
+
+// What other threads found of the target's pages before the copy reaches them: for each page
+// (as the target's addresses cut it) unknown, the same as the source, or different. Threads
+// judge disjoint ranges; a range's verdicts are read only once the thread that judged them
+// is known to be done with them.
+class PageVerdicts {
+public:
+    enum Verdict : std::uint8_t { kUnknown, kSame, kDiffers };
+
+    // One verdict per page of target, every one unknown; none at all when they cannot be had.
+    explicit PageVerdicts(std::span<const std::uint8_t> target);
+
+    bool usable() const { return m_verdicts != nullptr; }
+
+    // Judges the pages wholly inside [begin, end) of target and source (same sizes as the
+    // copy's), from the first on, up to the first page that differs; those after it stay
+    // unknown.
+    void judge(std::span<const std::uint8_t> target, std::span<const std::uint8_t> source,
+               std::size_t begin, std::size_t end);
+
+    // The verdict of the page that starts `at` bytes into the target (or the first page).
+    Verdict at(std::size_t at) const;
+
+private:
+    std::size_t page_of(std::size_t at) const;
+
+    std::uintptr_t m_target_start = 0;  // the target's address
+    std::uintptr_t m_first_page = 0;    // the target's first page, by address
+    std::size_t m_pages = 0;
+    std::unique_ptr<Verdict[]> m_verdicts;
+};
+
+// copy_changed_pages with the source's bytes coming in as they are made, from its start on:
+// copy_to(end) takes the pages that lie wholly before `end`, finish() the rest. The pages
+// compared, those stored and the store calls are those of one copy_changed_pages call.
+class ChangedPageCopier {
+public:
+    // A page with a verdict is stored or not as it says, without comparing it here.
+    ChangedPageCopier(std::span<std::uint8_t> target, std::span<const std::uint8_t> source,
+                      const PageStore& store, const PageVerdicts* verdicts = nullptr);
+
+    // The source's bytes before `end` are final.
+    void copy_to(std::size_t end);
+
+    // Copies the rest and returns the number of pages stored to.
+    std::size_t finish();
+
+private:
+    void hand_over(std::size_t end);
+
+    std::span<std::uint8_t> m_target;
+    std::span<const std::uint8_t> m_source;
+    const PageStore& m_store;
+    const PageVerdicts* m_verdicts;
+    std::size_t m_count;           // bytes to copy
+    std::size_t m_stored = 0;
+    std::size_t m_done = 0;
+    UncheckedStretch m_stretch;
+    std::size_t m_run = 0;         // where the pages stored back to back, not yet handed, start
+};
 
 // Sets every byte of target to 0, storing only into the pages that hold a byte that is not.
 // Returns the number of pages stored to.

@@ -53,10 +53,13 @@ struct RemixLoop {
     std::uint32_t total = 0;  // the padded lengths of the rows done so far
 };
 
-// Writes the padded stream at the row's new place through a write view of its own.
+// Writes the padded stream at the row's new place through a write view of its own. Frames
+// still to be written (deferred) are written now, and each piece is stored as soon as it is
+// there and compared.
 [[nodiscard]] WinError write_video(Handle hackable_mapping, std::uint32_t granularity,
                                    std::uint32_t iso_address,
-                                   std::span<const std::uint8_t> padded) {
+                                   std::span<const std::uint8_t> padded,
+                                   DeferredFrames& deferred) {
     TrackView hackable;
     if (WinError code = hackable.map_single(hackable_mapping, Access::ReadWrite, granularity,
                                             iso_address, padded.size())) {
@@ -67,18 +70,29 @@ struct RemixLoop {
     Platform& os = platform();
     std::uint8_t* const view = hackable.hackable_view();
     const std::size_t region_at = hackable.misalignment();
-    (void)copy_changed_pages(
-        {hackable.region(), padded.size()}, padded,
-        [&os, view, region_at](std::size_t at, std::span<const std::uint8_t> bytes) {
-            os.store_to_view(view, region_at + at, bytes);
+    const PageStore store = [&os, view, region_at](std::size_t at,
+                                                   std::span<const std::uint8_t> bytes) {
+        os.store_to_view(view, region_at + at, bytes);
+    };
+    const std::span<std::uint8_t> target(hackable.region(), padded.size());
+    // The threads that write the frames compare their pages too, while those are in cache.
+    PageVerdicts verdicts(target);
+    ChangedPageCopier copier(target, padded, store, verdicts.usable() ? &verdicts : nullptr);
+    deferred.write(
+        [&verdicts, target, padded](std::size_t begin, std::size_t end) {
+            verdicts.judge(target, padded, begin, end);
+        },
+        [&copier, padded](const std::uint8_t* end) {
+            copier.copy_to(static_cast<std::size_t>(end - padded.data()));
         });
+    (void)copier.finish();
     return hackable.finish(true);
 }
 
 // Records the rebuilt stream in the row, then places it in the row's area, reports and writes
 // it.
 [[nodiscard]] std::int32_t store_video(RemixRun& run, RemixLoop& loop, VideoRecord& row,
-                                       const RebuiltRow& rebuilt) {
+                                       const RebuiltRow& rebuilt, DeferredFrames& deferred) {
     const MixOptions& options = run.options;
     row.frames = static_cast<std::uint32_t>(rebuilt.frames);
     row.size = rebuilt.length;
@@ -103,7 +117,7 @@ struct RemixLoop {
 
     if (options.bWriteVideos == 0) return kRowDone;
     return as_result(write_video(loop.hackable_mapping, run.nAllocationGranularity,
-                                 row.iso_address, loop.work.first(rebuilt.padded)));
+                                 row.iso_address, loop.work.first(rebuilt.padded), deferred));
 }
 
 // Rebuilds one video from its MIX files and its original, then stores it. kRowDone, or the
@@ -114,13 +128,18 @@ struct RemixLoop {
     // The stream's bytes go to the track or to a .vid file; a dry run without .vid files
     // needs its sizes alone.
     const bool bytes_used = run.options.bWriteVideos != 0 || run.options.bWriteVidFiles != 0;
+    // Bytes for the track alone may be merged while they are written; a .vid file takes the
+    // whole stream before the row is placed. Dropped before the sources it reads.
+    DeferredFrames deferred;
+    const bool defer = run.options.bWriteVideos != 0 && run.options.bWriteVidFiles == 0;
     const RebuiltRow rebuilt =
         rebuild_row({row, row_number, selected_merge_mode(run.options), loop.original_mapping,
                      run.nAllocationGranularity, loop.work, run.frame_sizes,
-                     bytes_used ? RowOutput::kStore : RowOutput::kSizesOnly},
+                     bytes_used ? RowOutput::kStore : RowOutput::kSizesOnly,
+                     defer ? &deferred : nullptr},
                     held);
     if (rebuilt.result != kRowDone) return rebuilt.result;
-    if (std::int32_t result = store_video(run, loop, row, rebuilt)) return result;
+    if (std::int32_t result = store_video(run, loop, row, rebuilt, deferred)) return result;
     return as_result(held.release());
 }
 

@@ -36,6 +36,9 @@ struct RowRebuildInput {
     // kSizesOnly for a run that uses the sizes alone (a dry run, the input check): the work
     // buffer is left untouched.
     RowOutput output = RowOutput::kStore;
+    // kStore: where frames merged on several threads are left to be written (see
+    // MergeSources::deferred); nullptr: the stream is whole when the rebuild returns.
+    DeferredFrames* deferred = nullptr;
 };
 
 // The step that stopped a rebuild, so that a caller can tell which file to blame.

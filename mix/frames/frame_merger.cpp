@@ -1,9 +1,15 @@
 #include "mix/frames/frame_merger.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <new>
 
 #include "common/output.h"
+#include "common/parallel_parts.h"
 #include "mix/frames/jpeg_chunks.h"
 #include "mix/frames/mix_sections.h"
 
@@ -214,7 +220,213 @@ struct MergeInputs {
     return rows_end + in.track.sound_size;
 }
 
+// The smallest share of one thread: fewer frames are not worth a thread's start.
+constexpr std::int32_t kMinFramesPerPart = 32;
+
+// The fewest threads a storing merge is shared out to.
+constexpr unsigned kMinStoringThreads = 3;
+
+// Where frame `index` starts in each file the mode reads.
+struct FrameStart {
+    std::size_t first = 0;
+    std::size_t second = 0;
+    std::size_t track = 0;
+};
+
+// Follows the chain of frame places from the opened inputs, one header load per frame and no
+// chunk walked: each frame's place comes from the sizes before it, as the merge steps through
+// them. False when a place cannot be found so (the merge in order then fails there and says
+// why).
+[[nodiscard]] bool chain_frame_starts(const MergeInputs& in, std::span<FrameStart> starts) {
+    FrameStart at{in.first.next, in.second.next, in.track_at};
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        starts[i] = at;
+        const auto index = static_cast<std::int32_t>(i);
+        MixFrameSections sections;
+        if (!read_mix_frame_sections(in.first.file, index, sections)) return false;
+        at.first += std::size_t{sections.size[0]} + sections.size[1] + sections.size[2];
+        if (in.mode == MergeMode::kSecondMix) {
+            if (!read_mix_frame_sections(in.second.file, index, sections)) return false;
+            at.second += std::size_t{sections.size[0]} + sections.size[1] + sections.size[2];
+        }
+        if (at.track > in.video.size() || in.video.size() - at.track < kFrameHeaderSize) {
+            return false;
+        }
+        const std::uint8_t* header = in.video.data() + at.track;
+        at.track += kFrameHeaderSize + std::size_t{get_le16(header)} + get_le16(header + 2);
+    }
+    return true;
+}
+
+// What a frame's rows are merged from, as the walk over its chunks found them.
+struct WalkedFrame {
+    ChunkPointers first{};
+    ChunkPointers second{};
+    TrackFrame track;
+};
+
+// Frames one thread writes at a time while the stream is taken piece by piece.
+constexpr std::int32_t kFramesPerPiece = 16;
+
 }  // namespace
+
+// The merge shared out to threads by frames: each thread walks a run of frames from its start
+// and sizes them; then (kStore) the frames are written at the places their sizes give. Prints
+// nothing; false when any frame fails, or when the work cannot be shared out (the merge in
+// order then runs and reports the first failure as always).
+class SharedMerge {
+public:
+    SharedMerge(const MergeInputs& opened, std::span<std::uint8_t> work, std::int32_t frames,
+                std::uint32_t* sizes, unsigned parts)
+        : m_opened(opened), m_work(work), m_frames(frames), m_sizes(sizes), m_parts(parts) {}
+
+    // Walks, sizes and checks every frame.
+    [[nodiscard]] bool size_frames() {
+        const auto count = static_cast<std::size_t>(m_frames);
+        m_starts.reset(new (std::nothrow) FrameStart[count]);
+        m_offsets.reset(new (std::nothrow) std::size_t[count + 1]);
+        if (!m_starts || !m_offsets || !chain_frame_starts(m_opened, {m_starts.get(), count})) {
+            return false;
+        }
+        if (m_opened.output == RowOutput::kStore) {
+            m_walked.reset(new (std::nothrow) WalkedFrame[count]);
+            if (!m_walked) return false;
+        }
+        std::unique_ptr<bool[]> done(new (std::nothrow) bool[m_parts]());
+        if (!done) return false;
+        run_parts(m_parts, [&](std::size_t part) { done[part] = size_part(part); });
+        if (!std::all_of(done.get(), done.get() + m_parts, [](bool ok) { return ok; })) {
+            return false;
+        }
+        m_offsets[0] = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            m_offsets[i + 1] = m_offsets[i] + m_sizes[i];
+            // Each frame's checks of room are met exactly when the stream ends in the buffer.
+            if (m_offsets[i + 1] > m_work.size()) return false;
+        }
+        return true;
+    }
+
+    std::uint8_t* stream_end() const {
+        return m_work.data() + m_offsets[static_cast<std::size_t>(m_frames)];
+    }
+
+    // Writes the frames piece by piece, the threads taking the next piece as they come free,
+    // and hands this thread the end of each piece in order (see DeferredFrames::write).
+    void write_frames(const DeferredFrames::PieceWritten& piece_written,
+                      const std::function<void(const std::uint8_t* end)>& ready) {
+        const std::int32_t pieces = (m_frames + kFramesPerPiece - 1) / kFramesPerPiece;
+        std::unique_ptr<bool[]> written(
+            new (std::nothrow) bool[static_cast<std::size_t>(pieces)]());
+        if (!written) {
+            write_range(0, m_frames);
+            if (piece_written) piece_written(0, m_offsets[static_cast<std::size_t>(m_frames)]);
+            ready(stream_end());
+            return;
+        }
+        std::mutex lock;  // guards written
+        std::condition_variable piece_done;
+        std::atomic<std::int32_t> next{0};
+        run_parts(m_parts + 1, [&](std::size_t part) {
+            if (part == 0) {
+                for (std::int32_t p = 0; p < pieces; ++p) {
+                    {
+                        std::unique_lock<std::mutex> held(lock);
+                        piece_done.wait(held, [&] { return written[p]; });
+                    }
+                    ready(m_work.data() + m_offsets[static_cast<std::size_t>(
+                                              std::min(m_frames, (p + 1) * kFramesPerPiece))]);
+                }
+                return;
+            }
+            for (std::int32_t p = next++; p < pieces; p = next++) {
+                const std::int32_t begin = p * kFramesPerPiece;
+                const std::int32_t end = std::min(m_frames, begin + kFramesPerPiece);
+                write_range(begin, end);
+                if (piece_written) {
+                    piece_written(m_offsets[static_cast<std::size_t>(begin)],
+                                  m_offsets[static_cast<std::size_t>(end)]);
+                }
+                {
+                    const std::lock_guard<std::mutex> held(lock);
+                    written[p] = true;
+                }
+                piece_done.notify_one();  // the one thread that waits
+            }
+        });
+    }
+
+private:
+    std::int32_t part_begin(std::size_t part) const {
+        return static_cast<std::int32_t>(static_cast<std::uint64_t>(m_frames) * part / m_parts);
+    }
+
+    // Walks and sizes the part's frames as if the stream started there; the whole stream's
+    // room is checked once every size is known.
+    [[nodiscard]] bool size_part(std::size_t part) {
+        const OutputMute mute;
+        const std::int32_t begin = part_begin(part);
+        MergeInputs in = m_opened;
+        const FrameStart& start = m_starts[static_cast<std::size_t>(begin)];
+        in.first.next = start.first;
+        in.second.next = start.second;
+        in.track_at = start.track;
+        in.output = RowOutput::kSizesOnly;  // nothing is written yet
+        std::uint8_t* const base = m_work.data();
+        std::uint8_t* const work_end = base + m_work.size();
+        for (std::int32_t i = begin; i < part_begin(part + 1); ++i) {
+            if (!read_frame_inputs(in, i)) return false;
+            std::uint8_t* const next = write_frame(in, i, base, work_end);
+            if (next == nullptr) return false;
+            m_sizes[i] = static_cast<std::uint32_t>(next - base);
+            if (m_walked) {
+                m_walked[static_cast<std::size_t>(i)] = {in.first.rows, in.second.rows, in.track};
+            }
+        }
+        return true;
+    }
+
+    // Writes walked frames [begin, end) at their places. Their room was checked with their
+    // sizes, and the same rows give the same bytes, so no step fails or prints here.
+    void write_range(std::int32_t begin, std::int32_t end) {
+        const OutputMute mute;
+        std::uint8_t* const work_end = m_work.data() + m_work.size();
+        MergeInputs in = m_opened;
+        for (std::int32_t i = begin; i < end; ++i) {
+            const WalkedFrame& walked = m_walked[static_cast<std::size_t>(i)];
+            in.first.rows = walked.first;
+            in.second.rows = walked.second;
+            in.track = walked.track;
+            (void)write_frame(in, i, m_work.data() + m_offsets[static_cast<std::size_t>(i)],
+                              work_end);
+        }
+    }
+
+    MergeInputs m_opened;
+    std::span<std::uint8_t> m_work;
+    std::int32_t m_frames;
+    std::uint32_t* m_sizes;
+    std::size_t m_parts;
+    std::unique_ptr<FrameStart[]> m_starts;
+    std::unique_ptr<std::size_t[]> m_offsets;  // where each frame starts in the stream, and its end
+    std::unique_ptr<WalkedFrame[]> m_walked;
+};
+
+struct MergeDeferral {
+    static void hold(DeferredFrames& deferred, std::unique_ptr<SharedMerge> merge) {
+        deferred.m_merge = std::move(merge);
+    }
+};
+
+DeferredFrames::DeferredFrames() = default;
+DeferredFrames::~DeferredFrames() = default;
+
+void DeferredFrames::write(const PieceWritten& written,
+                           const std::function<void(const std::uint8_t* end)>& ready) {
+    if (!m_merge) return;
+    m_merge->write_frames(written, ready);
+    m_merge.reset();
+}
 
 MergedVideo merge_video_frames(std::span<std::uint8_t> work, const MergeSources& sources,
                                FrameSizes& sizes) {
@@ -227,6 +439,34 @@ MergedVideo merge_video_frames(std::span<std::uint8_t> work, const MergeSources&
                    {sources.mix2, "2nd"}, 0, {}};
     if (!open_inputs(in, frames)) return {};
     if (!sizes.allocate(frames)) return {};
+
+    // A storing merge shared out repacks each merged row twice (sized, then written) and
+    // leaves a thread to store what is written: on fewer processors it costs more than the
+    // merge in order.
+    const unsigned threads =
+        sources.output == RowOutput::kStore && sources.threads < kMinStoringThreads
+            ? 1u
+            : std::max(sources.threads, 1u);
+    const unsigned parts = std::min<unsigned>(
+        threads, static_cast<unsigned>(std::max(frames / kMinFramesPerPart, 1)));
+    if (parts > 1) {
+        std::unique_ptr<SharedMerge> shared(
+            new (std::nothrow) SharedMerge(in, work, frames, sizes.pFrameSizes.get(), parts));
+        if (shared && shared->size_frames()) {
+            std::uint8_t* const end = shared->stream_end();
+            if (sources.output == RowOutput::kStore) {
+                if (sources.deferred != nullptr) {
+                    MergeDeferral::hold(*sources.deferred, std::move(shared));
+                } else {
+                    shared->write_frames({}, [](const std::uint8_t*) {});
+                }
+            }
+            return {end, frames};
+        }
+        // The merge in order finds the first failure, prints it and leaves the sizes as
+        // always: those of the frames before it, zeros after.
+        std::fill(sizes.pFrameSizes.get(), sizes.pFrameSizes.get() + frames, 0u);
+    }
 
     std::uint8_t* const work_end = work.data() + work.size();
     std::uint8_t* out = work.data();

@@ -1,7 +1,10 @@
 // Rebuilding one video frame by frame into the work buffer, in one of the three modes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <span>
 
 #include "mix/frames/frame_sizes.h"
@@ -25,6 +28,36 @@ inline constexpr int kSecondMixSubsRowsNeeded = 2;        // -m2: the subtitle r
 // same either way; kSizesOnly stores no byte, so the buffer's pages are never touched.
 enum class RowOutput { kStore, kSizesOnly };
 
+class SharedMerge;  // frame_merger.cpp
+
+// The frames of a merge shared out to threads, walked, sized and checked but not yet written:
+// merge_video_frames leaves them here when asked (MergeSources::deferred), so that the caller
+// can take the stream piece by piece, in order, while the rest is still being written.
+class DeferredFrames {
+public:
+    DeferredFrames();
+    ~DeferredFrames();
+    DeferredFrames(const DeferredFrames&) = delete;
+    DeferredFrames& operator=(const DeferredFrames&) = delete;
+
+    bool pending() const { return m_merge != nullptr; }
+
+    // What a writing thread calls on the bytes [begin, end) of the stream it has just written.
+    using PieceWritten = std::function<void(std::size_t begin, std::size_t end)>;
+
+    // Writes every frame at its place in the work buffer on the merge's threads, each piece
+    // handed to written() on its thread, and calls ready(end) on this thread, in order, with
+    // the end of the bytes written so far (and seen by written()), the last time with the
+    // stream's end. It cannot fail: every check passed when the frames were sized. The sources
+    // must still be mapped. Afterwards nothing is pending.
+    void write(const PieceWritten& written,
+               const std::function<void(const std::uint8_t* end)>& ready);
+
+private:
+    friend struct MergeDeferral;
+    std::unique_ptr<SharedMerge> m_merge;
+};
+
 // What one video is rebuilt from.
 struct MergeSources {
     std::span<const std::uint8_t> video;  // the video in the original track, to its window's end
@@ -33,6 +66,13 @@ struct MergeSources {
     std::int32_t frames;                  // the video table's frame count
     MergeMode mode;
     RowOutput output = RowOutput::kStore;
+    // Threads the frames may be shared out to (1: all on the calling thread; a merge that
+    // stores takes 3 or more). The stream, the sizes and every message are the same for any
+    // count.
+    unsigned threads = 1;
+    // kStore: where a merge shared out to threads leaves its frames unwritten (the returned
+    // stream end is where they will end); nullptr: they are written before the merge returns.
+    DeferredFrames* deferred = nullptr;
 };
 
 // The rebuilt stream runs from the work buffer's start to stream_end; after a failure (one

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <span>
+#include <utility>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,6 +55,95 @@ TEST_P(CopyChangedPages, StoresIntoPagesThatDifferAndTheStretchAfterThem) {
     for (std::size_t i = 0; i < c.start; ++i) ASSERT_EQ(target->bytes[i], before[i]) << i;
     for (std::size_t i = c.start + c.count; i < sizeof target->bytes; ++i) {
         ASSERT_EQ(target->bytes[i], before[i]) << i;
+    }
+}
+
+// A case's target (in fresh pages) and its source.
+struct CopySetup {
+    std::unique_ptr<Pages> pages = std::make_unique<Pages>();
+    std::span<std::uint8_t> target;
+    std::vector<std::uint8_t> source;
+
+    explicit CopySetup(const CopyCase& c) {
+        for (std::size_t i = 0; i < sizeof pages->bytes; ++i) {
+            pages->bytes[i] = static_cast<std::uint8_t>(i * 7);
+        }
+        target = {pages->bytes + c.start, c.count};
+        source.assign(target.begin(), target.end());
+        for (std::size_t offset : c.diff) source[offset] ^= 0x5A;
+    }
+};
+
+using StoreCalls = std::vector<std::pair<std::size_t, std::size_t>>;  // (at, bytes)
+
+PageStore noting_store(std::span<std::uint8_t> target, StoreCalls& calls) {
+    return [target, &calls](std::size_t at, std::span<const std::uint8_t> bytes) {
+        calls.emplace_back(at, bytes.size());
+        std::copy(bytes.begin(), bytes.end(), target.begin() + static_cast<std::ptrdiff_t>(at));
+    };
+}
+
+// The source fed in parts of every size from 1 byte to 3 pages: the same store calls and the
+// same count as one copy_changed_pages call.
+TEST_P(CopyChangedPages, FedInPartsStoresAsInOneCall) {
+    const CopyCase& c = GetParam();
+    CopySetup whole(c);
+    StoreCalls whole_calls;
+    const std::size_t stored =
+        copy_changed_pages(whole.target, whole.source, noting_store(whole.target, whole_calls));
+    for (std::size_t part : {std::size_t{1}, std::size_t{1000}, kPage, kPage + 1, 3 * kPage}) {
+        SCOPED_TRACE(part);
+        CopySetup fed(c);
+        StoreCalls calls;
+        const PageStore store = noting_store(fed.target, calls);
+        ChangedPageCopier copier(fed.target, fed.source, store);
+        for (std::size_t end = part; end < c.count; end += part) copier.copy_to(end);
+        EXPECT_EQ(copier.finish(), stored);
+        EXPECT_EQ(calls, whole_calls);
+        EXPECT_TRUE(std::equal(fed.target.begin(), fed.target.end(), fed.source.begin()));
+    }
+}
+
+// Verdicts judged over ranges cut anywhere: a page is judged only when wholly inside a range,
+// never the same when it differs, and the copy that follows them leaves the source's bytes.
+TEST_P(CopyChangedPages, VerdictsJudgedInPartsKeepEveryByte) {
+    const CopyCase& c = GetParam();
+    for (std::size_t part : {std::size_t{1000}, kPage, 2 * kPage + 100, kPages * kPage}) {
+        SCOPED_TRACE(part);
+        CopySetup setup(c);
+        PageVerdicts verdicts(setup.target);
+        ASSERT_TRUE(verdicts.usable() || c.count == 0);
+        for (std::size_t begin = 0; begin < c.count; begin += part) {
+            verdicts.judge(setup.target, setup.source, begin, begin + part);
+        }
+        std::size_t judged = 0;
+        for (std::size_t at = 0; at < c.count;) {
+            const std::size_t into = (c.start + at) % kPage;
+            const std::size_t end = std::min(c.count, at + kPage - into);
+            const auto from = static_cast<std::ptrdiff_t>(at);
+            const auto to = static_cast<std::ptrdiff_t>(end);
+            const bool differs = !std::equal(setup.target.begin() + from,
+                                             setup.target.begin() + to,
+                                             setup.source.begin() + from);
+            const PageVerdicts::Verdict verdict = verdicts.at(at);
+            if (differs) {
+                EXPECT_NE(verdict, PageVerdicts::kSame) << "page at " << at;
+            }
+            // A page that a cut runs through is left unknown.
+            if (at / part != (end - 1) / part) {
+                EXPECT_EQ(verdict, PageVerdicts::kUnknown) << at;
+            }
+            if (verdict != PageVerdicts::kUnknown) ++judged;
+            at = end;
+        }
+        if (part == kPages * kPage && c.count > 0) {
+            EXPECT_GT(judged, 0u);
+        }
+        StoreCalls calls;
+        const PageStore store = noting_store(setup.target, calls);
+        ChangedPageCopier copier(setup.target, setup.source, store, &verdicts);
+        (void)copier.finish();
+        EXPECT_TRUE(std::equal(setup.target.begin(), setup.target.end(), setup.source.begin()));
     }
 }
 

@@ -106,11 +106,12 @@ inline constexpr std::size_t kGuardBytes = 64;
 inline constexpr std::size_t kAmpleRoom = SIZE_MAX;  // room for more than any merge of the inputs
 
 // Runs the merger in the fixture's mode over a work buffer of `room` bytes, guarded on both
-// sides, leaving the frame sizes in `sizes`.
+// sides, leaving the frame sizes in `sizes`, on up to `threads` threads.
 inline MergeRun run_merge(FrameSizes& sizes, const MergeFixture& f,
                           std::size_t room = kAmpleRoom, int frames = -1,
                           const Bytes* video = nullptr, const Bytes* mix1 = nullptr,
-                          const Bytes* mix2 = nullptr, RowOutput output = RowOutput::kStore) {
+                          const Bytes* mix2 = nullptr, RowOutput output = RowOutput::kStore,
+                          unsigned threads = 1) {
     if (room == kAmpleRoom) room = 2 * (f.video.size() + f.mix1.size() + f.mix2.size()) + 4096;
     Bytes buffer(room + 2 * kGuardBytes, 0xEE);
     std::uint8_t* start = buffer.data() + kGuardBytes;
@@ -121,7 +122,7 @@ inline MergeRun run_merge(FrameSizes& sizes, const MergeFixture& f,
         const MergedVideo merged = merge_video_frames(
             {start, room}, {video ? *video : f.video, mix1 ? *mix1 : f.mix1,
                             mix2 ? *mix2 : f.mix2, frames < 0 ? f.frames() : frames,
-                            selected_merge_mode(options_of(f.mode)), output},
+                            selected_merge_mode(options_of(f.mode)), output, threads},
             sizes);
         run.result = merged.frames;
         end_marker = merged.stream_end;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <mutex>
+#include <utility>
 #include <span>
 #include <numeric>
 #include <string>
@@ -28,6 +30,11 @@ protected:
     }
     FrameSizes sizes;
 };
+
+std::vector<std::uint32_t> sizes_of(const FrameSizes& sizes) {
+    const auto view = sizes.view();
+    return {view.begin(), view.end()};
+}
 
 const char* mode_name(Mode mode) { return mode == Mode::m0 ? "-m0" : mode == Mode::m1 ? "-m1" : "-m2"; }
 
@@ -483,6 +490,167 @@ TEST_F(FrameMerger, PaddingFillsTheLastSectorWithZeros) {
         for (std::size_t i = c.length; i < c.padded; ++i) EXPECT_EQ(work[i], 0x00) << i;
         EXPECT_EQ(work[c.padded], 0xEE);
         EXPECT_EQ(capture.take(), "");
+    }
+}
+
+// Where frame i's picture starts in a MIX file of the fixture (data from 2048, each frame's
+// picture followed by its two skip sections of 3 and 2 bytes).
+std::size_t mix_frame_at(const std::vector<Chunks>& frames, int i) {
+    std::size_t at = 2048;
+    for (int k = 0; k < i; ++k) {
+        for (const Bytes& row : frames[static_cast<std::size_t>(k)]) at += row.size();
+        at += 5;
+    }
+    return at;
+}
+
+// Shared out to threads, the merge gives what the merge in order gives: the stream, the sizes,
+// the one message of the first failing frame (whichever thread's share it lies in, and when a
+// later share fails too), at every thread count and for sizes alone.
+TEST_F(FrameMerger, FramesSharedOutToThreadsMergeAsInOrder) {
+    constexpr int kFrames = 100;  // three shares of 32 frames or more
+    struct SharedCase {
+        const char* name;
+        std::function<void(MergeFixture&)> fault;
+        std::size_t room_short_by = 0;  // the room: the whole stream less this; 0: ample
+    };
+    const auto sound_size_0 = [](MergeFixture& f, int i) {
+        const std::size_t at = f.track_frame_at(i);
+        set_byte(f.video, at + 2, 0);
+        set_byte(f.video, at + 3, 0);
+    };
+    const auto row_1_type = [](MergeFixture& f, int i) {
+        set_byte(f.video, f.track_row_at(i, 1) + 1, 0xFF);
+    };
+    const auto mix1_trailer = [](MergeFixture& f, int i) {
+        const auto& first_row = f.mix1_rows[static_cast<std::size_t>(i)][0];
+        set_byte(f.mix1, mix_frame_at(f.mix1_rows, i) + first_row.size() - 1, 1);
+    };
+    const std::vector<SharedCase> cases = {
+        {"no fault", [](MergeFixture&) {}},
+        {"sound size 0 in the last share", [&](MergeFixture& f) { sound_size_0(f, 90); }},
+        {"sound size 0 in the first share", [&](MergeFixture& f) { sound_size_0(f, 3); }},
+        {"row 1 type in the middle share, sound in the last",
+         [&](MergeFixture& f) { row_1_type(f, 50); sound_size_0(f, 80); }},
+        {"1st MIX trailer in the last frame",
+         [&](MergeFixture& f) { mix1_trailer(f, kFrames - 1); }},
+        {"1st MIX trailer in the middle, track row in the first",
+         [&](MergeFixture& f) { mix1_trailer(f, 60); row_1_type(f, 20); }},
+        // A frame whose size sends the frames after it astray: they must not speak first.
+        {"1st MIX frame past the file",
+         [](MergeFixture& f) { set_byte(f.mix1, picture_entry(40) + 1, 0x7F); }},
+        {"track frame header cut",
+         [](MergeFixture& f) { f.video.resize(f.track_frame_at(70) + 3); }},
+        {"room short by one byte", [](MergeFixture&) {}, 1},
+        {"room short by a frame", [](MergeFixture&) {}, 300},
+    };
+    for (Mode mode : {Mode::m0, Mode::m1, Mode::m2}) {
+        for (const SharedCase& c : cases) {
+            SCOPED_TRACE(testing::Message() << mode_name(mode) << ", " << c.name);
+            MergeFixture f(mode, kFrames);
+            c.fault(f);
+            const std::size_t room = c.room_short_by == 0
+                                         ? test::kAmpleRoom
+                                         : f.expected_stream().size() - c.room_short_by;
+            for (RowOutput output : {RowOutput::kStore, RowOutput::kSizesOnly}) {
+                FrameSizes in_order_sizes;
+                const MergeRun in_order =
+                    run_merge(in_order_sizes, f, room, -1, nullptr, nullptr, nullptr, output, 1);
+                if (std::string(c.name) == "no fault") {
+                    ASSERT_EQ(in_order.result, kFrames) << in_order.output;
+                } else {
+                    ASSERT_EQ(in_order.result, -1);
+                    ASSERT_NE(in_order.output, "");
+                }
+                for (unsigned threads : {2u, 3u, 8u}) {
+                    SCOPED_TRACE(testing::Message() << threads << " threads");
+                    FrameSizes shared_sizes;
+                    const MergeRun shared = run_merge(shared_sizes, f, room, -1, nullptr, nullptr,
+                                                      nullptr, output, threads);
+                    EXPECT_EQ(shared.result, in_order.result);
+                    EXPECT_EQ(shared.output, in_order.output);
+                    EXPECT_EQ(shared.end_cleared, in_order.end_cleared);
+                    EXPECT_TRUE(shared.stream == in_order.stream);
+                    EXPECT_TRUE(shared.work == in_order.work) << "the work buffers differ";
+                    EXPECT_EQ(sizes_of(shared_sizes), sizes_of(in_order_sizes));
+                }
+            }
+        }
+    }
+}
+
+// A merge left to be written later: nothing of it is written until write(), which then gives
+// the stream of the merge in order, hands every byte to a writing thread's written() once, and
+// says each piece is ready, in order, only after written() had it. On fewer than three threads
+// nothing is left: the stream is whole at once.
+TEST_F(FrameMerger, DeferredFramesAreWrittenPieceByPieceInOrder) {
+    for (Mode mode : {Mode::m0, Mode::m1, Mode::m2}) {
+        for (unsigned threads : {1u, 2u, 3u, 8u}) {
+            SCOPED_TRACE(testing::Message() << mode_name(mode) << ", " << threads << " threads");
+            const MergeFixture f(mode, 150);
+            const Bytes expected = f.expected_stream();
+            std::vector<std::uint8_t> work(expected.size() + 100, 0xEE);
+            DeferredFrames deferred;
+            OutputCapture capture;
+            const MergedVideo merged = merge_video_frames(
+                work, {f.video, f.mix1, f.mix2, f.frames(),
+                       selected_merge_mode(options_of(f.mode)), RowOutput::kStore, threads,
+                       &deferred},
+                sizes);
+            ASSERT_EQ(merged.frames, f.frames()) << capture.text();
+            ASSERT_EQ(merged.stream_end, work.data() + expected.size());
+            const bool shared = threads >= 3;
+            EXPECT_EQ(deferred.pending(), shared);
+            if (deferred.pending()) {
+                EXPECT_EQ(std::count(work.begin(), work.end(), 0xEE),
+                          static_cast<std::ptrdiff_t>(work.size()))
+                    << "written before write()";
+            }
+            std::mutex lock;
+            std::vector<std::pair<std::size_t, std::size_t>> pieces;
+            std::vector<std::size_t> ready_ends;
+            deferred.write(
+                [&](std::size_t begin, std::size_t end) {
+                    const std::lock_guard<std::mutex> hold(lock);
+                    EXPECT_TRUE(std::equal(work.begin() + static_cast<std::ptrdiff_t>(begin),
+                                           work.begin() + static_cast<std::ptrdiff_t>(end),
+                                           expected.begin() + static_cast<std::ptrdiff_t>(begin)))
+                        << "piece " << begin << " handed over before it was written";
+                    pieces.emplace_back(begin, end);
+                },
+                [&](const std::uint8_t* end) {
+                    const std::lock_guard<std::mutex> hold(lock);
+                    const auto at = static_cast<std::size_t>(end - work.data());
+                    std::size_t covered = 0;
+                    for (const auto& [begin, piece_end] : pieces) {
+                        if (begin < at) covered += std::min(piece_end, at) - begin;
+                    }
+                    EXPECT_EQ(covered, at) << "ready before its pieces were written";
+                    ready_ends.push_back(at);
+                });
+            EXPECT_FALSE(deferred.pending());
+            EXPECT_EQ(capture.text(), "");
+            EXPECT_TRUE(Bytes(work.begin(), work.begin() + static_cast<std::ptrdiff_t>(
+                                                          expected.size())) == expected);
+            EXPECT_EQ(std::count(work.begin() + static_cast<std::ptrdiff_t>(expected.size()),
+                                 work.end(), 0xEE),
+                      100);
+            if (!shared) {
+                EXPECT_TRUE(pieces.empty());
+                EXPECT_TRUE(ready_ends.empty());
+                continue;
+            }
+            std::sort(pieces.begin(), pieces.end());
+            std::size_t next = 0;
+            for (const auto& [begin, end] : pieces) {
+                EXPECT_EQ(begin, next);
+                next = end;
+            }
+            EXPECT_EQ(next, expected.size());
+            EXPECT_TRUE(std::is_sorted(ready_ends.begin(), ready_ends.end()));
+            ASSERT_FALSE(ready_ends.empty());
+            EXPECT_EQ(ready_ends.back(), expected.size());
+        }
     }
 }
 

@@ -82,6 +82,8 @@ public:
     // The size that open() or open_sized_mapping() took; 0 after open_mapping().
     std::uint64_t size() const { return m_size; }
     Handle mapping() const { return m_mapping; }
+    // The open file, for reads beside the view (Platform::read_at).
+    Handle file() const { return m_file; }
     bool is_mapped() const { return m_mapping != kNoHandle; }
 
     // Unmaps the view, closes the mapping, closes the file; returns the first failing code.

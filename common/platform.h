@@ -82,6 +82,13 @@ public:
     [[nodiscard]] virtual WinError read_file(Handle file, std::span<std::uint8_t> bytes,
                                              std::size_t& read) = 0;
 
+    // Reads up to bytes.size() bytes from offset, whatever the file's position; read is 0 at or
+    // past its end. Safe from several threads at once on one handle while nothing opens or
+    // closes a file meanwhile. The position afterwards is not to be relied on (Windows moves
+    // it): a handle read this way is not read on with read_file.
+    [[nodiscard]] virtual WinError read_at(Handle file, std::uint64_t offset,
+                                           std::span<std::uint8_t> bytes, std::size_t& read) = 0;
+
     // Writes every byte at the file's position, or fails (kErrorDiskFull when out of space).
     [[nodiscard]] virtual WinError write_file(Handle file,
                                               std::span<const std::uint8_t> bytes) = 0;
@@ -216,6 +223,10 @@ public:
     [[nodiscard]] WinError read_file(Handle file, std::span<std::uint8_t> bytes,
                                      std::size_t& read) override {
         return m_inner.read_file(file, bytes, read);
+    }
+    [[nodiscard]] WinError read_at(Handle file, std::uint64_t offset, std::span<std::uint8_t> bytes,
+                                   std::size_t& read) override {
+        return m_inner.read_at(file, offset, bytes, read);
     }
     [[nodiscard]] WinError write_file(Handle file,
                                       std::span<const std::uint8_t> bytes) override {

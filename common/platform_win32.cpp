@@ -357,6 +357,13 @@ public:
         return kErrorSuccess;
     }
 
+    // An OVERLAPPED offset on a handle opened without FILE_FLAG_OVERLAPPED: each call carries
+    // its own offset, so threads may read one handle at once.
+    [[nodiscard]] WinError read_at(Handle file, std::uint64_t offset, std::span<std::uint8_t> bytes,
+                                   std::size_t& read) override {
+        return talv::read_at(to_native(file), offset, bytes, read);
+    }
+
     [[nodiscard]] WinError write_file(Handle file, std::span<const std::uint8_t> bytes) override {
         while (!bytes.empty()) {
             DWORD count = 0;

@@ -103,6 +103,9 @@ public:
     [[nodiscard]] WinError same_file(const char* path, Handle file, bool& same) override;
     [[nodiscard]] WinError read_file(Handle file, std::span<std::uint8_t> bytes,
                                      std::size_t& read) override;
+    // Only looks the handle up: the table is read, never changed, while reads run on threads.
+    [[nodiscard]] WinError read_at(Handle file, std::uint64_t offset, std::span<std::uint8_t> bytes,
+                                   std::size_t& read) override;
     [[nodiscard]] WinError write_file(Handle file, std::span<const std::uint8_t> bytes) override;
     [[nodiscard]] WinError delete_file(const char* path) override;
     [[nodiscard]] WinError move_file(const char* from, const char* to) override;

@@ -100,6 +100,23 @@ WinError PosixPlatform::read_file(Handle file, std::span<std::uint8_t> bytes,
     }
 }
 
+WinError PosixPlatform::read_at(Handle file, std::uint64_t offset, std::span<std::uint8_t> bytes,
+                                std::size_t& read) {
+    read = 0;
+    const auto it = m_files.find(file);
+    if (it == m_files.end()) return kErrorInvalidHandle;
+    if (!it->second.readable) return kErrorAccessDenied;
+    for (;;) {
+        const ssize_t count =
+            ::pread(it->second.fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+        if (count >= 0) {
+            read = static_cast<std::size_t>(count);
+            return kErrorSuccess;
+        }
+        if (errno != EINTR) return code_of(errno);
+    }
+}
+
 WinError PosixPlatform::write_file(Handle file, std::span<const std::uint8_t> bytes) {
     const auto it = m_files.find(file);
     if (it == m_files.end()) return kErrorInvalidHandle;

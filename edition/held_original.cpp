@@ -50,7 +50,11 @@ StepResult check_original_unchanged(Handle held, std::uint32_t step1_crc) {
     if (track.bytes().size() < kOriginalTrackBytes) {
         return {-1, "it is now " + std::to_string(track.bytes().size()) + " bytes long"};
     }
-    const std::uint32_t crc = track_crc32(track.bytes().first(kOriginalTrackBytes));
+    // Read on threads as step 1 reads it; from the view where a read fails.
+    BlockReads pass = whole_file_reads(held, kOriginalTrackBytes);
+    const std::uint32_t crc = read_block_crcs(std::span(&pass, 1)) == 0
+                                  ? track_crc32(track.bytes().first(kOriginalTrackBytes))
+                                  : joined_crc32(pass.table);
     if (crc == step1_crc) return {};
     char why[96];
     std::snprintf(why, sizeof why, "its CRC32 is now %08x, not %08x as in step 1", crc,

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <span>
 
 #include "common/mapped_file.h"
@@ -161,8 +162,12 @@ StepResult check_original_track(Handle held, std::uint32_t& crc, BlockCrcs& bloc
     }
     const PlaceComparison places = compare_places(bytes.first(kOriginalTrackBytes));
     if (places.differ != 0) return content_refused(places);
-    // One pass gives the block table and, joined, the very CRC of a plain read.
-    blocks = block_crcs(bytes.first(kOriginalTrackBytes));
+    // One pass gives the block table and, joined, the very CRC of a plain read. Read rather
+    // than faulted in through the view, whose unmapping would cost as much again; the view
+    // only where a read fails.
+    BlockReads pass = whole_file_reads(held, kOriginalTrackBytes);
+    blocks = read_block_crcs(std::span(&pass, 1)) == 0 ? block_crcs(bytes.first(kOriginalTrackBytes))
+                                                       : std::move(pass.table);
     crc = joined_crc32(blocks);
     out_printf("Original track: %llu bytes, CRC32 %08x.\n", static_cast<ull>(kOriginalTrackBytes),
                crc);

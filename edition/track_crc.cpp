@@ -6,6 +6,7 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <system_error>
 #include <thread>
@@ -22,21 +23,29 @@ constexpr unsigned kMaxCrcThreads = 8;
 constexpr std::size_t kMinThreadBytes = std::size_t{256} << 10;
 // zlib counts bytes in uInt and joins lengths in z_off_t, both 32 bits wide on Windows.
 constexpr std::size_t kMaxPartBytes = std::size_t{1} << 30;
+// A read pass's buffer per thread: small enough that the CRC finds the bytes still in the
+// cache the read put them in.
+constexpr std::size_t kReadBytes = std::size_t{256} << 10;
 
-std::uint32_t one_pass_crc32(std::span<const std::uint8_t> bytes) {
-    uLong crc = ::crc32(0L, Z_NULL, 0);
+// The CRC of bytes that follow those whose CRC is crc.
+std::uint32_t continued_crc32(std::uint32_t crc, std::span<const std::uint8_t> bytes) {
+    uLong value = crc;
     while (!bytes.empty()) {
         const std::size_t part = std::min(bytes.size(), kMaxPartBytes);
 #if defined(TALV_HAVE_ISAL)
         // The reflected CRC-32 of gzip and zlib, continued from crc as zlib's crc32 does.
-        crc = ::crc32_gzip_refl(static_cast<std::uint32_t>(crc), bytes.data(),
-                                static_cast<std::uint64_t>(part));
+        value = ::crc32_gzip_refl(static_cast<std::uint32_t>(value), bytes.data(),
+                                  static_cast<std::uint64_t>(part));
 #else
-        crc = ::crc32(crc, bytes.data(), static_cast<uInt>(part));
+        value = ::crc32(value, bytes.data(), static_cast<uInt>(part));
 #endif
         bytes = bytes.subspan(part);
     }
-    return static_cast<std::uint32_t>(crc);
+    return static_cast<std::uint32_t>(value);
+}
+
+std::uint32_t one_pass_crc32(std::span<const std::uint8_t> bytes) {
+    return continued_crc32(static_cast<std::uint32_t>(::crc32(0L, Z_NULL, 0)), bytes);
 }
 
 // crc of A, crc of B, B's length (at most kMaxPartBytes) -> crc of A then B.
@@ -51,16 +60,15 @@ unsigned threads_for(std::uint64_t bytes, unsigned threads) {
     return static_cast<unsigned>(std::min<std::uint64_t>(std::max(threads, 1u), useful));
 }
 
-// Runs work(i) for every i < count, in `threads` even shares of consecutive items, one share on
-// this thread. A share whose thread cannot be started runs here too: the result is the same.
-template <class Work>
-void run_shared(std::size_t count, unsigned threads, const Work& work) {
+// Runs share_work(begin, end) for `threads` even shares [begin, end) of the items below count,
+// one share on this thread. A share whose thread cannot be started runs here too: the result
+// is the same.
+template <class ShareWork>
+void run_shares(std::size_t count, unsigned threads, const ShareWork& share_work) {
     if (count == 0) return;
     const std::size_t shares = std::min<std::size_t>(std::max(threads, 1u), count);
     const auto run_share = [&](std::size_t share) {
-        for (std::size_t i = count * share / shares; i < count * (share + 1) / shares; ++i) {
-            work(i);
-        }
+        share_work(count * share / shares, count * (share + 1) / shares);
     };
     std::vector<std::size_t> left_here;
     std::vector<std::jthread> started;  // joined when they go, on every way out
@@ -74,6 +82,14 @@ void run_shared(std::size_t count, unsigned threads, const Work& work) {
     }
     run_share(0);
     for (const std::size_t share : left_here) run_share(share);
+}
+
+// Runs work(i) for every i < count, shared out as run_shares does.
+template <class Work>
+void run_shared(std::size_t count, unsigned threads, const Work& work) {
+    run_shares(count, threads, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) work(i);
+    });
 }
 
 std::uint64_t block_length(std::uint64_t size, std::size_t block_bytes, std::size_t block) {
@@ -135,9 +151,33 @@ std::uint32_t joined_crc32(const BlockCrcs& table) {
 
 std::uint32_t rebuilt_crc32(const BlockCrcs& original, std::span<const std::uint8_t> built,
                             std::span<const WrittenRange> written, unsigned threads) {
+    BlockReads reads = rebuilt_reads(original, kNoHandle, built.size(), written);
+    BlockCrcs& table = reads.table;
+    const std::vector<std::size_t>& reread = reads.blocks;
+    run_shared(reread.size(),
+               threads_for(std::uint64_t{reread.size()} * table.block_bytes, threads),
+               [&](std::size_t k) {
+                   table.crcs[reread[k]] =
+                       one_pass_crc32(block_of(built, table.block_bytes, reread[k]));
+               });
+    return joined_crc32(table);
+}
+
+BlockReads whole_file_reads(Handle file, std::uint64_t size, std::size_t block_bytes) {
+    assert(block_bytes > 0 && block_bytes <= kMaxPartBytes);
+    BlockReads reads{file, {block_bytes, size, {}}, {}};
+    reads.table.crcs.resize(block_count(size, block_bytes));
+    reads.blocks.resize(reads.table.crcs.size());
+    for (std::size_t i = 0; i < reads.blocks.size(); ++i) reads.blocks[i] = i;
+    return reads;
+}
+
+BlockReads rebuilt_reads(const BlockCrcs& original, Handle built, std::uint64_t built_size,
+                         std::span<const WrittenRange> written) {
     const std::size_t block_bytes = original.block_bytes;
-    BlockCrcs table{block_bytes, built.size(), original.crcs};
-    table.crcs.resize(block_count(built.size(), block_bytes));
+    BlockReads reads{built, {block_bytes, built_size, original.crcs}, {}};
+    BlockCrcs& table = reads.table;
+    table.crcs.resize(block_count(built_size, block_bytes));
 
     std::vector<bool> touched(table.crcs.size(), false);
     for (std::size_t i = 0; i < touched.size(); ++i) {
@@ -154,35 +194,97 @@ std::uint32_t rebuilt_crc32(const BlockCrcs& original, std::span<const std::uint
             touched[static_cast<std::size_t>(block)] = true;
         }
     }
-
-    std::vector<std::size_t> reread;
     for (std::size_t i = 0; i < touched.size(); ++i) {
-        if (touched[i]) reread.push_back(i);
+        if (touched[i]) reads.blocks.push_back(i);
     }
-    run_shared(reread.size(), threads_for(std::uint64_t{reread.size()} * block_bytes, threads),
-               [&](std::size_t k) {
-                   table.crcs[reread[k]] = one_pass_crc32(block_of(built, block_bytes, reread[k]));
-               });
-    return joined_crc32(table);
+    return reads;
 }
 
-TrackFigures measure_track(const char* path) {
+std::size_t read_block_crcs(std::span<BlockReads> passes, unsigned threads) {
+    // Every pass's blocks in one list, so the threads share them all out evenly.
+    struct Item {
+        std::size_t pass;
+        std::size_t block;
+    };
+    std::vector<Item> items;
+    std::uint64_t bytes = 0;
+    for (std::size_t pass = 0; pass < passes.size(); ++pass) {
+        const BlockCrcs& table = passes[pass].table;
+        for (const std::size_t block : passes[pass].blocks) {
+            items.push_back({pass, block});
+            bytes += block_length(table.size, table.block_bytes, block);
+        }
+    }
+    // The first item whose read failed: items past it are not read, so which one it is does
+    // not depend on how the threads went.
+    std::atomic<std::size_t> first_failed{items.size()};
+    Platform& os = platform();
+    run_shares(items.size(), threads_for(bytes, threads), [&](std::size_t begin, std::size_t end) {
+        std::vector<std::uint8_t> buffer(kReadBytes);
+        for (std::size_t i = begin; i < end && i < first_failed.load(); ++i) {
+            BlockReads& pass = passes[items[i].pass];
+            const std::size_t block = items[i].block;
+            std::uint64_t at = std::uint64_t{block} * pass.table.block_bytes;
+            std::uint64_t left = block_length(pass.table.size, pass.table.block_bytes, block);
+            std::uint32_t crc = one_pass_crc32({});
+            while (left > 0) {
+                const auto wanted = std::span(buffer).first(
+                    static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size())));
+                std::size_t got = 0;
+                if (os.read_at(pass.file, at, wanted, got) != kErrorSuccess || got == 0) break;
+                crc = continued_crc32(crc, wanted.first(got));
+                at += got;
+                left -= got;
+            }
+            if (left > 0) {
+                std::size_t seen = first_failed.load();
+                while (i < seen && !first_failed.compare_exchange_weak(seen, i)) {
+                }
+                return;
+            }
+            pass.table.crcs[block] = crc;
+        }
+    });
+    const std::size_t failed = first_failed.load();
+    return failed < items.size() ? items[failed].pass : passes.size();
+}
+
+namespace {
+
+// Opens and maps the track whole; its figures from reads of the pass, or from the view where
+// a read fails (which faults as a view does, or gives the very figures).
+template <class Pass, class FromView>
+TrackFigures measure(const char* path, const Pass& pass_of, const FromView& from_view) {
     MappedFile track;
     const MappedFile::Opened opened = track.open(path);
     if (opened.failed != MappedFile::Step::None) {
         return {opened.code != kErrorSuccess ? opened.code : kErrorFileInvalid, 0, 0};
     }
-    return {kErrorSuccess, track.bytes().size(), track_crc32(track.bytes())};
+    BlockReads pass = pass_of(track.file(), track.bytes().size());
+    const std::uint32_t crc = read_block_crcs(std::span(&pass, 1)) == 0
+                                  ? from_view(track.bytes())
+                                  : joined_crc32(pass.table);
+    return {kErrorSuccess, track.bytes().size(), crc};
+}
+
+}  // namespace
+
+TrackFigures measure_track(const char* path) {
+    return measure(
+        path, [](Handle file, std::uint64_t size) { return whole_file_reads(file, size); },
+        [](std::span<const std::uint8_t> bytes) { return track_crc32(bytes); });
 }
 
 TrackFigures measure_rebuilt_track(const char* path, const BlockCrcs& original,
                                    std::span<const WrittenRange> written) {
-    MappedFile track;
-    const MappedFile::Opened opened = track.open(path);
-    if (opened.failed != MappedFile::Step::None) {
-        return {opened.code != kErrorSuccess ? opened.code : kErrorFileInvalid, 0, 0};
-    }
-    return {kErrorSuccess, track.bytes().size(), rebuilt_crc32(original, track.bytes(), written)};
+    return measure(
+        path,
+        [&](Handle file, std::uint64_t size) {
+            return rebuilt_reads(original, file, size, written);
+        },
+        [&](std::span<const std::uint8_t> bytes) {
+            return rebuilt_crc32(original, bytes, written);
+        });
 }
 
 }  // namespace talv

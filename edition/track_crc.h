@@ -11,6 +11,7 @@
 #include <span>
 #include <vector>
 
+#include "common/platform.h"
 #include "common/win_error.h"
 
 namespace talv {
@@ -57,13 +58,40 @@ struct WrittenRange {
                                           std::span<const WrittenRange> written,
                                           unsigned threads = crc_thread_count());
 
+// Blocks of one file to read for their CRCs: table.crcs[i] for every i in blocks, the other
+// entries kept as they are.
+struct BlockReads {
+    Handle file = kNoHandle;
+    BlockCrcs table;
+    std::vector<std::size_t> blocks;
+};
+
+// Every block of the file's first `size` bytes.
+[[nodiscard]] BlockReads whole_file_reads(Handle file, std::uint64_t size,
+                                          std::size_t block_bytes = kCrcBlockBytes);
+
+// The blocks of `built` (of built_size bytes) that rebuilt_crc32 reads again, in a table that
+// holds the original's CRC for the others.
+[[nodiscard]] BlockReads rebuilt_reads(const BlockCrcs& original, Handle built,
+                                       std::uint64_t built_size,
+                                       std::span<const WrittenRange> written);
+
+// Reads the listed blocks of every pass by Platform::read_at, shared out on up to `threads`
+// threads with one small buffer each, and puts their CRCs into the tables. Gives the first pass
+// that a failed read or an early end of its file left unfinished, passes.size() when none did:
+// the passes before it are whole, it and those after it may not be (a caller takes their CRCs
+// from a view instead, which fails as a view fails).
+[[nodiscard]] std::size_t read_block_crcs(std::span<BlockReads> passes,
+                                          unsigned threads = crc_thread_count());
+
 struct TrackFigures {
     WinError code = kErrorSuccess;  // of the open or the map; the figures are 0 then
     std::uint64_t size = 0;
     std::uint32_t crc = 0;
 };
 
-// Maps a whole track read-only through the platform seam and takes its size and CRC32.
+// Maps a whole track read-only through the platform seam and takes its size and CRC32 (read
+// beside the view; from the view where a read fails).
 [[nodiscard]] TrackFigures measure_track(const char* path);
 
 // The same for a track built from the one `original` was taken of, where only `written` was

@@ -1,0 +1,161 @@
+// The CRC passes that read a file by positional reads on threads: the same CRCs as a pass over
+// the bytes in memory, and a read that fails or ends early leaves its pass unfinished, found
+// at the same block whatever the threads did, so the caller can take the view instead.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <random>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "common/platform.h"
+#include "edition/track_crc.h"
+#include "tests/support/read_faults.h"
+#include "tests/support/test_support.h"
+
+namespace talv::test {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+constexpr std::size_t KiB = std::size_t{1} << 10;
+
+Bytes random_bytes(std::size_t count, std::uint32_t seed) {
+    std::mt19937 random(seed);
+    Bytes bytes(count);
+    for (auto& b : bytes) b = static_cast<std::uint8_t>(random());
+    return bytes;
+}
+
+// A file of random bytes in a folder of its own, open for reading while it lives (unless the
+// code under test opens it itself: it is held with no sharing).
+struct ReadFile {
+    TempDir folder;
+    std::string path = (folder.path() / "track.bin").string();
+    Bytes bytes;
+    Handle file = kNoHandle;
+
+    explicit ReadFile(std::size_t size, bool open = true) : bytes(random_bytes(size, 7)) {
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        if (open) {
+            EXPECT_EQ(platform().open_file(path.c_str(), Access::Read, file), kErrorSuccess);
+        }
+    }
+    ~ReadFile() {
+        if (file != kNoHandle) (void)platform().close_handle(file);
+    }
+};
+
+// Blocks of 64 KiB, so a small file has many and each thread several.
+constexpr std::size_t kBlock = 64 * KiB;
+constexpr std::size_t kSize = 40 * kBlock + 1234;  // a short last block
+
+struct FaultCase {
+    const char* name;
+    ReadFaults::Kind kind;
+    std::uint64_t from;
+    bool whole;                 // the pass is finished
+    std::size_t good_blocks;    // when not: the blocks below this one are right
+};
+
+const FaultCase aFaultCases[] = {
+    {"ShortReads", ReadFaults::Kind::Short, 0, true, 41},
+    {"FailsMidway", ReadFaults::Kind::Fails, 17 * kBlock + 5000, false, 17},
+    {"FailsAtABlockStart", ReadFaults::Kind::Fails, 30 * kBlock, false, 30},
+    {"FailsInTheLastBlock", ReadFaults::Kind::Fails, kSize - 10, false, 40},
+    {"EndsEarly", ReadFaults::Kind::EndsEarly, 9 * kBlock + 1, false, 9},
+    {"EndsBeforeTheFirstByte", ReadFaults::Kind::EndsEarly, 0, false, 0},
+};
+
+class CrcReadFaults : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(CrcReadFaults, FinishOrStopAtTheFirstBadBlock) {
+    const FaultCase& c = GetParam();
+    const ReadFile track(kSize);
+    const BlockCrcs expected = block_crcs(track.bytes, kBlock, 1);
+    for (const unsigned threads : {1u, 3u, 8u}) {
+        ReadFaults faults(c.kind, c.from);
+        const PlatformOverride use(faults);
+        BlockReads pass = whole_file_reads(track.file, kSize, kBlock);
+        const std::size_t unfinished = read_block_crcs(std::span(&pass, 1), threads);
+        EXPECT_EQ(unfinished, c.whole ? 1u : 0u) << threads << " threads";
+        EXPECT_GT(faults.reads(), 0);
+        for (std::size_t i = 0; i < c.good_blocks; ++i) {
+            EXPECT_EQ(pass.table.crcs[i], expected.crcs[i]) << "block " << i;
+        }
+        if (c.whole) {
+            EXPECT_EQ(joined_crc32(pass.table), joined_crc32(expected));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Reads, CrcReadFaults, ::testing::ValuesIn(aFaultCases),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST(CrcReads, AFileShorterThanAskedLeavesThePassUnfinished) {
+    const ReadFile track(kSize);
+    BlockReads pass = whole_file_reads(track.file, kSize + kBlock, kBlock);
+    EXPECT_EQ(read_block_crcs(std::span(&pass, 1), 4), 0u);
+}
+
+// Two passes in one: a failure in the second leaves the first whole, and one in the first is
+// the one told even when the second fails too.
+TEST(CrcReads, TheFirstUnfinishedPassIsTold) {
+    const ReadFile first(kSize);
+    const ReadFile second(kSize / 2);
+    const BlockCrcs expected = block_crcs(first.bytes, kBlock, 1);
+    {
+        std::vector<BlockReads> passes{whole_file_reads(first.file, kSize, kBlock),
+                                       whole_file_reads(second.file, kSize, kBlock)};
+        EXPECT_EQ(read_block_crcs(passes, 6), 1u);
+        EXPECT_EQ(joined_crc32(passes[0].table), joined_crc32(expected));
+    }
+    {
+        std::vector<BlockReads> passes{whole_file_reads(first.file, kSize + 1, kBlock),
+                                       whole_file_reads(second.file, kSize, kBlock)};
+        EXPECT_EQ(read_block_crcs(passes, 6), 0u);
+    }
+}
+
+// The rebuilt track's blocks read again from the file: the CRC of a pass over its bytes.
+TEST(CrcReads, RebuiltFromReadsEqualsThePassOverTheBytes) {
+    const ReadFile built(kSize);
+    Bytes before = built.bytes;
+    for (std::size_t i = 5 * kBlock; i < 7 * kBlock + 99; ++i) before[i] ^= 0x5A;
+    before.resize(kSize - 2000);  // block 39 was the last, and short
+    const BlockCrcs original = block_crcs(before, kBlock, 1);
+    const std::vector<WrittenRange> written{{5 * kBlock, 2 * kBlock + 99}};
+    ReadFaults faults(ReadFaults::Kind::Short, 0);
+    const PlatformOverride use(faults);
+    BlockReads pass = rebuilt_reads(original, built.file, kSize, written);
+    EXPECT_EQ(pass.blocks, (std::vector<std::size_t>{5, 6, 7, 39, 40}));
+    ASSERT_EQ(read_block_crcs(std::span(&pass, 1), 3), 1u);
+    EXPECT_EQ(joined_crc32(pass.table), joined_crc32(block_crcs(built.bytes, kBlock, 1)));
+}
+
+// A read that fails makes the measure take the view: the same figures as reads that work.
+TEST(CrcReads, AMeasureWhoseReadsFailTakesTheView) {
+    const ReadFile track(3 * kCrcBlockBytes + 77, false);
+    const std::uint32_t expected = joined_crc32(block_crcs(track.bytes));
+    for (const ReadFaults::Kind kind :
+         {ReadFaults::Kind::Short, ReadFaults::Kind::Fails, ReadFaults::Kind::EndsEarly}) {
+        ReadFaults faults(kind, kCrcBlockBytes + 3);
+        const PlatformOverride use(faults);
+        const TrackFigures whole = measure_track(track.path.c_str());
+        EXPECT_EQ(whole.code, kErrorSuccess);
+        EXPECT_EQ(whole.size, track.bytes.size());
+        EXPECT_EQ(whole.crc, expected);
+        const BlockCrcs original = block_crcs(track.bytes);
+        const std::vector<WrittenRange> written{{kCrcBlockBytes, 10}, {3 * kCrcBlockBytes, 1}};
+        const TrackFigures rebuilt = measure_rebuilt_track(track.path.c_str(), original, written);
+        EXPECT_EQ(rebuilt.code, kErrorSuccess);
+        EXPECT_EQ(rebuilt.crc, expected);
+        EXPECT_GT(faults.reads(), 0);
+    }
+}
+
+}  // namespace
+}  // namespace talv::test

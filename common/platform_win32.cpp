@@ -85,7 +85,7 @@ private:
 
 // Reads at offset whatever the handle's position (a handle opened without FILE_FLAG_OVERLAPPED
 // still honours the offset); read is 0 at the end.
-[[nodiscard]] WinError read_at(HANDLE h, std::uint64_t offset, std::span<std::uint8_t> bytes,
+[[nodiscard]] WinError read_native_at(HANDLE h, std::uint64_t offset, std::span<std::uint8_t> bytes,
                                std::size_t& read) {
     read = 0;
     OVERLAPPED at{};
@@ -164,8 +164,8 @@ private:
         std::size_t got = 0;
         while (got < count) {
             std::size_t part = 0;
-            if (WinError code = read_at(h, offset + got, std::span(block).subspan(got, count - got),
-                                        part)) {
+            if (WinError code = read_native_at(
+                    h, offset + got, std::span(block).subspan(got, count - got), part)) {
                 return code;
             }
             if (part == 0) break;
@@ -328,7 +328,7 @@ public:
             std::size_t count = 0;
             const auto wanted =
                 static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), stop - at));
-            if (WinError code = read_at(to_native(from), at, std::span(buffer).first(wanted),
+            if (WinError code = read_native_at(to_native(from), at, std::span(buffer).first(wanted),
                                         count)) {
                 return code;
             }
@@ -361,7 +361,7 @@ public:
     // its own offset, so threads may read one handle at once.
     [[nodiscard]] WinError read_at(Handle file, std::uint64_t offset, std::span<std::uint8_t> bytes,
                                    std::size_t& read) override {
-        return talv::read_at(to_native(file), offset, bytes, read);
+        return read_native_at(to_native(file), offset, bytes, read);
     }
 
     [[nodiscard]] WinError write_file(Handle file, std::span<const std::uint8_t> bytes) override {

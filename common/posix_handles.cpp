@@ -23,6 +23,15 @@ namespace {
 
 constexpr std::size_t kBitsPerWord = 64;
 
+// The unit of the zero bits: a view's pages, asked for once (a query runs per compared page).
+std::size_t view_page_size() {
+    static const std::size_t page = [] {
+        const long size = ::sysconf(_SC_PAGESIZE);
+        return size > 0 ? static_cast<std::size_t>(size) : std::size_t{4096};
+    }();
+    return page;
+}
+
 // The pages of a view of `length` bytes at `offset` of fd that lie wholly in a hole of the
 // file (SEEK_HOLE counts unwritten space with nothing cached as one), as bits; null when
 // there is none or the system cannot tell. The file's position, which its handles share, is
@@ -158,8 +167,10 @@ WinError PosixPlatform::write_file(Handle file, std::span<const std::uint8_t> by
     if (it->second.access != Access::ReadWrite) return kErrorAccessDenied;
     // Only a view over holes of this file needs to know where the bytes go.
     const FileId& id = it->second.id;
-    if (std::any_of(m_views.begin(), m_views.end(),
-                    [&](const auto& view) { return view.second.zero_pages && view.second.id == id; })) {
+    const auto over_holes = [&](const auto& view) {
+        return view.second.zero_pages && view.second.id == id;
+    };
+    if (std::any_of(m_views.begin(), m_views.end(), over_holes)) {
         if (const off_t position = ::lseek(it->second.fd, 0, SEEK_CUR); position >= 0) {
             forget_zeros(id, static_cast<std::uint64_t>(position), bytes.size());
         }
@@ -253,7 +264,7 @@ WinError PosixPlatform::map_view(Handle mapping, Access access, std::uint64_t of
     std::unique_ptr<std::atomic<std::uint64_t>[]> zero_pages;
     if (access == Access::ReadWrite) {
         // Noted before the holes are filled, which may make them data to SEEK_HOLE.
-        zero_pages = find_zero_pages(entry.fd, offset, length, allocation_granularity());
+        zero_pages = find_zero_pages(entry.fd, offset, length, view_page_size());
         // Fill holes of a sparse file before writing through the view: a full disk then fails
         // here instead of killing the process at the first store.
         if (WinError code = allocate(entry.fd, offset, length)) return code;
@@ -306,7 +317,7 @@ bool PosixPlatform::view_reads_as_zeros(const std::uint8_t* view, std::size_t at
         at > it->second.length || length > it->second.length - at) {
         return false;
     }
-    const std::size_t page = allocation_granularity();
+    const std::size_t page = view_page_size();
     for (std::size_t p = at / page; p <= (at + length - 1) / page; ++p) {
         const std::uint64_t word =
             it->second.zero_pages[p / kBitsPerWord].load(std::memory_order_acquire);
@@ -317,7 +328,7 @@ bool PosixPlatform::view_reads_as_zeros(const std::uint8_t* view, std::size_t at
 
 void PosixPlatform::forget_zeros(const FileId& id, std::uint64_t offset, std::uint64_t length) {
     if (length == 0) return;
-    const std::size_t page = allocation_granularity();
+    const std::size_t page = view_page_size();
     for (auto& [base, view] : m_views) {
         if (!view.zero_pages || view.id != id || offset >= view.offset + view.length ||
             offset + length <= view.offset) {

@@ -287,7 +287,12 @@ void PosixPlatform::advise_scattered_reads(std::uint8_t* view, std::size_t lengt
     (void)::madvise(view, length, MADV_RANDOM);
 }
 
-// A pwrite goes into the page cache the view shares, without a write fault per page.
+// A pwrite goes into the page cache the view shares, without a write fault per page. At most
+// 256 KB a call: over a hole the write takes new page-cache folios as large as the call, and
+// 2 MB ones were measured to come slow and unevenly (up to 0.5 s more per run in a virtual
+// machine), smaller ones not.
+constexpr std::size_t kStoreChunk = 0x40000;
+
 void PosixPlatform::store_to_view(std::uint8_t* view, std::size_t at,
                                   std::span<const std::uint8_t> bytes) {
     const auto it = m_views.find(view);
@@ -300,8 +305,10 @@ void PosixPlatform::store_to_view(std::uint8_t* view, std::size_t at,
         bytes.size() <= it->second.length - at) {
         const off_t start = static_cast<off_t>(it->second.offset + at);
         while (done < bytes.size()) {
-            const ssize_t part = ::pwrite(it->second.fd, bytes.data() + done, bytes.size() - done,
-                                          start + static_cast<off_t>(done));
+            const ssize_t part =
+                ::pwrite(it->second.fd, bytes.data() + done,
+                         std::min(bytes.size() - done, kStoreChunk),
+                         start + static_cast<off_t>(done));
             if (part < 0 && errno == EINTR) continue;
             if (part <= 0) break;
             done += static_cast<std::size_t>(part);

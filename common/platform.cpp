@@ -20,6 +20,14 @@ void Platform::advise_scattered_reads(std::uint8_t* view, std::size_t length) {
     (void)length;
 }
 
+bool Platform::view_reads_as_zeros(const std::uint8_t* view, std::size_t at,
+                                   std::size_t length) {
+    (void)view;
+    (void)at;
+    (void)length;
+    return false;
+}
+
 PlatformOverride::PlatformOverride(Platform& replacement) : m_previous(g_pPlatform) {
     g_pPlatform = &replacement;
 }

@@ -123,6 +123,15 @@ public:
     // nothing where there is no such hint.
     virtual void advise_scattered_reads(std::uint8_t* view, std::size_t length);
 
+    // True when bytes [at, at + length) of a read-write view read as zeros because the file
+    // held no data there when the view was made (a hole, or space given but never written) and
+    // nothing has been stored there through this seam since; known without touching the view,
+    // so a compare need not fault its pages in. False when not known so (the default), for an
+    // empty or outlying range, and for bytes put into the view's memory directly. May be asked
+    // while another thread stores into the view through the seam.
+    [[nodiscard]] virtual bool view_reads_as_zeros(const std::uint8_t* view, std::size_t at,
+                                                   std::size_t length);
+
     // Writes the whole view's dirty bytes to the file.
     [[nodiscard]] virtual WinError flush_view(std::uint8_t* view) = 0;
 
@@ -252,6 +261,10 @@ public:
     }
     void advise_scattered_reads(std::uint8_t* view, std::size_t length) override {
         m_inner.advise_scattered_reads(view, length);
+    }
+    [[nodiscard]] bool view_reads_as_zeros(const std::uint8_t* view, std::size_t at,
+                                           std::size_t length) override {
+        return m_inner.view_reads_as_zeros(view, at, length);
     }
     [[nodiscard]] WinError flush_view(std::uint8_t* view) override {
         return m_inner.flush_view(view);

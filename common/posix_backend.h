@@ -18,9 +18,11 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -86,6 +88,12 @@ struct ViewEntry {
     std::uint64_t offset;
     std::string path;
     int fd = -1;  // a read-write view's own duplicate of its file, for store_to_view; else -1
+    FileId id{};
+    // A read-write view's pages (by allocation granularity, from its start) that read as
+    // zeros, one bit each: set where the file held no data when the view was made, cleared
+    // before anything is stored there through the backend. Atomic: judges of the merging
+    // threads ask while another thread stores.
+    std::unique_ptr<std::atomic<std::uint64_t>[]> zero_pages;
 };
 
 // --- posix_faults.cpp
@@ -117,6 +125,8 @@ public:
     void advise_scattered_reads(std::uint8_t* view, std::size_t length) override;
     void store_to_view(std::uint8_t* view, std::size_t at,
                        std::span<const std::uint8_t> bytes) override;
+    [[nodiscard]] bool view_reads_as_zeros(const std::uint8_t* view, std::size_t at,
+                                           std::size_t length) override;
     [[nodiscard]] WinError flush_view(std::uint8_t* view) override;
     [[nodiscard]] WinError unmap_view(std::uint8_t* view) override;
     [[nodiscard]] WinError close_handle(Handle handle) override;
@@ -159,6 +169,10 @@ private:
     [[nodiscard]] bool held_anywhere(const char* path) const;
 
     [[nodiscard]] bool is_held(const FileId& id) const;
+
+    // Bytes [offset, offset + length) of the file id are about to be stored: no view of it
+    // says they read as zeros any more.
+    void forget_zeros(const FileId& id, std::uint64_t offset, std::uint64_t length);
 
     // Locked by another process (this one's own locks do not count): a file it cannot open to
     // ask is not known to be.

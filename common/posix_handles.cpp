@@ -10,12 +10,73 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <new>
+#include <utility>
 
 #include "posix_backend.h"
 
 namespace talv {
 
 namespace posix {
+
+namespace {
+
+constexpr std::size_t kBitsPerWord = 64;
+
+// The unit of the zero bits: a view's pages, asked for once (a query runs per compared page).
+std::size_t view_page_size() {
+    static const std::size_t page = [] {
+        const long size = ::sysconf(_SC_PAGESIZE);
+        return size > 0 ? static_cast<std::size_t>(size) : std::size_t{4096};
+    }();
+    return page;
+}
+
+// The pages of a view of `length` bytes at `offset` of fd that lie wholly in a hole of the
+// file (SEEK_HOLE counts unwritten space with nothing cached as one), as bits; null when
+// there is none or the system cannot tell. The file's position, which its handles share, is
+// put back.
+std::unique_ptr<std::atomic<std::uint64_t>[]> find_zero_pages(int fd, std::uint64_t offset,
+                                                              std::size_t length,
+                                                              std::size_t page) {
+    std::unique_ptr<std::atomic<std::uint64_t>[]> bits;
+#if defined(SEEK_HOLE) && defined(SEEK_DATA)
+    const off_t position = ::lseek(fd, 0, SEEK_CUR);
+    if (position < 0) return bits;
+    const std::uint64_t end = offset + length;
+    const std::size_t pages = (length + page - 1) / page;
+    for (std::uint64_t at = offset; at < end;) {
+        const off_t hole = ::lseek(fd, static_cast<off_t>(at), SEEK_HOLE);
+        if (hole < 0 || static_cast<std::uint64_t>(hole) >= end) break;
+        off_t data = ::lseek(fd, hole, SEEK_DATA);
+        if (data < 0 && errno != ENXIO) break;  // ENXIO: the hole runs to the file's end
+        const std::uint64_t stop =
+            data < 0 ? end : std::min<std::uint64_t>(static_cast<std::uint64_t>(data), end);
+        // Pages wholly inside; the view's last page counts by the bytes it views.
+        const std::size_t first = (static_cast<std::uint64_t>(hole) - offset + page - 1) / page;
+        const std::size_t last = stop == end ? pages : (stop - offset) / page;
+        if (first < last && !bits) {
+            bits.reset(new (std::nothrow) std::atomic<std::uint64_t>[(pages + kBitsPerWord - 1) /
+                                                                     kBitsPerWord]());
+            if (!bits) break;
+        }
+        for (std::size_t p = first; p < last; ++p) {
+            bits[p / kBitsPerWord].fetch_or(std::uint64_t{1} << (p % kBitsPerWord),
+                                            std::memory_order_relaxed);
+        }
+        at = stop;
+    }
+    (void)::lseek(fd, position, SEEK_SET);
+#else
+    (void)fd;
+    (void)offset;
+    (void)length;
+    (void)page;
+#endif
+    return bits;
+}
+
+}  // namespace
 
 std::uint32_t PosixPlatform::allocation_granularity() {
     const long page = ::sysconf(_SC_PAGESIZE);
@@ -121,6 +182,16 @@ WinError PosixPlatform::write_file(Handle file, std::span<const std::uint8_t> by
     const auto it = m_files.find(file);
     if (it == m_files.end()) return kErrorInvalidHandle;
     if (it->second.access != Access::ReadWrite) return kErrorAccessDenied;
+    // Only a view over holes of this file needs to know where the bytes go.
+    const FileId& id = it->second.id;
+    const auto over_holes = [&](const auto& view) {
+        return view.second.zero_pages && view.second.id == id;
+    };
+    if (std::any_of(m_views.begin(), m_views.end(), over_holes)) {
+        if (const off_t position = ::lseek(it->second.fd, 0, SEEK_CUR); position >= 0) {
+            forget_zeros(id, static_cast<std::uint64_t>(position), bytes.size());
+        }
+    }
     return write_all(it->second.fd, bytes, -1);
 }
 
@@ -207,7 +278,10 @@ WinError PosixPlatform::map_view(Handle mapping, Access access, std::uint64_t of
     if (offset >= entry.size) return kErrorInvalidParameter;
     if (length == 0) length = static_cast<std::size_t>(entry.size - offset);
     if (length > entry.size - offset) return kErrorAccessDenied;
+    std::unique_ptr<std::atomic<std::uint64_t>[]> zero_pages;
     if (access == Access::ReadWrite) {
+        // Noted before the holes are filled, which may make them data to SEEK_HOLE.
+        zero_pages = find_zero_pages(entry.fd, offset, length, view_page_size());
         // Fill holes of a sparse file before writing through the view: a full disk then fails
         // here instead of killing the process at the first store.
         if (WinError code = allocate(entry.fd, offset, length)) return code;
@@ -221,7 +295,7 @@ WinError PosixPlatform::map_view(Handle mapping, Access access, std::uint64_t of
     // write through; without one, store_to_view stores into the pages.
     const int write_fd =
         access == Access::ReadWrite ? ::fcntl(entry.fd, F_DUPFD_CLOEXEC, 0) : -1;
-    m_views[view] = {length, offset, entry.path, write_fd};
+    m_views[view] = {length, offset, entry.path, write_fd, entry.id, std::move(zero_pages)};
     return kErrorSuccess;
 }
 
@@ -230,23 +304,67 @@ void PosixPlatform::advise_scattered_reads(std::uint8_t* view, std::size_t lengt
     (void)::madvise(view, length, MADV_RANDOM);
 }
 
-// A pwrite goes into the page cache the view shares, without a write fault per page.
+// A pwrite goes into the page cache the view shares, without a write fault per page. At most
+// 256 KB a call: over a hole the write takes new page-cache folios as large as the call, and
+// 2 MB ones were measured to come slow and unevenly (up to 0.5 s more per run in a virtual
+// machine), smaller ones not.
+constexpr std::size_t kStoreChunk = 0x40000;
+
 void PosixPlatform::store_to_view(std::uint8_t* view, std::size_t at,
                                   std::span<const std::uint8_t> bytes) {
     const auto it = m_views.find(view);
     std::size_t done = 0;
+    if (it != m_views.end() && at <= it->second.length &&
+        bytes.size() <= it->second.length - at) {
+        forget_zeros(it->second.id, it->second.offset + at, bytes.size());
+    }
     if (it != m_views.end() && it->second.fd >= 0 && at <= it->second.length &&
         bytes.size() <= it->second.length - at) {
         const off_t start = static_cast<off_t>(it->second.offset + at);
         while (done < bytes.size()) {
-            const ssize_t part = ::pwrite(it->second.fd, bytes.data() + done, bytes.size() - done,
-                                          start + static_cast<off_t>(done));
+            const ssize_t part =
+                ::pwrite(it->second.fd, bytes.data() + done,
+                         std::min(bytes.size() - done, kStoreChunk),
+                         start + static_cast<off_t>(done));
             if (part < 0 && errno == EINTR) continue;
             if (part <= 0) break;
             done += static_cast<std::size_t>(part);
         }
     }
     Platform::store_to_view(view, at + done, bytes.subspan(done));
+}
+
+bool PosixPlatform::view_reads_as_zeros(const std::uint8_t* view, std::size_t at,
+                                        std::size_t length) {
+    const auto it = m_views.find(const_cast<std::uint8_t*>(view));
+    if (it == m_views.end() || !it->second.zero_pages || length == 0 ||
+        at > it->second.length || length > it->second.length - at) {
+        return false;
+    }
+    const std::size_t page = view_page_size();
+    for (std::size_t p = at / page; p <= (at + length - 1) / page; ++p) {
+        const std::uint64_t word =
+            it->second.zero_pages[p / kBitsPerWord].load(std::memory_order_acquire);
+        if ((word >> (p % kBitsPerWord) & 1) == 0) return false;
+    }
+    return true;
+}
+
+void PosixPlatform::forget_zeros(const FileId& id, std::uint64_t offset, std::uint64_t length) {
+    if (length == 0) return;
+    const std::size_t page = view_page_size();
+    for (auto& [base, view] : m_views) {
+        if (!view.zero_pages || view.id != id || offset >= view.offset + view.length ||
+            offset + length <= view.offset) {
+            continue;
+        }
+        const std::uint64_t from = std::max(offset, view.offset) - view.offset;
+        const std::uint64_t to = std::min(offset + length, view.offset + view.length) - view.offset;
+        for (std::uint64_t p = from / page; p <= (to - 1) / page; ++p) {
+            view.zero_pages[p / kBitsPerWord].fetch_and(~(std::uint64_t{1} << (p % kBitsPerWord)),
+                                                        std::memory_order_release);
+        }
+    }
 }
 
 WinError PosixPlatform::flush_view(std::uint8_t* view) {

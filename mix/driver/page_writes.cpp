@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include "common/platform.h"
+
 namespace talv {
 
 namespace {
@@ -17,12 +19,25 @@ std::size_t piece_at(const std::uint8_t* at, std::size_t left) {
 
 constexpr std::array<std::uint8_t, kComparedPageSize> aZeroPage{};
 
+// A page that reads as zeros unread is compared with zeros: the same verdict, and its page of
+// a hole is not faulted in (and zeroed by the system) only to be replaced.
+const std::uint8_t* compared_bytes(std::span<const std::uint8_t> target, std::size_t at,
+                                   std::size_t piece, const ZeroReads& zeros) {
+    return zeros && zeros(at, piece) ? aZeroPage.data() : target.data() + at;
+}
+
 bool pages_differ(std::span<const std::uint8_t> target, std::span<const std::uint8_t> source,
-                  std::size_t at, std::size_t piece) {
-    return std::memcmp(target.data() + at, source.data() + at, piece) != 0;
+                  std::size_t at, std::size_t piece, const ZeroReads& zeros) {
+    return std::memcmp(compared_bytes(target, at, piece, zeros), source.data() + at, piece) != 0;
 }
 
 }  // namespace
+
+ZeroReads view_zero_reads(const std::uint8_t* view, std::size_t region_at) {
+    return [&os = platform(), view, region_at](std::size_t at, std::size_t length) {
+        return os.view_reads_as_zeros(view, region_at + at, length);
+    };
+}
 
 // After a page that differs, the next 1, 2, 4 ... (at most kMaxUncheckedPages) are taken as
 // different unseen; a page found the same starts over at 1.
@@ -40,9 +55,10 @@ bool UncheckedStretch::differs(const std::function<bool()>& compare) {
     return false;
 }
 
-PageVerdicts::PageVerdicts(std::span<const std::uint8_t> target)
+PageVerdicts::PageVerdicts(std::span<const std::uint8_t> target, const ZeroReads& zeros)
     : m_target_start(reinterpret_cast<std::uintptr_t>(target.data())),
-      m_first_page(m_target_start / kComparedPageSize) {
+      m_first_page(m_target_start / kComparedPageSize),
+      m_zeros(zeros) {
     if (target.empty()) return;
     m_pages = page_of(target.size() - 1) + 1;
     m_verdicts.reset(new (std::nothrow) Verdict[m_pages]());
@@ -72,7 +88,7 @@ void PageVerdicts::judge(std::span<const std::uint8_t> target,
     while (done < end) {
         const std::size_t piece = piece_at(target.data() + done, count - done);
         if (done + piece > end) return;  // the page holds bytes after end: left unknown
-        if (pages_differ(target, source, done, piece)) {
+        if (pages_differ(target, source, done, piece, m_zeros)) {
             // The pages after it are left to the copy, which looks at few of them when they
             // differ throughout (a first run): each one looked at here is read, and the
             // system maps in the pages around it too.
@@ -86,11 +102,13 @@ void PageVerdicts::judge(std::span<const std::uint8_t> target,
 
 ChangedPageCopier::ChangedPageCopier(std::span<std::uint8_t> target,
                                      std::span<const std::uint8_t> source,
-                                     const PageStore& store, const PageVerdicts* verdicts)
+                                     const PageStore& store, const PageVerdicts* verdicts,
+                                     const ZeroReads& zeros)
     : m_target(target),
       m_source(source),
       m_store(store),
       m_verdicts(verdicts),
+      m_zeros(zeros),
       m_count(std::min(target.size(), source.size())) {}
 
 void ChangedPageCopier::hand_over(std::size_t end) {
@@ -110,7 +128,7 @@ void ChangedPageCopier::copy_to(std::size_t end) {
             if (!differs) m_stretch = {};
         } else {
             differs = m_stretch.differs(
-                [&] { return pages_differ(m_target, m_source, m_done, piece); });
+                [&] { return pages_differ(m_target, m_source, m_done, piece, m_zeros); });
         }
         if (differs) {
             ++m_stored;
@@ -130,8 +148,9 @@ std::size_t ChangedPageCopier::finish() {
 }
 
 std::size_t copy_changed_pages(std::span<std::uint8_t> target,
-                               std::span<const std::uint8_t> source, const PageStore& store) {
-    ChangedPageCopier copier(target, source, store);
+                               std::span<const std::uint8_t> source, const PageStore& store,
+                               const ZeroReads& zeros) {
+    ChangedPageCopier copier(target, source, store, nullptr, zeros);
     return copier.finish();
 }
 
@@ -143,12 +162,13 @@ std::size_t copy_changed_pages(std::span<std::uint8_t> target,
                               });
 }
 
-std::size_t clear_nonzero_pages(std::span<std::uint8_t> target) {
+std::size_t clear_nonzero_pages(std::span<std::uint8_t> target, const ZeroReads& zeros) {
     std::size_t stored = 0;
     std::size_t done = 0;
     while (done < target.size()) {
         const std::size_t piece = piece_at(target.data() + done, target.size() - done);
-        if (std::memcmp(target.data() + done, aZeroPage.data(), piece) != 0) {
+        if (!(zeros && zeros(done, piece)) &&
+            std::memcmp(target.data() + done, aZeroPage.data(), piece) != 0) {
             std::memset(target.data() + done, 0, piece);
             ++stored;
         }

@@ -27,10 +27,20 @@ std::size_t copy_changed_pages(std::span<std::uint8_t> target, std::span<const s
 // stored one after the other come in one call.
 using PageStore = std::function<void(std::size_t at, std::span<const std::uint8_t> bytes)>;
 
+// Whether the `length` bytes `at` bytes into the target read as zeros, known without reading
+// them (a hole of the file the target views): such a page is compared with zeros instead, so
+// it is not faulted in only to be replaced. Empty: nothing is known so.
+using ZeroReads = std::function<bool(std::size_t at, std::size_t length)>;
+inline const ZeroReads kNoZeroReads;
+
+// The ZeroReads of a target that starts `region_at` bytes into a read-write view, as the
+// platform in use tells them.
+[[nodiscard]] ZeroReads view_zero_reads(const std::uint8_t* view, std::size_t region_at);
+
 // The same, the stores made by `store` (e.g. written through the file the target views), the
-// target only read.
+// target only read (or, where `zeros` says so, not even that).
 std::size_t copy_changed_pages(std::span<std::uint8_t> target, std::span<const std::uint8_t> source,
-                               const PageStore& store);
+                               const PageStore& store, const ZeroReads& zeros = {});
 
 // Which pages a copy looks at: after a page that differs, the next 1, 2, 4 ... (at most
 // kMaxUncheckedPages) are taken as different without comparing them.
@@ -53,7 +63,9 @@ public:
     enum Verdict : std::uint8_t { kUnknown, kSame, kDiffers };
 
     // One verdict per page of target, every one unknown; none at all when they cannot be had.
-    explicit PageVerdicts(std::span<const std::uint8_t> target);
+    // `zeros` (kept by reference) tells pages that read as zeros unread.
+    explicit PageVerdicts(std::span<const std::uint8_t> target,
+                          const ZeroReads& zeros = kNoZeroReads);
 
     bool usable() const { return m_verdicts != nullptr; }
 
@@ -73,6 +85,7 @@ private:
     std::uintptr_t m_first_page = 0;    // the target's first page, by address
     std::size_t m_pages = 0;
     std::unique_ptr<Verdict[]> m_verdicts;
+    const ZeroReads& m_zeros;
 };
 
 // copy_changed_pages with the source's bytes coming in as they are made, from its start on:
@@ -80,9 +93,11 @@ private:
 // compared, those stored and the store calls are those of one copy_changed_pages call.
 class ChangedPageCopier {
 public:
-    // A page with a verdict is stored or not as it says, without comparing it here.
+    // A page with a verdict is stored or not as it says, without comparing it here; `zeros`
+    // (kept by reference, may be empty) tells pages that read as zeros unread.
     ChangedPageCopier(std::span<std::uint8_t> target, std::span<const std::uint8_t> source,
-                      const PageStore& store, const PageVerdicts* verdicts = nullptr);
+                      const PageStore& store, const PageVerdicts* verdicts = nullptr,
+                      const ZeroReads& zeros = kNoZeroReads);
 
     // The source's bytes before `end` are final.
     void copy_to(std::size_t end);
@@ -97,6 +112,7 @@ private:
     std::span<const std::uint8_t> m_source;
     const PageStore& m_store;
     const PageVerdicts* m_verdicts;
+    const ZeroReads& m_zeros;
     std::size_t m_count;           // bytes to copy
     std::size_t m_stored = 0;
     std::size_t m_done = 0;
@@ -104,8 +120,8 @@ private:
     std::size_t m_run = 0;         // where the pages stored back to back, not yet handed, start
 };
 
-// Sets every byte of target to 0, storing only into the pages that hold a byte that is not.
-// Returns the number of pages stored to.
-std::size_t clear_nonzero_pages(std::span<std::uint8_t> target);
+// Sets every byte of target to 0, storing only into the pages that hold a byte that is not
+// (a page `zeros` says reads as zeros is not read). Returns the number of pages stored to.
+std::size_t clear_nonzero_pages(std::span<std::uint8_t> target, const ZeroReads& zeros = {});
 
 }  // namespace talv

@@ -76,8 +76,12 @@ struct RemixLoop {
     };
     const std::span<std::uint8_t> target(hackable.region(), padded.size());
     // The threads that write the frames compare their pages too, while those are in cache.
-    PageVerdicts verdicts(target);
-    ChangedPageCopier copier(target, padded, store, verdicts.usable() ? &verdicts : nullptr);
+    // Pages over a hole of the track (a first run into a fresh draft) are compared with zeros,
+    // unread.
+    const ZeroReads zeros = view_zero_reads(view, region_at);
+    PageVerdicts verdicts(target, zeros);
+    ChangedPageCopier copier(target, padded, store, verdicts.usable() ? &verdicts : nullptr,
+                             zeros);
     deferred.write(
         [&verdicts, target, padded](std::size_t begin, std::size_t end) {
             verdicts.judge(target, padded, begin, end);

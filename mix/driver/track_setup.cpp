@@ -57,7 +57,10 @@ std::int32_t remix_track_pair(RemixRun& run) {
             return static_cast<std::int32_t>(code);
         }
         // Pages that are 0 already stay clean: only a video placed there before is cleared.
-        (void)clear_nonzero_pages({clearing.region(), kNewAreaSize});
+        // Those over a hole (the whole area on a first run) are not even read.
+        (void)clear_nonzero_pages({clearing.region(), kNewAreaSize},
+                                  view_zero_reads(clearing.hackable_view(),
+                                                  clearing.misalignment()));
         // Not checked: the exit value reports the remix and the overlay update that follow; a
         // mapping that cannot take these zeroes fails them with its own code.
         (void)clearing.finish(true);

@@ -332,6 +332,101 @@ int in_child(Body body, std::uint64_t file_size_limit = 0) {
 
 class PlatformPosix : public PlatformBackend {};
 
+// A file of eight pages with data in pages 3 and 5 alone, the rest holes.
+struct HoledFile {
+    static constexpr std::size_t kPages = 8;
+    static bool is_data(std::size_t page) { return page == 3 || page == 5; }
+};
+
+// Whether the file system reports the holes of path: where it does not, no page reads as
+// zeros unread.
+bool holes_reported(const std::string& path, std::size_t page) {
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0) return false;
+    const off_t hole = ::lseek(fd, 0, SEEK_HOLE);
+    ::close(fd);
+    return hole == 0 && page > 0;
+}
+
+TEST_F(PlatformPosix, AReadWriteViewReadsAsZerosExactlyOverTheHolesUntilStoredTo) {
+    const std::size_t page = os.allocation_granularity();
+    const std::string path = path_of("holed.bin");
+    {
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        const std::vector<std::uint8_t> data(page, 0x6B);
+        for (std::size_t p = 0; p < HoledFile::kPages; ++p) {
+            if (HoledFile::is_data(p)) {
+                ASSERT_EQ(::pwrite(fd, data.data(), page, static_cast<off_t>(p * page)),
+                          static_cast<ssize_t>(page));
+            }
+        }
+        ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(HoledFile::kPages * page)), 0);
+        ::close(fd);
+    }
+    const bool holes = holes_reported(path, page);
+    Handle file = open(path, Access::ReadWrite);
+    Handle mapping = map(file, Access::ReadWrite, 0);
+    std::uint8_t* whole = nullptr;
+    std::uint8_t* tail = nullptr;  // pages 4 to 7: another view of the same file
+    std::uint8_t* reading = nullptr;
+    ASSERT_EQ(os.map_view(mapping, Access::ReadWrite, 0, 0, whole), kErrorSuccess);
+    ASSERT_EQ(os.map_view(mapping, Access::ReadWrite, 4 * page, 4 * page, tail), kErrorSuccess);
+    ASSERT_EQ(os.map_view(mapping, Access::Read, 0, 0, reading), kErrorSuccess);
+
+    struct Case {
+        std::size_t at;
+        std::size_t length;
+        bool zeros;  // where the file system reports holes
+    };
+    // clang-format off
+    const std::vector<Case> cases = {
+        {0,                0,        false},  // empty
+        {0,                page,     true},
+        {0,                3 * page, true},
+        {page + 100,       10,       true},
+        {2 * page,         page + 1, false},  // one byte of data page 3
+        {3 * page,         page,     false},
+        {4 * page,         page,     true},
+        {4 * page,         2 * page, false},  // reaches data page 5
+        {6 * page,         2 * page, true},   // to the file's end
+        {8 * page - 1,     1,        true},
+        {0,                8 * page, false},
+        {8 * page,         1,        false},  // outside the view
+        {7 * page,         2 * page, false},  // runs out of it
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        EXPECT_EQ(os.view_reads_as_zeros(whole, c.at, c.length), holes && c.zeros)
+            << c.at << "+" << c.length;
+        EXPECT_FALSE(os.view_reads_as_zeros(reading, c.at, c.length)) << c.at << "+" << c.length;
+    }
+    EXPECT_EQ(os.view_reads_as_zeros(tail, 2 * page, page), holes);  // page 6
+    // What it says is so: those bytes read as zeros.
+    for (std::size_t i = 0; i < HoledFile::kPages * page; ++i) {
+        ASSERT_EQ(whole[i], HoledFile::is_data(i / page) ? 0x6B : 0) << i;
+    }
+
+    // A store ends it for its pages, in every view of the file; the pages beside it keep it.
+    const std::vector<std::uint8_t> bytes(10, 0x21);
+    os.store_to_view(whole, 6 * page + 50, bytes);
+    EXPECT_FALSE(os.view_reads_as_zeros(whole, 6 * page, page));
+    EXPECT_FALSE(os.view_reads_as_zeros(tail, 2 * page, 1));
+    EXPECT_EQ(os.view_reads_as_zeros(whole, 7 * page, page), holes);
+    EXPECT_EQ(os.view_reads_as_zeros(tail, 0, page), holes);
+    EXPECT_EQ(tail[2 * page + 50], 0x21);
+    // So does a write through the file, at its position (0 after the open).
+    ASSERT_EQ(os.write_file(file, bytes), kErrorSuccess);
+    EXPECT_FALSE(os.view_reads_as_zeros(whole, 0, 1));
+    EXPECT_EQ(os.view_reads_as_zeros(whole, page, page), holes);
+    EXPECT_EQ(whole[9], 0x21);
+
+    for (std::uint8_t* view : {whole, tail, reading}) EXPECT_EQ(os.unmap_view(view), kErrorSuccess);
+    EXPECT_FALSE(os.view_reads_as_zeros(whole, page, page));  // no view any more
+    EXPECT_EQ(os.close_handle(mapping), kErrorSuccess);
+    EXPECT_EQ(os.close_handle(file), kErrorSuccess);
+}
+
 TEST_F(PlatformPosix, AnotherProcessCannotOpenAHeldFile) {
     const std::string path = make_file("held.bin", 0x10000);
     Handle held = open(path, Access::Read);

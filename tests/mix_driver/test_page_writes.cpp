@@ -8,7 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "common/platform.h"
 #include "mix/driver/page_writes.h"
+#include "tests/support/test_support.h"
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 namespace talv {
 namespace {
@@ -206,6 +214,216 @@ INSTANTIATE_TEST_SUITE_P(Cases, ClearNonzeroPages, testing::Values(
     ClearCase{"CutLastPage",  1000, 2 * kPage, {2 * kPage - 1},          1}),
     [](const testing::TestParamInfo<ClearCase>& param) { return std::string(param.param.name); });
 // clang-format on
+
+
+// Pages first to last - 1.
+std::vector<std::size_t> page_range(std::size_t first, std::size_t last) {
+    std::vector<std::size_t> pages;
+    for (std::size_t page = first; page < last; ++page) pages.push_back(page);
+    return pages;
+}
+
+// Pages said to read as zeros hold other bytes here, so a copy that read them would find them
+// different: the same stores and counts as over a target that holds zeros there show they are
+// compared with zeros, unread.
+struct ZeroCase {
+    const char* name;
+    std::vector<std::size_t> zero_pages;  // pages said to read as zeros
+    std::vector<std::size_t> written;     // pages where the source is not what a zero-filled
+                                          // target holds
+};
+
+class ZeroReadPages : public testing::TestWithParam<ZeroCase> {
+protected:
+    static constexpr std::uint8_t kPoison = 0xEE;
+
+    bool said_zero(std::size_t page) const {
+        const std::vector<std::size_t>& pages = GetParam().zero_pages;
+        return std::find(pages.begin(), pages.end(), page) != pages.end();
+    }
+    // The target as the copy finds it: holed (other bytes where zeros are said) or filled.
+    std::unique_ptr<Pages> target(bool holed) const {
+        auto pages = std::make_unique<Pages>();
+        for (std::size_t i = 0; i < sizeof pages->bytes; ++i) {
+            const bool zero = said_zero(i / kPage);
+            pages->bytes[i] = zero ? (holed ? kPoison : 0) : static_cast<std::uint8_t>(i * 7);
+        }
+        return pages;
+    }
+    std::vector<std::uint8_t> source() const {
+        const std::unique_ptr<Pages> filled = target(false);
+        std::vector<std::uint8_t> bytes(filled->bytes, filled->bytes + sizeof filled->bytes);
+        for (std::size_t page : GetParam().written) bytes[page * kPage + 5] ^= 0x5A;
+        return bytes;
+    }
+    ZeroReads zeros() const {
+        return [this](std::size_t at, std::size_t length) {
+            for (std::size_t page = at / kPage; page <= (at + length - 1) / kPage; ++page) {
+                if (!said_zero(page)) return false;
+            }
+            return true;
+        };
+    }
+    // Pages said to read as zeros that were not stored to still hold what the target held.
+    void expect_unread_pages_kept(const Pages& holed, const StoreCalls& calls) const {
+        std::vector<bool> stored(kPages);
+        for (const auto& [at, bytes] : calls) {
+            for (std::size_t page = at / kPage; page < (at + bytes) / kPage; ++page) {
+                stored[page] = true;
+            }
+        }
+        for (std::size_t page = 0; page < kPages; ++page) {
+            if (said_zero(page) && !stored[page]) {
+                EXPECT_EQ(holed.bytes[page * kPage], kPoison) << page;
+            }
+        }
+    }
+};
+
+TEST_P(ZeroReadPages, CopyStoresAsOverAZeroFilledTarget) {
+    const std::vector<std::uint8_t> source = this->source();
+    const std::unique_ptr<Pages> filled = target(false);
+    const std::unique_ptr<Pages> holed = target(true);
+    StoreCalls filled_calls;
+    StoreCalls holed_calls;
+    const std::size_t filled_count = copy_changed_pages(
+        filled->bytes, source, noting_store(filled->bytes, filled_calls));
+    const ZeroReads reads = zeros();
+    EXPECT_EQ(copy_changed_pages(holed->bytes, source, noting_store(holed->bytes, holed_calls),
+                                 reads),
+              filled_count);
+    EXPECT_EQ(holed_calls, filled_calls);
+    expect_unread_pages_kept(*holed, holed_calls);
+}
+
+TEST_P(ZeroReadPages, VerdictsJudgeAsOverAZeroFilledTarget) {
+    const std::vector<std::uint8_t> source = this->source();
+    const std::unique_ptr<Pages> filled = target(false);
+    const std::unique_ptr<Pages> holed = target(true);
+    const ZeroReads reads = zeros();
+    PageVerdicts filled_verdicts(filled->bytes);
+    PageVerdicts holed_verdicts(holed->bytes, reads);
+    for (std::size_t begin = 0; begin < sizeof filled->bytes; begin += 7 * kPage) {
+        filled_verdicts.judge(filled->bytes, source, begin, begin + 7 * kPage);
+        holed_verdicts.judge(holed->bytes, source, begin, begin + 7 * kPage);
+    }
+    for (std::size_t page = 0; page < kPages; ++page) {
+        EXPECT_EQ(holed_verdicts.at(page * kPage), filled_verdicts.at(page * kPage)) << page;
+    }
+    StoreCalls filled_calls;
+    StoreCalls holed_calls;
+    const PageStore filled_store = noting_store(filled->bytes, filled_calls);
+    const PageStore holed_store = noting_store(holed->bytes, holed_calls);
+    ChangedPageCopier filled_copier(filled->bytes, source, filled_store, &filled_verdicts);
+    ChangedPageCopier holed_copier(holed->bytes, source, holed_store, &holed_verdicts, reads);
+    EXPECT_EQ(holed_copier.finish(), filled_copier.finish());
+    EXPECT_EQ(holed_calls, filled_calls);
+    expect_unread_pages_kept(*holed, holed_calls);
+}
+
+TEST_P(ZeroReadPages, ClearingLeavesThemUnread) {
+    const std::unique_ptr<Pages> filled = target(false);
+    const std::unique_ptr<Pages> holed = target(true);
+    EXPECT_EQ(clear_nonzero_pages(holed->bytes, zeros()), clear_nonzero_pages(filled->bytes));
+    for (std::size_t page = 0; page < kPages; ++page) {
+        EXPECT_EQ(holed->bytes[page * kPage], said_zero(page) ? kPoison : 0) << page;
+    }
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Cases, ZeroReadPages, testing::Values(
+    ZeroCase{"NoneSaid",           {},                              page_range(3, 9)},
+    ZeroCase{"RerunOverAHole",     page_range(10, 30),                {}},
+    ZeroCase{"FirstRunOverAHole",  page_range(0, kPages),             page_range(0, kPages)},
+    ZeroCase{"SomeWrittenInAHole", page_range(10, 30),                {4, 12, 13, 29, 31}},
+    ZeroCase{"HolesAndData",       {0, 1, 2, 20, 21, 38, 39},       {1, 21, 22, 39}}),
+    [](const testing::TestParamInfo<ZeroCase>& param) { return std::string(param.param.name); });
+// clang-format on
+
+#if !defined(_WIN32)
+
+// Over a real file: data in its first pages, the rest a hole or written zeros. The copy through
+// the seam leaves the same bytes and stores as many pages either way, and over the hole a page
+// left as it is was never read in.
+class ZeroReadFile : public testing::Test {
+protected:
+    static constexpr std::size_t kFilePages = 64;
+    static constexpr std::size_t kDataPages = 4;
+
+    std::string make(const char* name, bool holed) {
+        const std::string path = (folder.path() / name).string();
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+        EXPECT_GE(fd, 0);
+        std::vector<std::uint8_t> bytes((holed ? kDataPages : kFilePages) * kPage, 0);
+        std::fill(bytes.begin(), bytes.begin() + kDataPages * kPage, 0x33);
+        EXPECT_EQ(::pwrite(fd, bytes.data(), bytes.size(), 0),
+                  static_cast<ssize_t>(bytes.size()));
+        EXPECT_EQ(::ftruncate(fd, kFilePages * kPage), 0);
+        ::close(fd);
+        return path;
+    }
+
+    struct Copied {
+        std::size_t stored = 0;
+        bool hole_said_zero = false;
+        bool quiet_page_read = false;  // a page neither stored nor data was read in
+        std::vector<std::uint8_t> bytes;
+    };
+
+    Copied copy(const std::string& path, const std::vector<std::uint8_t>& source) {
+        Copied result;
+        Handle file = kNoHandle;
+        Handle mapping = kNoHandle;
+        std::uint8_t* view = nullptr;
+        EXPECT_EQ(os.open_file(path.c_str(), Access::ReadWrite, file), kErrorSuccess);
+        EXPECT_EQ(os.create_mapping(file, Access::ReadWrite, 0, mapping), kErrorSuccess);
+        EXPECT_EQ(os.map_view(mapping, Access::ReadWrite, 0, 0, view), kErrorSuccess);
+        if (view == nullptr) return result;
+        result.hole_said_zero = os.view_reads_as_zeros(view, kQuietPage * kPage, kPage);
+        unsigned char before = 1;
+        const bool known = ::mincore(view + kQuietPage * kPage, kPage, &before) == 0;
+        const PageStore store = [this, view](std::size_t at, std::span<const std::uint8_t> bytes) {
+            os.store_to_view(view, at, bytes);
+        };
+        result.stored = copy_changed_pages({view, kFilePages * kPage}, source, store,
+                                           view_zero_reads(view, 0));
+        unsigned char after = 0;
+        result.quiet_page_read = known && (before & 1) == 0 &&
+                                 ::mincore(view + kQuietPage * kPage, kPage, &after) == 0 &&
+                                 (after & 1) != 0;
+        result.bytes.assign(view, view + kFilePages * kPage);
+        EXPECT_EQ(os.unmap_view(view), kErrorSuccess);
+        EXPECT_EQ(os.close_handle(mapping), kErrorSuccess);
+        EXPECT_EQ(os.close_handle(file), kErrorSuccess);
+        return result;
+    }
+
+    // Far from the data, whose read-in may bring the pages around it along.
+    static constexpr std::size_t kQuietPage = 60;
+
+    Platform& os = system_platform();
+    test::TempDir folder;
+};
+
+TEST_F(ZeroReadFile, CopyOverAHoleLeavesWhatItLeavesOverZeros) {
+    std::vector<std::uint8_t> source(kFilePages * kPage, 0);
+    std::fill(source.begin(), source.begin() + kDataPages * kPage, 0x33);  // data kept
+    for (std::size_t page : {10u, 11u, 12u, 30u, 45u}) source[page * kPage + 9] = 0x7C;
+    const Copied over_zeros = copy(make("zeros.bin", false), source);
+    const Copied over_hole = copy(make("hole.bin", true), source);
+
+    EXPECT_FALSE(over_zeros.hole_said_zero);
+    EXPECT_EQ(over_hole.stored, over_zeros.stored);
+    EXPECT_GT(over_hole.stored, 0u);
+    EXPECT_EQ(over_hole.bytes, source);
+    EXPECT_EQ(over_zeros.bytes, source);
+    // Where the file system reports the hole, its untouched pages are never read in.
+    if (over_hole.hole_said_zero) {
+        EXPECT_FALSE(over_hole.quiet_page_read);
+    }
+}
+
+#endif
 
 }  // namespace
 }  // namespace talv

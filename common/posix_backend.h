@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -173,6 +174,10 @@ private:
     // Bytes [offset, offset + length) of the file id are about to be stored: no view of it
     // says they read as zeros any more.
     void forget_zeros(const FileId& id, std::uint64_t offset, std::uint64_t length);
+
+    // read_file's and read_at's one read: at the file's position, or at offset.
+    [[nodiscard]] WinError read_some(Handle file, std::optional<std::uint64_t> offset,
+                                     std::span<std::uint8_t> bytes, std::size_t& read);
 
     // Locked by another process (this one's own locks do not count): a file it cannot open to
     // ask is not known to be.

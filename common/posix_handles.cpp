@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <new>
+#include <optional>
 #include <utility>
 
 #include "posix_backend.h"
@@ -145,14 +146,18 @@ WinError PosixPlatform::same_file(const char* path, Handle file, bool& same) {
     return kErrorSuccess;
 }
 
-WinError PosixPlatform::read_file(Handle file, std::span<std::uint8_t> bytes,
-                                  std::size_t& read) {
+// One read of up to bytes.size() bytes, at the file's position or at offset.
+WinError PosixPlatform::read_some(Handle file, std::optional<std::uint64_t> offset,
+                                  std::span<std::uint8_t> bytes, std::size_t& read) {
     read = 0;
     const auto it = m_files.find(file);
     if (it == m_files.end()) return kErrorInvalidHandle;
     if (!it->second.readable) return kErrorAccessDenied;
     for (;;) {
-        const ssize_t count = ::read(it->second.fd, bytes.data(), bytes.size());
+        const ssize_t count =
+            offset ? ::pread(it->second.fd, bytes.data(), bytes.size(),
+                             static_cast<off_t>(*offset))
+                   : ::read(it->second.fd, bytes.data(), bytes.size());
         if (count >= 0) {
             read = static_cast<std::size_t>(count);
             return kErrorSuccess;
@@ -161,21 +166,14 @@ WinError PosixPlatform::read_file(Handle file, std::span<std::uint8_t> bytes,
     }
 }
 
+WinError PosixPlatform::read_file(Handle file, std::span<std::uint8_t> bytes,
+                                  std::size_t& read) {
+    return read_some(file, std::nullopt, bytes, read);
+}
+
 WinError PosixPlatform::read_at(Handle file, std::uint64_t offset, std::span<std::uint8_t> bytes,
                                 std::size_t& read) {
-    read = 0;
-    const auto it = m_files.find(file);
-    if (it == m_files.end()) return kErrorInvalidHandle;
-    if (!it->second.readable) return kErrorAccessDenied;
-    for (;;) {
-        const ssize_t count =
-            ::pread(it->second.fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
-        if (count >= 0) {
-            read = static_cast<std::size_t>(count);
-            return kErrorSuccess;
-        }
-        if (errno != EINTR) return code_of(errno);
-    }
+    return read_some(file, offset, bytes, read);
 }
 
 WinError PosixPlatform::write_file(Handle file, std::span<const std::uint8_t> bytes) {
@@ -314,12 +312,10 @@ void PosixPlatform::store_to_view(std::uint8_t* view, std::size_t at,
                                   std::span<const std::uint8_t> bytes) {
     const auto it = m_views.find(view);
     std::size_t done = 0;
-    if (it != m_views.end() && at <= it->second.length &&
-        bytes.size() <= it->second.length - at) {
-        forget_zeros(it->second.id, it->second.offset + at, bytes.size());
-    }
-    if (it != m_views.end() && it->second.fd >= 0 && at <= it->second.length &&
-        bytes.size() <= it->second.length - at) {
+    const bool in_view = it != m_views.end() && at <= it->second.length &&
+                         bytes.size() <= it->second.length - at;
+    if (in_view) forget_zeros(it->second.id, it->second.offset + at, bytes.size());
+    if (in_view && it->second.fd >= 0) {
         const off_t start = static_cast<off_t>(it->second.offset + at);
         while (done < bytes.size()) {
             const ssize_t part =

@@ -1,6 +1,7 @@
 // Helpers shared by the tests: scratch folders, the working directory, files as bytes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -44,6 +45,9 @@ public:
 private:
     std::filesystem::path m_previous;
 };
+
+// Bytes from a seeded generator: the same seed, the same bytes.
+std::vector<std::uint8_t> random_bytes(std::size_t count, std::uint32_t seed);
 
 std::vector<std::uint8_t> read_file(const std::filesystem::path& path);
 std::vector<std::uint8_t> read_file_range(const std::filesystem::path& path, std::uint64_t offset,

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <fstream>
-#include <random>
 #include <span>
 #include <string>
 #include <vector>
@@ -20,13 +19,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 constexpr std::size_t KiB = std::size_t{1} << 10;
-
-Bytes random_bytes(std::size_t count, std::uint32_t seed) {
-    std::mt19937 random(seed);
-    Bytes bytes(count);
-    for (auto& b : bytes) b = static_cast<std::uint8_t>(random());
-    return bytes;
-}
 
 // A file of random bytes in a folder of its own, open for reading while it lives (unless the
 // code under test opens it itself: it is held with no sharing).

@@ -15,6 +15,7 @@
 
 #include "common/platform.h"
 #include "edition/track_crc.h"
+#include "tests/support/test_support.h"
 
 namespace talv::test {
 namespace {
@@ -23,13 +24,6 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::size_t KiB = std::size_t{1} << 10;
 constexpr std::size_t MiB = std::size_t{1} << 20;
-
-Bytes random_bytes(std::size_t count, std::uint32_t seed) {
-    std::mt19937 random(seed);
-    Bytes bytes(count);
-    for (auto& b : bytes) b = static_cast<std::uint8_t>(random());
-    return bytes;
-}
 
 // The reference: zlib's crc32 in a single call.
 std::uint32_t plain_crc32(std::span<const std::uint8_t> bytes) {

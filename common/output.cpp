@@ -39,7 +39,17 @@ OutputMute::~OutputMute() { t_bMuted = m_previous; }
 
 OutputCapture::OutputCapture() : m_previous(g_pCapture) { g_pCapture = this; }
 
-OutputCapture::~OutputCapture() { g_pCapture = m_previous; }
+OutputCapture::~OutputCapture() {
+    if (m_active) g_pCapture = m_previous;
+}
+
+std::string OutputCapture::end() {
+    if (m_active) {
+        g_pCapture = m_previous;
+        m_active = false;
+    }
+    return take();
+}
 
 OutputTee::OutputTee(std::function<void(std::string_view)> sink)
     : m_sink(std::move(sink)), m_previous(g_pTee), m_outer_capture(g_pCapture) {

@@ -43,11 +43,15 @@ public:
 
     const std::string& text() const { return m_text; }
     std::string take();
+    // Stops capturing now rather than when it goes (it must be the innermost capture) and
+    // hands back what it holds, unprinted: for words held back while others are worked out.
+    std::string end();
 
 private:
     friend void emit_text(std::string_view text);
     std::string m_text;
     OutputCapture* m_previous;
+    bool m_active = true;
 };
 
 // Drops what out_printf and out_write print on this thread while it lives: for a part of a job

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 #include "posix_backend.h"
@@ -76,6 +77,8 @@ bool PosixPlatform::find_view(const void* address, std::string& path,
 }
 
 void PosixPlatform::release_everything() {
+    // Reads in flight on other threads end first; those after find no file.
+    const std::unique_lock changing(m_filesLock);
     for (const auto& [base, view] : m_views) {
         ::munmap(base, view.length);
         if (view.fd >= 0) ::close(view.fd);

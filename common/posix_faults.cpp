@@ -77,7 +77,7 @@ bool PosixPlatform::find_view(const void* address, std::string& path,
 }
 
 void PosixPlatform::release_everything() {
-    // Reads in flight on other threads end first; those after find no file.
+    // Reads on other threads that come after find no file (one under way ends on its own).
     const std::unique_lock changing(m_filesLock);
     for (const auto& [base, view] : m_views) {
         ::munmap(base, view.length);

@@ -154,16 +154,20 @@ WinError PosixPlatform::same_file(const char* path, Handle file, bool& same) {
 WinError PosixPlatform::read_some(Handle file, std::optional<std::uint64_t> offset,
                                   std::span<std::uint8_t> bytes, std::size_t& read) {
     read = 0;
-    // Reads of other threads may look the table up while this one changes it.
-    const std::shared_lock reading(m_filesLock);
-    const auto it = m_files.find(file);
-    if (it == m_files.end()) return kErrorInvalidHandle;
-    if (!it->second.readable) return kErrorAccessDenied;
+    int fd = -1;
+    {
+        // Reads of other threads look the table up while this one may change it; the lock is
+        // held for the lookup alone, so they never keep an open or a close waiting long.
+        const std::shared_lock reading(m_filesLock);
+        const auto it = m_files.find(file);
+        if (it == m_files.end()) return kErrorInvalidHandle;
+        if (!it->second.readable) return kErrorAccessDenied;
+        fd = it->second.fd;
+    }
     for (;;) {
         const ssize_t count =
-            offset ? ::pread(it->second.fd, bytes.data(), bytes.size(),
-                             static_cast<off_t>(*offset))
-                   : ::read(it->second.fd, bytes.data(), bytes.size());
+            offset ? ::pread(fd, bytes.data(), bytes.size(), static_cast<off_t>(*offset))
+                   : ::read(fd, bytes.data(), bytes.size());
         if (count >= 0) {
             read = static_cast<std::size_t>(count);
             return kErrorSuccess;

@@ -141,12 +141,14 @@ StepResult check_original_and_inputs(EditionRun& run, bool& original_refused) {
     }
     OutputCapture held;
     // A view that fails in step 2 ends the run in its handler: step 1's line (when its reads
-    // got that far) and step 2's words go out first, then the handler's words, as in order.
-    ViewFaultHook in_order([&first, &held] {
-        std::string step2 = held.end();
-        (void)first.end_at_fault();
-        out_write(step2);
-    });
+    // got that far) and step 2's words go out before the fault's, as in order.
+    ViewFaultHook in_order(
+        [&first, &held] {
+            std::string step2 = held.end();
+            (void)first.end_at_fault();
+            out_write(step2);
+        },
+        ViewFaultHook::When::BeforeFaultWords);
     out_printf("\nStep 2: every input file.\n");
     const StepResult inputs = check_inputs(run);
     const std::string step2 = held.end();

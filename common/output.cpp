@@ -39,7 +39,23 @@ OutputMute::~OutputMute() { t_bMuted = m_previous; }
 
 OutputCapture::OutputCapture() : m_previous(g_pCapture) { g_pCapture = this; }
 
-OutputCapture::~OutputCapture() { g_pCapture = m_previous; }
+OutputCapture::~OutputCapture() { (void)end(); }
+
+std::string OutputCapture::end() {
+    if (m_active) {
+        m_active = false;
+        // Unlinked where it is: the innermost capture, or one with captures opened inside it.
+        for (OutputCapture** link = &g_pCapture; *link != nullptr; link = &(*link)->m_previous) {
+            if (*link == this) {
+                *link = m_previous;
+                break;
+            }
+        }
+    }
+    return take();
+}
+
+void end_every_capture() { g_pCapture = nullptr; }
 
 OutputTee::OutputTee(std::function<void(std::string_view)> sink)
     : m_sink(std::move(sink)), m_previous(g_pTee), m_outer_capture(g_pCapture) {

@@ -43,12 +43,21 @@ public:
 
     const std::string& text() const { return m_text; }
     std::string take();
+    // Stops capturing now rather than when it goes (captures opened inside it go on) and hands
+    // back what it holds, unprinted: for words held back while others are worked out.
+    std::string end();
 
 private:
     friend void emit_text(std::string_view text);
     std::string m_text;
     OutputCapture* m_previous;
+    bool m_active = true;
 };
+
+// Ends every capture open now, leaving what they hold unprinted, so what is printed next goes to
+// standard output (and a log tee): for the last words of a process that ends right after them,
+// when no capture would ever be read.
+void end_every_capture();
 
 // Drops what out_printf and out_write print on this thread while it lives: for a part of a job
 // run on several threads, whose failure the job then reports in order on its own thread.

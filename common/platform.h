@@ -83,9 +83,11 @@ public:
                                              std::size_t& read) = 0;
 
     // Reads up to bytes.size() bytes from offset, whatever the file's position; read is 0 at or
-    // past its end. Safe from several threads at once on one handle while nothing opens or
-    // closes a file meanwhile. The position afterwards is not to be relied on (Windows moves
-    // it): a handle read this way is not read on with read_file.
+    // past its end. Safe from several threads at once on one handle, and while another thread
+    // makes other calls (opens, maps, closes other files). A handle closed meanwhile, or by the
+    // release at a view fault, makes the reads still to come fail. The position afterwards is
+    // not to be relied on (Windows moves it): a handle read this way is not read on with
+    // read_file.
     [[nodiscard]] virtual WinError read_at(Handle file, std::uint64_t offset,
                                            std::span<std::uint8_t> bytes, std::size_t& read) = 0;
 

@@ -24,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <shared_mutex>
 #include <span>
 #include <string>
 
@@ -112,7 +113,7 @@ public:
     [[nodiscard]] WinError same_file(const char* path, Handle file, bool& same) override;
     [[nodiscard]] WinError read_file(Handle file, std::span<std::uint8_t> bytes,
                                      std::size_t& read) override;
-    // Only looks the handle up: the table is read, never changed, while reads run on threads.
+    // Safe beside every other call on other threads: the file table is locked while it changes.
     [[nodiscard]] WinError read_at(Handle file, std::uint64_t offset, std::span<std::uint8_t> bytes,
                                    std::size_t& read) override;
     [[nodiscard]] WinError write_file(Handle file, std::span<const std::uint8_t> bytes) override;
@@ -187,6 +188,9 @@ private:
 
     Handle m_lastHandle = 0;
     std::map<Handle, FileEntry> m_files;
+    // Taken by the reads (read_file, read_at), which may run on other threads, and by every
+    // change of m_files; the other calls only look files up, on the thread that changes them.
+    mutable std::shared_mutex m_filesLock;
     std::map<Handle, MappingEntry> m_mappings;
     std::map<std::uint8_t*, ViewEntry> m_views;
 };

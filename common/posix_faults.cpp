@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 #include "posix_backend.h"
@@ -76,6 +77,8 @@ bool PosixPlatform::find_view(const void* address, std::string& path,
 }
 
 void PosixPlatform::release_everything() {
+    // Reads on other threads that come after find no file (one under way ends on its own).
+    const std::unique_lock changing(m_filesLock);
     for (const auto& [base, view] : m_views) {
         ::munmap(base, view.length);
         if (view.fd >= 0) ::close(view.fd);

@@ -11,7 +11,9 @@
 #include <csignal>
 #include <cstdio>
 #include <new>
+#include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <utility>
 
 #include "posix_backend.h"
@@ -92,6 +94,7 @@ WinError PosixPlatform::open_file(const char* path, Access access, Handle& file)
     FileId id{};
     if (WinError code = take_ownership(fd, id)) return close_with(fd, code);
     file = next_handle();
+    const std::unique_lock changing(m_filesLock);
     m_files[file] = {fd, access, id, true, path};
     return kErrorSuccess;
 }
@@ -105,6 +108,7 @@ WinError PosixPlatform::create_file(const char* path, Handle& file) {
     struct stat info;
     if (::fstat(fd, &info) != 0) return close_with(fd, code_of(errno));
     file = next_handle();
+    const std::unique_lock changing(m_filesLock);
     m_files[file] = {fd, Access::ReadWrite, {info.st_dev, info.st_ino}, false, path};
     return kErrorSuccess;
 }
@@ -150,14 +154,20 @@ WinError PosixPlatform::same_file(const char* path, Handle file, bool& same) {
 WinError PosixPlatform::read_some(Handle file, std::optional<std::uint64_t> offset,
                                   std::span<std::uint8_t> bytes, std::size_t& read) {
     read = 0;
-    const auto it = m_files.find(file);
-    if (it == m_files.end()) return kErrorInvalidHandle;
-    if (!it->second.readable) return kErrorAccessDenied;
+    int fd = -1;
+    {
+        // Reads of other threads look the table up while this one may change it; the lock is
+        // held for the lookup alone, so they never keep an open or a close waiting long.
+        const std::shared_lock reading(m_filesLock);
+        const auto it = m_files.find(file);
+        if (it == m_files.end()) return kErrorInvalidHandle;
+        if (!it->second.readable) return kErrorAccessDenied;
+        fd = it->second.fd;
+    }
     for (;;) {
         const ssize_t count =
-            offset ? ::pread(it->second.fd, bytes.data(), bytes.size(),
-                             static_cast<off_t>(*offset))
-                   : ::read(it->second.fd, bytes.data(), bytes.size());
+            offset ? ::pread(fd, bytes.data(), bytes.size(), static_cast<off_t>(*offset))
+                   : ::read(fd, bytes.data(), bytes.size());
         if (count >= 0) {
             read = static_cast<std::size_t>(count);
             return kErrorSuccess;
@@ -382,6 +392,7 @@ WinError PosixPlatform::unmap_view(std::uint8_t* view) {
 
 WinError PosixPlatform::close_handle(Handle handle) {
     if (const auto it = m_files.find(handle); it != m_files.end()) {
+        const std::unique_lock changing(m_filesLock);
         ::close(it->second.fd);  // also drops the lock
         m_files.erase(it);
         return kErrorSuccess;

@@ -12,10 +12,12 @@
 namespace talv {
 
 // Last words run if a view fails while this lives; the newest run first. Each one flushes what
-// it writes itself: the process ends right after them.
+// it writes itself: the process ends right after them. Most come after the fault's own words;
+// words a run holds back to print in order go out before them.
 class ViewFaultHook {
 public:
-    explicit ViewFaultHook(std::function<void()> last_words);
+    enum class When { AfterFaultWords, BeforeFaultWords };
+    explicit ViewFaultHook(std::function<void()> last_words, When when = When::AfterFaultWords);
     ~ViewFaultHook();
     ViewFaultHook(const ViewFaultHook&) = delete;
     ViewFaultHook& operator=(const ViewFaultHook&) = delete;
@@ -23,12 +25,14 @@ public:
 private:
     friend void say_view_fault(const char* path, std::uint64_t offset, WinError code);
     std::function<void()> m_last_words;
+    When m_when;
     ViewFaultHook* m_previous;
 };
 
 // For a backend's fault handler, once the view's file and everything else are released: prints
-// what failed through the output seam (so a log tee gets it too), runs the last words and
-// flushes standard output. The handler then ends the process with code.
+// what failed through the output seam (so a log tee gets it too), past every capture open at the
+// fault, with the last words around it, and flushes standard output. The handler then ends the
+// process with code.
 void say_view_fault(const char* path, std::uint64_t offset, WinError code);
 
 }  // namespace talv

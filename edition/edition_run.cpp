@@ -119,6 +119,44 @@ StepResult check_inputs(EditionRun& run) {
                     (checked.errors == 1 ? " error" : " errors") + " (nothing was written)"};
 }
 
+// Steps 1 and 2. Step 1's CRC reads the whole original, which takes as long as most of
+// step 2, so step 2 runs beside those reads with its words held back until step 1's last line
+// is printed. A hook for step 2 gets the steps one after the other, so that what it changes
+// cannot reach step 1's CRC.
+// original_refused tells a stop in step 1 from step 2's result.
+StepResult check_original_and_inputs(EditionRun& run, bool& original_refused) {
+    OriginalTrackCheck first(run.original.file());
+    if (StepResult begun = first.begin(); begun.stopped()) {
+        original_refused = true;
+        return begun;
+    }
+    if (platform().get_file_size(run.original.file(), run.nOriginalSize) != kErrorSuccess) {
+        run.nOriginalSize = 0;  // only the room check uses it, with the edition's size beside
+    }
+    if (run.hooks.at_step) {
+        first.end(run.nOriginalCrc, run.original_blocks);
+        run.at_step(2);
+        out_printf("\nStep 2: every input file.\n");
+        return check_inputs(run);
+    }
+    OutputCapture held;
+    // A view that fails in step 2 ends the run in its handler: step 1's line (when its reads
+    // got that far) and step 2's words go out before the fault's, as in order.
+    ViewFaultHook in_order(
+        [&first, &held] {
+            std::string step2 = held.end();
+            (void)first.end_at_fault();
+            out_write(step2);
+        },
+        ViewFaultHook::When::BeforeFaultWords);
+    out_printf("\nStep 2: every input file.\n");
+    const StepResult inputs = check_inputs(run);
+    const std::string step2 = held.end();
+    first.end(run.nOriginalCrc, run.original_blocks);
+    out_write(step2);
+    return inputs;
+}
+
 // One edition's size must be free on the drive of english-cd/ before a byte of it is written.
 StepResult check_room(const EditionRun& run) {
     const std::uint64_t needed = std::max<std::uint64_t>(kRemixedTrackSize, run.nOriginalSize);
@@ -227,16 +265,9 @@ int run_edition(const EditionOptions& options, const HeldOriginal& original,
     EditionRun run{options, original, hooks, 0, 0, {}, {}};
     out_printf("Step 1: the original track.\n");
     if (original.code() != kErrorSuccess) return stop(1, "the original track", original.refusal());
-    const StepResult first =
-        check_original_track(original.file(), run.nOriginalCrc, run.original_blocks);
-    if (first.stopped()) return stop(1, "the original track", first);
-    if (platform().get_file_size(original.file(), run.nOriginalSize) != kErrorSuccess) {
-        run.nOriginalSize = 0;  // only the room check uses it, with the edition's size beside
-    }
-
-    run.at_step(2);
-    out_printf("\nStep 2: every input file.\n");
-    const StepResult inputs = check_inputs(run);
+    bool original_refused = false;
+    const StepResult inputs = check_original_and_inputs(run, original_refused);
+    if (original_refused) return stop(1, "the original track", inputs);
     if (options.check_only) return inputs.exit_code;
     if (inputs.stopped()) return stop(2, "the input check", inputs);
 

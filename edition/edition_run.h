@@ -15,7 +15,8 @@ inline constexpr char kEditionDraftPath[] = "../english-cd/talvoren02.iso.draft"
 inline constexpr char kEditionFolder[] = "../english-cd/";
 
 // For tests only, never set from the command line: at_step(n) is called as step n (2 to 6)
-// begins, so a test can change the files under a run at a chosen moment.
+// begins, so a test can change the files under a run at a chosen moment. With a hook, step 2
+// begins once step 1 has ended, not beside its reads.
 struct EditionHooks {
     std::function<void(int step)> at_step;
 };

@@ -125,7 +125,19 @@ StepResult check_original_track(Handle held, std::uint32_t& crc) {
 }
 
 StepResult check_original_track(Handle held, std::uint32_t& crc, BlockCrcs& blocks) {
-    MappedFile track;
+    OriginalTrackCheck check(held);
+    if (StepResult begun = check.begin(); begun.stopped()) return begun;
+    check.end(crc, blocks);
+    return {};
+}
+
+OriginalTrackCheck::~OriginalTrackCheck() {
+    if (m_reader.joinable()) m_reader.join();
+}
+
+StepResult OriginalTrackCheck::begin() {
+    const Handle held = m_held;
+    MappedFile& track = m_track;
     const MappedFile::Opened opened = track.open_held(held);
     const MappedFile::Step failed = opened.failed;
     const WinError code = opened.code;
@@ -165,13 +177,37 @@ StepResult check_original_track(Handle held, std::uint32_t& crc, BlockCrcs& bloc
     // One pass gives the block table and, joined, the very CRC of a plain read. Read rather
     // than faulted in through the view, whose unmapping would cost as much again; the view
     // only where a read fails.
-    BlockReads pass = whole_file_reads(held, kOriginalTrackBytes);
-    blocks = read_block_crcs(std::span(&pass, 1)) == 0 ? block_crcs(bytes.first(kOriginalTrackBytes))
-                                                       : std::move(pass.table);
-    crc = joined_crc32(blocks);
+    m_pass = whole_file_reads(held, kOriginalTrackBytes);
+    m_reader = std::thread([this] { m_unfinished = read_block_crcs(std::span(&m_pass, 1)); });
+    return {};
+}
+
+bool OriginalTrackCheck::reads_whole() {
+    if (m_reader.joinable()) m_reader.join();
+    return m_unfinished != 0;
+}
+
+namespace {
+
+void say_crc(std::uint32_t crc) {
     out_printf("Original track: %llu bytes, CRC32 %08x.\n", static_cast<ull>(kOriginalTrackBytes),
                crc);
-    return {};
+}
+
+}  // namespace
+
+void OriginalTrackCheck::end(std::uint32_t& crc, BlockCrcs& blocks) {
+    blocks = reads_whole() ? std::move(m_pass.table)
+                           : block_crcs(m_track.bytes().first(kOriginalTrackBytes));
+    crc = joined_crc32(blocks);
+    (void)m_track.close();  // read-only: a failed close loses nothing
+    say_crc(crc);
+}
+
+bool OriginalTrackCheck::end_at_fault() {
+    if (!reads_whole()) return false;
+    say_crc(joined_crc32(m_pass.table));
+    return true;
 }
 
 }  // namespace talv

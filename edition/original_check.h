@@ -3,8 +3,11 @@
 
 #include "track_crc.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <thread>
 
+#include "common/mapped_file.h"
 #include "common/platform.h"
 #include "failure_words.h"
 
@@ -21,6 +24,35 @@ inline constexpr std::uint64_t kRawSectorBytes = 2352;
 [[nodiscard]] StepResult check_original_track(Handle held, std::uint32_t& crc);
 // The same, leaving the CRC of each block of the track's kOriginalTrackBytes in `blocks` too.
 [[nodiscard]] StepResult check_original_track(Handle held, std::uint32_t& crc, BlockCrcs& blocks);
+
+// check_original_track in two halves, so that the CRC's reads (its long part) can run beside
+// other work: begin() checks the form, size and content, printing as check_original_track
+// does, and starts the reads on threads of their own; end() waits for them and prints the CRC
+// line. Nothing printed between the two may come before that line: the caller holds it back.
+class OriginalTrackCheck {
+public:
+    explicit OriginalTrackCheck(Handle held) : m_held(held) {}
+    ~OriginalTrackCheck();  // waits for reads still running
+    OriginalTrackCheck(const OriginalTrackCheck&) = delete;
+    OriginalTrackCheck& operator=(const OriginalTrackCheck&) = delete;
+
+    [[nodiscard]] StepResult begin();
+    // After a begin() that did not stop: the CRC and the block table, from the view where a
+    // read failed (which faults as a view does), and the CRC line printed.
+    void end(std::uint32_t& crc, BlockCrcs& blocks);
+    // The last words' end at a view fault, whose release of every file may have cut the reads
+    // short and unmapped the view: prints the CRC line when the reads gave it (true).
+    bool end_at_fault();
+
+private:
+    [[nodiscard]] bool reads_whole();  // waits for the reads
+
+    Handle m_held;
+    MappedFile m_track;
+    BlockReads m_pass;
+    std::thread m_reader;
+    std::size_t m_unfinished = 0;  // read_block_crcs' answer: 0 when the pass was cut short
+};
 
 // Why the original cannot be read; a missing track or folder is named with the folder the run
 // is in, and where to run instead.

@@ -17,6 +17,29 @@ TEST(Output, CaptureCollectsFormattedTextAndNests) {
     EXPECT_EQ(outer.text(), "a 1 b");
 }
 
+TEST(Output, AnEndedCaptureHandsBackItsTextAndLetsTheOuterOneHaveTheRest) {
+    OutputCapture outer;
+    std::string teed;
+    OutputTee tee([&teed](std::string_view seen) { teed.append(seen); });
+    std::string held;
+    {
+        OutputCapture inner;
+        out_printf("held ");
+        held = inner.end();
+        out_printf("after ");
+        EXPECT_EQ(inner.end(), "");  // a second end takes nothing more
+        {
+            OutputCapture later;  // opened after the end, gone before the inner one
+            out_printf("later ");
+        }
+    }
+    // The inner capture's going did not undo what came after its end.
+    out_printf("last");
+    EXPECT_EQ(held, "held ");
+    EXPECT_EQ(outer.text(), "after last");
+    EXPECT_EQ(teed, "after last");  // held text reaches the tee only when printed
+}
+
 TEST(Output, WriteKeepsNulBytesThatPercentSWouldCut) {
     const std::string text("a\0b\n", 4);
     std::string teed;

@@ -2,12 +2,15 @@
 // tests run on the POSIX build and, under Wine, on the Win32 one, so the two cannot drift apart.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/platform.h"
@@ -291,6 +294,52 @@ TEST_F(PlatformBackend, AHeldFileIsNeitherCreatedOverNorDeleted) {
 
 // A move replaces its target whole, in one step; a held file (moved or replaced), a missing
 // one or a missing folder stops it with both files as they were.
+// Reads on threads run beside a thread that opens, maps and closes other files: each read
+// finds its handle and its bytes however the table changes meanwhile.
+TEST_F(PlatformBackend, ReadsOnThreadsRunBesideOpensAndClosesOfOtherFiles) {
+    const std::string path = path_of("read.bin");
+    std::vector<std::uint8_t> bytes(0x40000);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+    }
+    test::write_file(path, bytes);
+    const Handle file = open(path, Access::Read);
+    std::vector<std::string> others;
+    for (int i = 0; i < 64; ++i) others.push_back(make_file("other" + std::to_string(i) + ".bin", k64K));
+
+    std::atomic<bool> done{false};
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> readers;
+    for (unsigned t = 0; t < 4; ++t) {
+        readers.emplace_back([&, t] {
+            std::vector<std::uint8_t> got(0x1000);
+            std::uint64_t at = t * 0x1000;
+            while (!done.load()) {
+                std::size_t read = 0;
+                const auto from = bytes.begin() + static_cast<std::ptrdiff_t>(at);
+                if (os.read_at(file, at, got, read) != kErrorSuccess || read != got.size() ||
+                    !std::equal(got.begin(), got.end(), from)) {
+                    wrong.fetch_add(1);
+                }
+                at = (at + 0x5000) % (bytes.size() - got.size());
+            }
+        });
+    }
+    // Enough opens and closes that the table is rebuilt many times under the readers.
+    for (int round = 0; round < 300; ++round) {
+        std::vector<Handle> handles;
+        for (const std::string& name : others) handles.push_back(open(name, Access::Read));
+        const Handle mapping = map(handles[static_cast<std::size_t>(round) % handles.size()],
+                                   Access::Read, 0);
+        EXPECT_EQ(os.close_handle(mapping), kErrorSuccess);
+        for (const Handle handle : handles) EXPECT_EQ(os.close_handle(handle), kErrorSuccess);
+    }
+    done = true;
+    for (std::thread& reader : readers) reader.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(os.close_handle(file), kErrorSuccess);
+}
+
 TEST_F(PlatformBackend, AMoveReplacesTheTargetAndRefusesHeldOrMissingFiles) {
     const std::string from = path_of("draft.bin");
     const std::string to = path_of("final.bin");

@@ -106,6 +106,46 @@ protected:
     const std::string mount_point = (folder.path() / "mnt").string();
 };
 
+// A file cut short under its view, on any volume: the fault's words reach standard output past
+// the captures open at it (a check holding a file's words), after the words a run held back and
+// before its last words.
+TEST_F(ViewFaults, AFaultsWordsGoPastOpenCapturesBetweenHeldWordsAndLastWords) {
+    const std::string path = (folder.path() / "cut.bin").string();
+    test::write_file(path, std::vector<std::uint8_t>(0x10000, 0x11));
+    const test::ChildExit end = test::in_child([&] {
+        if (std::freopen(output.c_str(), "w", stdout) == nullptr) return 200u;
+        OutputCapture held;
+        out_printf("Held words.\n");
+        const ViewFaultHook in_order(
+            [&held] {
+                const std::string words = held.end();
+                out_write(words);
+            },
+            ViewFaultHook::When::BeforeFaultWords);
+        const ViewFaultHook last_words([] { out_printf("Last words.\n"); });
+        Platform& os = system_platform();
+        Handle file = kNoHandle;
+        Handle mapping = kNoHandle;
+        std::uint8_t* view = nullptr;
+        if (os.open_file(path.c_str(), Access::Read, file) ||
+            os.create_mapping(file, Access::Read, 0, mapping) ||
+            os.map_view(mapping, Access::Read, 0, 0x10000, view)) {
+            return 201u;
+        }
+        const OutputCapture inner;  // never read: the process ends inside it
+        out_printf("Inner words.\n");
+        fs::resize_file(path, 0);
+        return static_cast<unsigned>(*static_cast<volatile std::uint8_t*>(view + 0x2000));
+    });
+    ASSERT_TRUE(end.exited) << "signal " << end.status;
+    EXPECT_EQ(end.status, static_cast<int>(kErrorIoDevice) & 0xFF);  // as an exit status keeps it
+    EXPECT_EQ(text_of(output),
+              "Held words.\nA view of \"" + path +
+                  "\" failed at offset 0x00002000: the file could not be read or written "
+                  "(Windows error " +
+                  std::to_string(kErrorIoDevice) + ")!\nAborting!\nLast words.\n");
+}
+
 // Reading a hole of a sparse file on a full tmpfs needs a page the volume has not got: the
 // read ends the process with 112 and words that name the file, the last words after them.
 TEST_F(ViewFaults, AHoleReadOnAFullTmpfsEndsWithDiskFull) {

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/platform.h"
@@ -190,7 +191,7 @@ TEST_P(BuiltTrackChecks, GiveWhatTheTwoChecksGiveOneAfterTheOther) {
     EXPECT_EQ(together.original_changed.why.rfind(c.why_starts, 0), 0u)
         << together.original_changed.why;
     EXPECT_EQ(together.original_changed.stopped(), *c.why_starts != '\0');
-    if (c.draft == kDraft) {
+    if (std::string_view(c.draft) == kDraft) {
         EXPECT_EQ(together.built.code, kErrorSuccess);
         EXPECT_EQ(together.built.size, tracks->built.size());
         EXPECT_EQ(together.built.crc, joined_crc32(block_crcs(tracks->built)));

@@ -215,13 +215,18 @@ std::size_t read_block_crcs(std::span<BlockReads> passes, unsigned threads) {
             bytes += block_length(table.size, table.block_bytes, block);
         }
     }
-    // The first item whose read failed: items past it are not read, so which one it is does
-    // not depend on how the threads went.
+    // Each thread takes the next item when it is done with one: blocks of one file may read
+    // slower than another's (pages just written), and a thread may be held up on a busy machine.
+    // Items are taken in order, so every item before the first one whose read failed is read
+    // and those past it need not be: which one it is does not depend on how the threads went.
+    std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> first_failed{items.size()};
     Platform& os = platform();
-    run_shares(items.size(), threads_for(bytes, threads), [&](std::size_t begin, std::size_t end) {
+    const unsigned workers = threads_for(bytes, threads);
+    run_shared(std::min<std::size_t>(workers, items.size()), workers, [&](std::size_t) {
         std::vector<std::uint8_t> buffer(kReadBytes);
-        for (std::size_t i = begin; i < end && i < first_failed.load(); ++i) {
+        for (std::size_t i = next.fetch_add(1); i < items.size() && i < first_failed.load();
+             i = next.fetch_add(1)) {
             BlockReads& pass = passes[items[i].pass];
             const std::size_t block = items[i].block;
             std::uint64_t at = std::uint64_t{block} * pass.table.block_bytes;

@@ -7,8 +7,8 @@
 
 #include "common/mapped_file.h"
 #include "common/platform.h"
-#include "track_crc.h"
 #include "failure_words.h"
+#include "track_crc.h"
 
 namespace talv {
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "built_track_check.h"
 #include "common/output.h"
 #include "common/platform.h"
 #include "common/track_pair.h"
@@ -311,17 +312,20 @@ int run_edition(const EditionOptions& options, const HeldOriginal& original,
     run.at_step(5);
     std::vector<WrittenRange> written = recorder.written();
     written.push_back({run.rewritten_videos.offset, run.rewritten_videos.length});
-    const TrackFigures edition =
-        recorder.anywhere()
-            ? measure_track(kEditionDraftPath)
-            : measure_rebuilt_track(kEditionDraftPath, run.original_blocks, written);
+    // The draft and the held original in one read pass: the draft's figures, then whether the
+    // original is still the one step 1 checked.
+    const BuiltTrackCheck checked = check_built_track(
+        kEditionDraftPath,
+        recorder.anywhere() ? TrackMeasure() : TrackMeasure(run.original_blocks, written),
+        original.file(), run.nOriginalCrc);
+    const TrackFigures& edition = checked.built;
     if (edition.code != kErrorSuccess) {
         return stop_and_discard(
             draft, 5, "the built track",
             {static_cast<int>(edition.code),
              "the built track cannot be read back (" + error_words(edition.code) + ")"});
     }
-    if (const StepResult changed = original.check_unchanged(run.nOriginalCrc); changed.stopped()) {
+    if (const StepResult& changed = checked.original_changed; changed.stopped()) {
         out_printf("\n");
         draft.discard();
         say_original_changed(changed, "the edition built from it was removed");

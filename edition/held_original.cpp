@@ -35,31 +35,45 @@ bool names_file(const char* path, Handle file) {
     return file != kNoHandle && platform().same_file(path, file, same) == kErrorSuccess && same;
 }
 
-StepResult check_original_unchanged(Handle held, std::uint32_t step1_crc) {
+StepResult OriginalRecheck::open(Handle held) {
+    m_held = held;
     if (!names_file(kOriginalTrackPath, held)) {
         return {-1, std::string("\"") + kOriginalTrackPath +
                         "\" now names another file, not the one step 1 checked"};
     }
-    MappedFile track;
-    const MappedFile::Opened opened = track.open_held(held);
+    const MappedFile::Opened opened = m_track.open_held(held);
     if (opened.failed != MappedFile::Step::None) {
         const WinError code = opened.code != kErrorSuccess ? opened.code : kErrorFileInvalid;
         return {static_cast<int>(code),
                 "it cannot be read again (" + error_words(code) + ")"};
     }
-    if (track.bytes().size() < kOriginalTrackBytes) {
-        return {-1, "it is now " + std::to_string(track.bytes().size()) + " bytes long"};
+    if (m_track.bytes().size() < kOriginalTrackBytes) {
+        return {-1, "it is now " + std::to_string(m_track.bytes().size()) + " bytes long"};
     }
-    // Read on threads as step 1 reads it; from the view where a read fails.
-    BlockReads pass = whole_file_reads(held, kOriginalTrackBytes);
-    const std::uint32_t crc = read_block_crcs(std::span(&pass, 1)) == 0
-                                  ? track_crc32(track.bytes().first(kOriginalTrackBytes))
-                                  : joined_crc32(pass.table);
+    return {};
+}
+
+BlockReads OriginalRecheck::reads() const {
+    // Read on threads as step 1 reads it.
+    return whole_file_reads(m_held, kOriginalTrackBytes);
+}
+
+StepResult OriginalRecheck::compare(const BlockReads* finished, std::uint32_t step1_crc) const {
+    const std::uint32_t crc = finished != nullptr
+                                  ? joined_crc32(finished->table)
+                                  : track_crc32(m_track.bytes().first(kOriginalTrackBytes));
     if (crc == step1_crc) return {};
     char why[96];
     std::snprintf(why, sizeof why, "its CRC32 is now %08x, not %08x as in step 1", crc,
                   step1_crc);
     return {-1, why};
+}
+
+StepResult check_original_unchanged(Handle held, std::uint32_t step1_crc) {
+    OriginalRecheck original;
+    if (StepResult opened = original.open(held); opened.stopped()) return opened;
+    BlockReads pass = original.reads();
+    return original.compare(read_alone(pass), step1_crc);
 }
 
 void say_original_changed(const StepResult& changed, const char* removed) {

@@ -5,8 +5,10 @@
 
 #include <cstdint>
 
+#include "common/mapped_file.h"
 #include "common/platform.h"
 #include "failure_words.h"
+#include "track_crc.h"
 
 namespace talv {
 
@@ -17,6 +19,23 @@ namespace talv {
 // have step 1's CRC32 (taken as step 1 takes it); otherwise why not, in words that finish
 // "... changed during the run (<why>)".
 [[nodiscard]] StepResult check_original_unchanged(Handle held, std::uint32_t step1_crc);
+
+// check_original_unchanged in its parts, so that the original's blocks can be read in one
+// read_block_crcs with another track's. The view stays for where a read fails.
+class OriginalRecheck {
+public:
+    // Its name, its view and its size: why it changed, or nothing when its bytes are next.
+    [[nodiscard]] StepResult open(Handle held);
+    // Once open: its first kOriginalTrackBytes, block by block.
+    [[nodiscard]] BlockReads reads() const;
+    // Why it changed, or nothing: its CRC from `finished`, its reads when they were finished,
+    // or else from the view.
+    [[nodiscard]] StepResult compare(const BlockReads* finished, std::uint32_t step1_crc) const;
+
+private:
+    MappedFile m_track;
+    Handle m_held = kNoHandle;
+};
 
 class HeldOriginal {
 public:

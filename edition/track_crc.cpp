@@ -215,13 +215,18 @@ std::size_t read_block_crcs(std::span<BlockReads> passes, unsigned threads) {
             bytes += block_length(table.size, table.block_bytes, block);
         }
     }
-    // The first item whose read failed: items past it are not read, so which one it is does
-    // not depend on how the threads went.
+    // Each thread takes the next item when it is done with one: blocks of one file may read
+    // slower than another's (pages just written), and a thread may be held up on a busy machine.
+    // Items are taken in order, so every item before the first one whose read failed is read
+    // and those past it need not be: which one it is does not depend on how the threads went.
+    std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> first_failed{items.size()};
     Platform& os = platform();
-    run_shares(items.size(), threads_for(bytes, threads), [&](std::size_t begin, std::size_t end) {
+    const unsigned workers = threads_for(bytes, threads);
+    run_shared(std::min<std::size_t>(workers, items.size()), workers, [&](std::size_t) {
         std::vector<std::uint8_t> buffer(kReadBytes);
-        for (std::size_t i = begin; i < end && i < first_failed.load(); ++i) {
+        for (std::size_t i = next.fetch_add(1); i < items.size() && i < first_failed.load();
+             i = next.fetch_add(1)) {
             BlockReads& pass = passes[items[i].pass];
             const std::size_t block = items[i].block;
             std::uint64_t at = std::uint64_t{block} * pass.table.block_bytes;
@@ -249,42 +254,53 @@ std::size_t read_block_crcs(std::span<BlockReads> passes, unsigned threads) {
     return failed < items.size() ? items[failed].pass : passes.size();
 }
 
+const BlockReads* read_alone(BlockReads& pass) {
+    return read_block_crcs(std::span(&pass, 1)) == 0 ? nullptr : &pass;
+}
+
+WinError TrackMeasure::open(const char* path) {
+    const MappedFile::Opened opened = m_track.open(path);
+    if (opened.failed == MappedFile::Step::None) return kErrorSuccess;
+    return opened.code != kErrorSuccess ? opened.code : kErrorFileInvalid;
+}
+
+BlockReads TrackMeasure::reads() const {
+    const std::uint64_t size = m_track.bytes().size();
+    return m_original != nullptr ? rebuilt_reads(*m_original, m_track.file(), size, m_written)
+                                 : whole_file_reads(m_track.file(), size);
+}
+
+TrackFigures TrackMeasure::figures(const BlockReads* finished) const {
+    const std::span<const std::uint8_t> bytes = m_track.bytes();
+    std::uint32_t crc = 0;
+    if (finished != nullptr) {
+        crc = joined_crc32(finished->table);
+    } else {
+        crc = m_original != nullptr ? rebuilt_crc32(*m_original, bytes, m_written)
+                                    : track_crc32(bytes);
+    }
+    return {kErrorSuccess, bytes.size(), crc};
+}
+
 namespace {
 
-// Opens and maps the track whole; its figures from reads of the pass, or from the view where
-// a read fails (which faults as a view does, or gives the very figures).
-template <class Pass, class FromView>
-TrackFigures measure(const char* path, const Pass& pass_of, const FromView& from_view) {
-    MappedFile track;
-    const MappedFile::Opened opened = track.open(path);
-    if (opened.failed != MappedFile::Step::None) {
-        return {opened.code != kErrorSuccess ? opened.code : kErrorFileInvalid, 0, 0};
-    }
-    BlockReads pass = pass_of(track.file(), track.bytes().size());
-    const std::uint32_t crc = read_block_crcs(std::span(&pass, 1)) == 0
-                                  ? from_view(track.bytes())
-                                  : joined_crc32(pass.table);
-    return {kErrorSuccess, track.bytes().size(), crc};
+TrackFigures measure(TrackMeasure& track, const char* path) {
+    if (const WinError code = track.open(path)) return {code, 0, 0};
+    BlockReads pass = track.reads();
+    return track.figures(read_alone(pass));
 }
 
 }  // namespace
 
 TrackFigures measure_track(const char* path) {
-    return measure(
-        path, [](Handle file, std::uint64_t size) { return whole_file_reads(file, size); },
-        [](std::span<const std::uint8_t> bytes) { return track_crc32(bytes); });
+    TrackMeasure track;
+    return measure(track, path);
 }
 
 TrackFigures measure_rebuilt_track(const char* path, const BlockCrcs& original,
                                    std::span<const WrittenRange> written) {
-    return measure(
-        path,
-        [&](Handle file, std::uint64_t size) {
-            return rebuilt_reads(original, file, size, written);
-        },
-        [&](std::span<const std::uint8_t> bytes) {
-            return rebuilt_crc32(original, bytes, written);
-        });
+    TrackMeasure track(original, written);
+    return measure(track, path);
 }
 
 }  // namespace talv

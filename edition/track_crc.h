@@ -11,6 +11,7 @@
 #include <span>
 #include <vector>
 
+#include "common/mapped_file.h"
 #include "common/platform.h"
 #include "common/win_error.h"
 
@@ -84,10 +85,39 @@ struct BlockReads {
 [[nodiscard]] std::size_t read_block_crcs(std::span<BlockReads> passes,
                                           unsigned threads = crc_thread_count());
 
+// Reads one pass alone: the pass when it was finished, nullptr when its CRC must come from a
+// view instead.
+[[nodiscard]] const BlockReads* read_alone(BlockReads& pass);
+
 struct TrackFigures {
     WinError code = kErrorSuccess;  // of the open or the map; the figures are 0 then
     std::uint64_t size = 0;
     std::uint32_t crc = 0;
+};
+
+// A track mapped whole for its figures, whose blocks can be read in one read_block_crcs with
+// other tracks' (the view stays for where a read fails).
+class TrackMeasure {
+public:
+    // Every block is read.
+    TrackMeasure() = default;
+    // Only the blocks written since the original's table was taken (rebuilt_crc32); both are
+    // kept by reference.
+    TrackMeasure(const BlockCrcs& original, std::span<const WrittenRange> written)
+        : m_original(&original), m_written(written) {}
+
+    // Opens and maps the track whole: the code of the open or the map.
+    [[nodiscard]] WinError open(const char* path);
+    // Once open: the blocks to read for its CRC.
+    [[nodiscard]] BlockReads reads() const;
+    // Its size and CRC: from `finished`, its reads when they were finished, or else the view
+    // (which faults as a view does, or gives the very figures).
+    [[nodiscard]] TrackFigures figures(const BlockReads* finished) const;
+
+private:
+    MappedFile m_track;
+    const BlockCrcs* m_original = nullptr;  // none: the track is read whole
+    std::span<const WrittenRange> m_written;
 };
 
 // Maps a whole track read-only through the platform seam and takes its size and CRC32 (read

@@ -54,10 +54,6 @@ public:
     // Why step 1 stops when the hold failed.
     [[nodiscard]] StepResult refusal() const;
 
-    [[nodiscard]] StepResult check_unchanged(std::uint32_t step1_crc) const {
-        return check_original_unchanged(m_file, step1_crc);
-    }
-
 private:
     Handle m_file = kNoHandle;
     WinError m_code = kErrorSuccess;

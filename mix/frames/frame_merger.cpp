@@ -277,8 +277,13 @@ constexpr std::int32_t kFramesPerPiece = 16;
 class SharedMerge {
 public:
     SharedMerge(const MergeInputs& opened, std::span<std::uint8_t> work, std::int32_t frames,
-                std::uint32_t* sizes, unsigned parts)
-        : m_opened(opened), m_work(work), m_frames(frames), m_sizes(sizes), m_parts(parts) {}
+                std::uint32_t* sizes, unsigned parts, PartPool* pool)
+        : m_opened(opened),
+          m_work(work),
+          m_frames(frames),
+          m_sizes(sizes),
+          m_parts(parts),
+          m_pool(pool) {}
 
     // Walks, sizes and checks every frame.
     [[nodiscard]] bool size_frames() {
@@ -294,7 +299,7 @@ public:
         }
         std::unique_ptr<bool[]> done(new (std::nothrow) bool[m_parts]());
         if (!done) return false;
-        run_parts(m_parts, [&](std::size_t part) { done[part] = size_part(part); });
+        run(m_parts, [&](std::size_t part) { done[part] = size_part(part); });
         if (!std::all_of(done.get(), done.get() + m_parts, [](bool ok) { return ok; })) {
             return false;
         }
@@ -327,7 +332,7 @@ public:
         std::mutex lock;  // guards written
         std::condition_variable piece_done;
         std::atomic<std::int32_t> next{0};
-        run_parts(m_parts + 1, [&](std::size_t part) {
+        run(m_parts + 1, [&](std::size_t part) {
             if (part == 0) {
                 for (std::int32_t p = 0; p < pieces; ++p) {
                     {
@@ -357,6 +362,14 @@ public:
     }
 
 private:
+    void run(std::size_t count, const std::function<void(std::size_t)>& part) {
+        if (m_pool != nullptr) {
+            m_pool->run(count, part);
+        } else {
+            run_parts(count, part);
+        }
+    }
+
     std::int32_t part_begin(std::size_t part) const {
         return static_cast<std::int32_t>(static_cast<std::uint64_t>(m_frames) * part / m_parts);
     }
@@ -407,6 +420,7 @@ private:
     std::int32_t m_frames;
     std::uint32_t* m_sizes;
     std::size_t m_parts;
+    PartPool* m_pool;
     std::unique_ptr<FrameStart[]> m_starts;
     std::unique_ptr<std::size_t[]> m_offsets;  // where each frame starts in the stream, and its end
     std::unique_ptr<WalkedFrame[]> m_walked;
@@ -451,7 +465,7 @@ MergedVideo merge_video_frames(std::span<std::uint8_t> work, const MergeSources&
         threads, static_cast<unsigned>(std::max(frames / kMinFramesPerPart, 1)));
     if (parts > 1) {
         std::unique_ptr<SharedMerge> shared(
-            new (std::nothrow) SharedMerge(in, work, frames, sizes.pFrameSizes.get(), parts));
+            new (std::nothrow) SharedMerge(in, work, frames, sizes.pFrameSizes.get(), parts, sources.pool));
         if (shared && shared->size_frames()) {
             std::uint8_t* const end = shared->stream_end();
             if (sources.output == RowOutput::kStore) {

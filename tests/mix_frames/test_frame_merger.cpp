@@ -506,8 +506,10 @@ std::size_t mix_frame_at(const std::vector<Chunks>& frames, int i) {
 
 // Shared out to threads, the merge gives what the merge in order gives: the stream, the sizes,
 // the one message of the first failing frame (whichever thread's share it lies in, and when a
-// later share fails too), at every thread count and for sizes alone.
+// later share fails too), at every thread count and for sizes alone, on threads of its own or
+// on one pool's threads kept from merge to merge.
 TEST_F(FrameMerger, FramesSharedOutToThreadsMergeAsInOrder) {
+    PartPool pool;
     constexpr int kFrames = 100;  // three shares of 32 frames or more
     struct SharedCase {
         const char* name;
@@ -562,11 +564,15 @@ TEST_F(FrameMerger, FramesSharedOutToThreadsMergeAsInOrder) {
                     ASSERT_EQ(in_order.result, -1);
                     ASSERT_NE(in_order.output, "");
                 }
-                for (unsigned threads : {2u, 3u, 8u}) {
-                    SCOPED_TRACE(testing::Message() << threads << " threads");
+                for (const auto& [threads, kept] :
+                     {std::pair{2u, false}, {3u, false}, {8u, false}, {2u, true}, {3u, true},
+                      {8u, true}}) {
+                    SCOPED_TRACE(testing::Message() << threads << " threads"
+                                                    << (kept ? " of the pool" : ""));
                     FrameSizes shared_sizes;
-                    const MergeRun shared = run_merge(shared_sizes, f, room, -1, nullptr, nullptr,
-                                                      nullptr, output, threads);
+                    const MergeRun shared =
+                        run_merge(shared_sizes, f, room, -1, nullptr, nullptr, nullptr, output,
+                                  threads, kept ? &pool : nullptr);
                     EXPECT_EQ(shared.result, in_order.result);
                     EXPECT_EQ(shared.output, in_order.output);
                     EXPECT_EQ(shared.end_cleared, in_order.end_cleared);
@@ -582,11 +588,16 @@ TEST_F(FrameMerger, FramesSharedOutToThreadsMergeAsInOrder) {
 // A merge left to be written later: nothing of it is written until write(), which then gives
 // the stream of the merge in order, hands every byte to a writing thread's written() once, and
 // says each piece is ready, in order, only after written() had it. On fewer than three threads
-// nothing is left: the stream is whole at once.
+// nothing is left: the stream is whole at once. The same on one pool's threads, merge after
+// merge.
 TEST_F(FrameMerger, DeferredFramesAreWrittenPieceByPieceInOrder) {
+    PartPool kept_threads;
     for (Mode mode : {Mode::m0, Mode::m1, Mode::m2}) {
-        for (unsigned threads : {1u, 2u, 3u, 8u}) {
-            SCOPED_TRACE(testing::Message() << mode_name(mode) << ", " << threads << " threads");
+        for (const auto& [threads, pool] :
+             {std::pair<unsigned, PartPool*>{1u, nullptr}, {2u, nullptr}, {3u, nullptr},
+              {8u, nullptr}, {2u, &kept_threads}, {3u, &kept_threads}, {8u, &kept_threads}}) {
+            SCOPED_TRACE(testing::Message() << mode_name(mode) << ", " << threads << " threads"
+                                            << (pool != nullptr ? " of the pool" : ""));
             const MergeFixture f(mode, 150);
             const Bytes expected = f.expected_stream();
             std::vector<std::uint8_t> work(expected.size() + 100, 0xEE);
@@ -595,7 +606,7 @@ TEST_F(FrameMerger, DeferredFramesAreWrittenPieceByPieceInOrder) {
             const MergedVideo merged = merge_video_frames(
                 work, {f.video, f.mix1, f.mix2, f.frames(),
                        selected_merge_mode(options_of(f.mode)), RowOutput::kStore, threads,
-                       &deferred},
+                       &deferred, pool},
                 sizes);
             ASSERT_EQ(merged.frames, f.frames()) << capture.text();
             ASSERT_EQ(merged.stream_end, work.data() + expected.size());

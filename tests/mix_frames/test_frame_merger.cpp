@@ -545,40 +545,59 @@ TEST_F(FrameMerger, FramesSharedOutToThreadsMergeAsInOrder) {
          [](MergeFixture& f) { f.video.resize(f.track_frame_at(70) + 3); }},
         {"room short by one byte", [](MergeFixture&) {}, 1},
         {"room short by a frame", [](MergeFixture&) {}, 300},
+        {"track frame header cut, then a trailer in a run after it",
+         [&](MergeFixture& f) {
+             mix1_trailer(f, kFrames - 1);
+             f.video.resize(f.track_frame_at(80) + 3);
+         }},
     };
-    for (Mode mode : {Mode::m0, Mode::m1, Mode::m2}) {
-        for (const SharedCase& c : cases) {
-            SCOPED_TRACE(testing::Message() << mode_name(mode) << ", " << c.name);
-            MergeFixture f(mode, kFrames);
-            c.fault(f);
-            const std::size_t room = c.room_short_by == 0
-                                         ? test::kAmpleRoom
-                                         : f.expected_stream().size() - c.room_short_by;
-            for (RowOutput output : {RowOutput::kStore, RowOutput::kSizesOnly}) {
-                FrameSizes in_order_sizes;
-                const MergeRun in_order =
-                    run_merge(in_order_sizes, f, room, -1, nullptr, nullptr, nullptr, output, 1);
-                if (std::string(c.name) == "no fault") {
-                    ASSERT_EQ(in_order.result, kFrames) << in_order.output;
-                } else {
-                    ASSERT_EQ(in_order.result, -1);
-                    ASSERT_NE(in_order.output, "");
-                }
-                for (const auto& [threads, kept] :
-                     {std::pair{2u, false}, {3u, false}, {8u, false}, {2u, true}, {3u, true},
-                      {8u, true}}) {
-                    SCOPED_TRACE(testing::Message() << threads << " threads"
-                                                    << (kept ? " of the pool" : ""));
-                    FrameSizes shared_sizes;
-                    const MergeRun shared =
-                        run_merge(shared_sizes, f, room, -1, nullptr, nullptr, nullptr, output,
-                                  threads, kept ? &pool : nullptr);
-                    EXPECT_EQ(shared.result, in_order.result);
-                    EXPECT_EQ(shared.output, in_order.output);
-                    EXPECT_EQ(shared.end_cleared, in_order.end_cleared);
-                    EXPECT_TRUE(shared.stream == in_order.stream);
-                    EXPECT_TRUE(shared.work == in_order.work) << "the work buffers differ";
-                    EXPECT_EQ(sizes_of(shared_sizes), sizes_of(in_order_sizes));
+    // More runs of 32 frames than threads, taken up in any order while the chain of frame
+    // places is still being followed (the MIX trailer helper above knows 100 frames only).
+    const std::vector<SharedCase> long_cases = {
+        {"no fault", [](MergeFixture&) {}},
+        {"sound size 0 in the last run", [&](MergeFixture& f) { sound_size_0(f, 320); }},
+        {"track frame header cut in a late run",
+         [](MergeFixture& f) { f.video.resize(f.track_frame_at(250) + 3); }},
+        {"track frame header cut, a row type before it in a later run",
+         [&](MergeFixture& f) { row_1_type(f, 200); f.video.resize(f.track_frame_at(140) + 3); }},
+        {"room short by one byte", [](MergeFixture&) {}, 1},
+    };
+    for (const auto& [frames, table] : {std::pair{kFrames, &cases}, {330, &long_cases}}) {
+        for (Mode mode : {Mode::m0, Mode::m1, Mode::m2}) {
+            for (const SharedCase& c : *table) {
+                SCOPED_TRACE(testing::Message() << frames << " frames, " << mode_name(mode) << ", "
+                                                << c.name);
+                MergeFixture f(mode, frames);
+                c.fault(f);
+                const std::size_t room = c.room_short_by == 0
+                                             ? test::kAmpleRoom
+                                             : f.expected_stream().size() - c.room_short_by;
+                for (RowOutput output : {RowOutput::kStore, RowOutput::kSizesOnly}) {
+                    FrameSizes in_order_sizes;
+                    const MergeRun in_order =
+                        run_merge(in_order_sizes, f, room, -1, nullptr, nullptr, nullptr, output, 1);
+                    if (std::string(c.name) == "no fault") {
+                        ASSERT_EQ(in_order.result, frames) << in_order.output;
+                    } else {
+                        ASSERT_EQ(in_order.result, -1);
+                        ASSERT_NE(in_order.output, "");
+                    }
+                    for (const auto& [threads, kept] :
+                         {std::pair{2u, false}, {3u, false}, {8u, false}, {2u, true}, {3u, true},
+                          {8u, true}}) {
+                        SCOPED_TRACE(testing::Message() << threads << " threads"
+                                                        << (kept ? " of the pool" : ""));
+                        FrameSizes shared_sizes;
+                        const MergeRun shared =
+                            run_merge(shared_sizes, f, room, -1, nullptr, nullptr, nullptr, output,
+                                      threads, kept ? &pool : nullptr);
+                        EXPECT_EQ(shared.result, in_order.result);
+                        EXPECT_EQ(shared.output, in_order.output);
+                        EXPECT_EQ(shared.end_cleared, in_order.end_cleared);
+                        EXPECT_TRUE(shared.stream == in_order.stream);
+                        EXPECT_TRUE(shared.work == in_order.work) << "the work buffers differ";
+                        EXPECT_EQ(sizes_of(shared_sizes), sizes_of(in_order_sizes));
+                    }
                 }
             }
         }

@@ -7,6 +7,7 @@
 
 #include "common/mapped_file.h"
 #include "common/output.h"
+#include "common/parallel_parts.h"
 #include "common/platform.h"
 #include "failure_words.h"
 #include "mix/driver/mix_options.h"
@@ -30,6 +31,7 @@ struct MixCheck {
     FrameSizes frame_sizes;
     VideoArea OldVideoArea = kOldVideoAreaAtStart;
     VideoArea NewVideoArea = kNewVideoAreaAtStart;
+    PartPool threads{};  // every row's sizing
 };
 
 // The remix's message for a MIX file it could not open or map gives no cause, or the code
@@ -52,7 +54,7 @@ void say_code_words(std::int32_t result) {
     // Only the padded size is used: the work buffer is never written.
     const RebuiltRow rebuilt = rebuild_row({row, row_number, check.mode, check.original.mapping(),
                                             granularity, check.work, check.frame_sizes,
-                                            RowOutput::kSizesOnly},
+                                            RowOutput::kSizesOnly, nullptr, &check.threads},
                                            held);
     switch (rebuilt.failed) {
         case RebuildStep::None:

@@ -132,6 +132,11 @@ void ChangedPageCopier::copy_to(std::size_t end) {
         }
         if (differs) {
             ++m_stored;
+            // A long run goes out while the bytes after it are still being made.
+            if (m_done + piece - m_run >= kMaxStoredRun) {
+                hand_over(m_done + piece);
+                m_run = m_done + piece;
+            }
         } else {
             hand_over(m_done);
             m_run = m_done + piece;

@@ -24,7 +24,10 @@ inline constexpr std::size_t kMaxUncheckedPages = 256;  // 1 MB between comparis
 std::size_t copy_changed_pages(std::span<std::uint8_t> target, std::span<const std::uint8_t> source);
 
 // Where copy_changed_pages puts what it stores: `bytes` at `at` bytes into the target. Pages
-// stored one after the other come in one call.
+// stored one after the other come in one call, a run that reaches kMaxStoredRun bytes in one
+// call per kMaxStoredRun (about): a copier fed while the source is made then stores a first
+// run while the rest is being made, not all of it once the source is done.
+inline constexpr std::size_t kMaxStoredRun = 0x100000;
 using PageStore = std::function<void(std::size_t at, std::span<const std::uint8_t> bytes)>;
 
 // Whether the `length` bytes `at` bytes into the target read as zeros, known without reading

@@ -6,6 +6,7 @@
 
 #include "common/mapped_file.h"
 #include "common/output.h"
+#include "common/parallel_parts.h"
 #include "common/platform.h"
 #include "common/track_pair.h"
 #include "mix/frames/frame_merger.h"
@@ -50,6 +51,7 @@ struct RemixLoop {
     Handle original_mapping;
     Handle hackable_mapping;
     std::span<std::uint8_t> work;
+    PartPool& threads;        // every row's merge
     std::uint32_t total = 0;  // the padded lengths of the rows done so far
 };
 
@@ -140,7 +142,7 @@ struct RemixLoop {
         rebuild_row({row, row_number, selected_merge_mode(run.options), loop.original_mapping,
                      run.nAllocationGranularity, loop.work, run.frame_sizes,
                      bytes_used ? RowOutput::kStore : RowOutput::kSizesOnly,
-                     defer ? &deferred : nullptr},
+                     defer ? &deferred : nullptr, &loop.threads},
                     held);
     if (rebuilt.result != kRowDone) return rebuilt.result;
     if (std::int32_t result = store_video(run, loop, row, rebuilt, deferred)) return result;
@@ -164,8 +166,9 @@ std::int32_t remix_videos(RemixRun& run, Handle original_mapping, Handle hackabl
         out_printf("Cannot allocate memory for merging video data.\nAborting!\n");
         return kRowFailed;
     }
+    PartPool threads;
     RemixLoop loop{original_mapping, hackable_mapping,
-                   std::span<std::uint8_t>(work.get(), kWorkBufferSize)};
+                   std::span<std::uint8_t>(work.get(), kWorkBufferSize), threads};
     advise_huge_pages(loop.work);
     std::int32_t row_number = 0;
     for (VideoRecord* row = run.aVideoLocations.data(); row->iso_address != 0; ++row) {

@@ -115,7 +115,7 @@ RebuiltRow rebuild_row(const RowRebuildInput& in, RowSources& held) {
         {video, held.first_mix.bytes(),
          use_second ? held.second_mix.bytes() : std::span<const std::uint8_t>(),
          static_cast<std::int32_t>(row.frames), in.mode, in.output, merge_threads(),
-         in.deferred},
+         in.deferred, in.pool},
         in.frame_sizes);
     if (merged.frames <= 0) return stopped(kRowFailed, RebuildStep::Video);
     std::uint8_t* const work_start = in.work.data();

@@ -39,6 +39,7 @@ struct RowRebuildInput {
     // kStore: where frames merged on several threads are left to be written (see
     // MergeSources::deferred); nullptr: the stream is whole when the rebuild returns.
     DeferredFrames* deferred = nullptr;
+    PartPool* pool = nullptr;  // see MergeSources::pool
 };
 
 // The step that stopped a rebuild, so that a caller can tell which file to blame.

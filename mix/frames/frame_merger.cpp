@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <thread>
 
 #include "common/output.h"
 #include "common/parallel_parts.h"
@@ -235,12 +236,14 @@ struct FrameStart {
 
 // Follows the chain of frame places from the opened inputs, one header load per frame and no
 // chunk walked: each frame's place comes from the sizes before it, as the merge steps through
-// them. False when a place cannot be found so (the merge in order then fails there and says
-// why).
-[[nodiscard]] bool chain_frame_starts(const MergeInputs& in, std::span<FrameStart> starts) {
+// them. `known` counts the places found so far, for threads that size frames meanwhile. False
+// when a place cannot be found so (the merge in order then fails there and says why).
+[[nodiscard]] bool chain_frame_starts(const MergeInputs& in, std::span<FrameStart> starts,
+                                      std::atomic<std::size_t>& known) {
     FrameStart at{in.first.next, in.second.next, in.track_at};
     for (std::size_t i = 0; i < starts.size(); ++i) {
         starts[i] = at;
+        known.store(i + 1, std::memory_order_release);
         const auto index = static_cast<std::int32_t>(i);
         MixFrameSections sections;
         if (!read_mix_frame_sections(in.first.file, index, sections)) return false;
@@ -265,6 +268,9 @@ struct WalkedFrame {
     TrackFrame track;
 };
 
+// Frames one thread sizes at a time, from a place the chain has found.
+constexpr std::int32_t kFramesPerSizedRun = 32;
+
 // Frames one thread writes at a time while the stream is taken piece by piece.
 constexpr std::int32_t kFramesPerPiece = 16;
 
@@ -277,27 +283,47 @@ constexpr std::int32_t kFramesPerPiece = 16;
 class SharedMerge {
 public:
     SharedMerge(const MergeInputs& opened, std::span<std::uint8_t> work, std::int32_t frames,
-                std::uint32_t* sizes, unsigned parts)
-        : m_opened(opened), m_work(work), m_frames(frames), m_sizes(sizes), m_parts(parts) {}
+                std::uint32_t* sizes, unsigned parts, PartPool* pool)
+        : m_opened(opened),
+          m_work(work),
+          m_frames(frames),
+          m_sizes(sizes),
+          m_parts(parts),
+          m_pool(pool) {}
 
-    // Walks, sizes and checks every frame.
+    // Walks, sizes and checks every frame: the first thread to start follows the chain of frame
+    // places, and the others size runs of frames from the places found so far while it does
+    // (the chain took as long as sizing every frame on the threads); then it sizes runs too.
+    // The first to start, not part 0: a part whose thread could not be started runs before it.
     [[nodiscard]] bool size_frames() {
         const auto count = static_cast<std::size_t>(m_frames);
         m_starts.reset(new (std::nothrow) FrameStart[count]);
         m_offsets.reset(new (std::nothrow) std::size_t[count + 1]);
-        if (!m_starts || !m_offsets || !chain_frame_starts(m_opened, {m_starts.get(), count})) {
-            return false;
-        }
+        if (!m_starts || !m_offsets) return false;
         if (m_opened.output == RowOutput::kStore) {
             m_walked.reset(new (std::nothrow) WalkedFrame[count]);
             if (!m_walked) return false;
         }
-        std::unique_ptr<bool[]> done(new (std::nothrow) bool[m_parts]());
-        if (!done) return false;
-        run_parts(m_parts, [&](std::size_t part) { done[part] = size_part(part); });
-        if (!std::all_of(done.get(), done.get() + m_parts, [](bool ok) { return ok; })) {
-            return false;
-        }
+        const std::int32_t runs = (m_frames + kFramesPerSizedRun - 1) / kFramesPerSizedRun;
+        std::atomic<bool> chain_taken{false};
+        std::atomic<std::size_t> known{0};
+        std::atomic<bool> chain_broken{false};
+        std::atomic<bool> failed{false};
+        std::atomic<std::int32_t> next{0};
+        run(m_parts, [&](std::size_t) {
+            if (!chain_taken.exchange(true) &&
+                !chain_frame_starts(m_opened, {m_starts.get(), count}, known)) {
+                chain_broken.store(true, std::memory_order_release);
+            }
+            for (std::int32_t r = next++; r < runs && !failed.load(); r = next++) {
+                const std::int32_t begin = r * kFramesPerSizedRun;
+                if (!await_start(begin, known, chain_broken) ||
+                    !size_range(begin, std::min(m_frames, begin + kFramesPerSizedRun))) {
+                    failed.store(true);
+                }
+            }
+        });
+        if (failed.load() || chain_broken.load()) return false;
         m_offsets[0] = 0;
         for (std::size_t i = 0; i < count; ++i) {
             m_offsets[i + 1] = m_offsets[i] + m_sizes[i];
@@ -327,7 +353,7 @@ public:
         std::mutex lock;  // guards written
         std::condition_variable piece_done;
         std::atomic<std::int32_t> next{0};
-        run_parts(m_parts + 1, [&](std::size_t part) {
+        run(m_parts + 1, [&](std::size_t part) {
             if (part == 0) {
                 for (std::int32_t p = 0; p < pieces; ++p) {
                     {
@@ -357,15 +383,31 @@ public:
     }
 
 private:
-    std::int32_t part_begin(std::size_t part) const {
-        return static_cast<std::int32_t>(static_cast<std::uint64_t>(m_frames) * part / m_parts);
+    void run(std::size_t count, const std::function<void(std::size_t)>& part) {
+        if (m_pool != nullptr) {
+            m_pool->run(count, part);
+        } else {
+            run_parts(count, part);
+        }
     }
 
-    // Walks and sizes the part's frames as if the stream started there; the whole stream's
+    // Waits until the chain has found where frame `begin` starts; false when it cannot.
+    [[nodiscard]] static bool await_start(std::int32_t begin, const std::atomic<std::size_t>& known,
+                                          const std::atomic<bool>& chain_broken) {
+        const auto frame = static_cast<std::size_t>(begin);
+        while (known.load(std::memory_order_acquire) <= frame) {
+            if (chain_broken.load(std::memory_order_acquire)) {
+                return known.load(std::memory_order_acquire) > frame;
+            }
+            std::this_thread::yield();
+        }
+        return true;
+    }
+
+    // Walks and sizes frames [begin, end) as if the stream started there; the whole stream's
     // room is checked once every size is known.
-    [[nodiscard]] bool size_part(std::size_t part) {
+    [[nodiscard]] bool size_range(std::int32_t begin, std::int32_t end) {
         const OutputMute mute;
-        const std::int32_t begin = part_begin(part);
         MergeInputs in = m_opened;
         const FrameStart& start = m_starts[static_cast<std::size_t>(begin)];
         in.first.next = start.first;
@@ -374,7 +416,7 @@ private:
         in.output = RowOutput::kSizesOnly;  // nothing is written yet
         std::uint8_t* const base = m_work.data();
         std::uint8_t* const work_end = base + m_work.size();
-        for (std::int32_t i = begin; i < part_begin(part + 1); ++i) {
+        for (std::int32_t i = begin; i < end; ++i) {
             if (!read_frame_inputs(in, i)) return false;
             std::uint8_t* const next = write_frame(in, i, base, work_end);
             if (next == nullptr) return false;
@@ -407,6 +449,7 @@ private:
     std::int32_t m_frames;
     std::uint32_t* m_sizes;
     std::size_t m_parts;
+    PartPool* m_pool;
     std::unique_ptr<FrameStart[]> m_starts;
     std::unique_ptr<std::size_t[]> m_offsets;  // where each frame starts in the stream, and its end
     std::unique_ptr<WalkedFrame[]> m_walked;
@@ -451,7 +494,7 @@ MergedVideo merge_video_frames(std::span<std::uint8_t> work, const MergeSources&
         threads, static_cast<unsigned>(std::max(frames / kMinFramesPerPart, 1)));
     if (parts > 1) {
         std::unique_ptr<SharedMerge> shared(
-            new (std::nothrow) SharedMerge(in, work, frames, sizes.pFrameSizes.get(), parts));
+            new (std::nothrow) SharedMerge(in, work, frames, sizes.pFrameSizes.get(), parts, sources.pool));
         if (shared && shared->size_frames()) {
             std::uint8_t* const end = shared->stream_end();
             if (sources.output == RowOutput::kStore) {

@@ -28,6 +28,7 @@ inline constexpr int kSecondMixSubsRowsNeeded = 2;        // -m2: the subtitle r
 // same either way; kSizesOnly stores no byte, so the buffer's pages are never touched.
 enum class RowOutput { kStore, kSizesOnly };
 
+class PartPool;     // common/parallel_parts.h
 class SharedMerge;  // frame_merger.cpp
 
 // The frames of a merge shared out to threads, walked, sized and checked but not yet written:
@@ -73,6 +74,9 @@ struct MergeSources {
     // kStore: where a merge shared out to threads leaves its frames unwritten (the returned
     // stream end is where they will end); nullptr: they are written before the merge returns.
     DeferredFrames* deferred = nullptr;
+    // Threads kept for the merges of a whole run; nullptr: each merge starts threads of its
+    // own. Must outlive `deferred`'s writing.
+    PartPool* pool = nullptr;
 };
 
 // The rebuilt stream runs from the work buffer's start to stream_end; after a failure (one

@@ -176,6 +176,60 @@ INSTANTIATE_TEST_SUITE_P(Cases, CopyChangedPages, testing::Values(
     [](const testing::TestParamInfo<CopyCase>& param) { return std::string(param.param.name); });
 // clang-format on
 
+// Runs long enough to be handed over before they end: a call each time a run reaches
+// kMaxStoredRun bytes, the same calls whether the source comes whole or in parts.
+struct LongRunCase {
+    const char* name;
+    std::size_t start;                    // offset of the target in the aligned bytes
+    std::size_t count;                    // bytes copied
+    std::vector<std::size_t> same_pages;  // pages of the target the source leaves as they are
+    std::vector<std::pair<std::size_t, std::size_t>> calls;  // (at, bytes), worked out by hand
+    std::size_t stored;                                      // pages stored to
+};
+
+TEST(CopyChangedPagesLongRuns, RunsGoOutInCallsOfTheLongestRun) {
+    constexpr std::size_t kRun = kMaxStoredRun;
+    static_assert(kRun % kPage == 0 && kRun > kPages * kPage, "the cases above stay one call each");
+    struct alignas(kPage) Bytes {
+        std::uint8_t bytes[3 * kRun + 2 * kPage];
+    };
+    // Page 263 is the ninth a run through differing pages looks at (0, 2, 5, 10, 19, 36, 69,
+    // 134, 263): found the same, it ends the run there.
+    const LongRunCase cases[] = {
+        {"DiffersThroughout", 0, 2 * kRun + 3 * kPage, {},
+         {{0, kRun}, {kRun, kRun}, {2 * kRun, 3 * kPage}}, 515},
+        {"SamePageEndsARun", 0, 3 * kRun, {263},
+         {{0, kRun}, {kRun, 7 * kPage}, {264 * kPage, kRun}, {264 * kPage + kRun, 248 * kPage}},
+         767},
+        {"CutFirstPage", 2048, kRun + 2 * kPage, {},
+         {{0, kRun + 2048}, {kRun + 2048, 6144}}, 259},
+        {"ExactlyOneRun", 0, kRun, {}, {{0, kRun}}, 256},
+    };
+    for (const LongRunCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (std::size_t part : {std::size_t{0}, kPage, 16 * kPage + 1, kRun + 1}) {
+            SCOPED_TRACE(part);
+            const auto target = std::make_unique<Bytes>();
+            const std::span<std::uint8_t> view(target->bytes + c.start, c.count);
+            std::vector<std::uint8_t> source(c.count, 0xA5);
+            for (std::size_t page : c.same_pages) {
+                std::fill_n(source.begin() + static_cast<std::ptrdiff_t>(page * kPage), kPage, 0);
+            }
+            StoreCalls calls;
+            const PageStore store = noting_store(view, calls);
+            // Part 0: the source whole, in one copy_changed_pages call.
+            const std::size_t stored = part == 0 ? copy_changed_pages(view, source, store) : [&] {
+                ChangedPageCopier copier(view, source, store);
+                for (std::size_t end = part; end < c.count; end += part) copier.copy_to(end);
+                return copier.finish();
+            }();
+            EXPECT_EQ(calls, c.calls);
+            EXPECT_EQ(stored, c.stored);
+            EXPECT_TRUE(std::equal(view.begin(), view.end(), source.begin()));
+        }
+    }
+}
+
 struct ClearCase {
     const char* name;
     std::size_t start;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/output.h"
+#include "common/parallel_parts.h"
 #include "merge_model.h"
 #include "mix/driver/mix_options.h"
 #include "mix/frames/frame_merger.h"
@@ -111,7 +112,7 @@ inline MergeRun run_merge(FrameSizes& sizes, const MergeFixture& f,
                           std::size_t room = kAmpleRoom, int frames = -1,
                           const Bytes* video = nullptr, const Bytes* mix1 = nullptr,
                           const Bytes* mix2 = nullptr, RowOutput output = RowOutput::kStore,
-                          unsigned threads = 1) {
+                          unsigned threads = 1, PartPool* pool = nullptr) {
     if (room == kAmpleRoom) room = 2 * (f.video.size() + f.mix1.size() + f.mix2.size()) + 4096;
     Bytes buffer(room + 2 * kGuardBytes, 0xEE);
     std::uint8_t* start = buffer.data() + kGuardBytes;
@@ -122,7 +123,8 @@ inline MergeRun run_merge(FrameSizes& sizes, const MergeFixture& f,
         const MergedVideo merged = merge_video_frames(
             {start, room}, {video ? *video : f.video, mix1 ? *mix1 : f.mix1,
                             mix2 ? *mix2 : f.mix2, frames < 0 ? f.frames() : frames,
-                            selected_merge_mode(options_of(f.mode)), output, threads},
+                            selected_merge_mode(options_of(f.mode)), output, threads, nullptr,
+                            pool},
             sizes);
         run.result = merged.frames;
         end_marker = merged.stream_end;

@@ -506,8 +506,10 @@ std::size_t mix_frame_at(const std::vector<Chunks>& frames, int i) {
 
 // Shared out to threads, the merge gives what the merge in order gives: the stream, the sizes,
 // the one message of the first failing frame (whichever thread's share it lies in, and when a
-// later share fails too), at every thread count and for sizes alone.
+// later share fails too), at every thread count and for sizes alone, on threads of its own or
+// on one pool's threads kept from merge to merge.
 TEST_F(FrameMerger, FramesSharedOutToThreadsMergeAsInOrder) {
+    PartPool pool;
     constexpr int kFrames = 100;  // three shares of 32 frames or more
     struct SharedCase {
         const char* name;
@@ -543,36 +545,59 @@ TEST_F(FrameMerger, FramesSharedOutToThreadsMergeAsInOrder) {
          [](MergeFixture& f) { f.video.resize(f.track_frame_at(70) + 3); }},
         {"room short by one byte", [](MergeFixture&) {}, 1},
         {"room short by a frame", [](MergeFixture&) {}, 300},
+        {"track frame header cut, then a trailer in a run after it",
+         [&](MergeFixture& f) {
+             mix1_trailer(f, kFrames - 1);
+             f.video.resize(f.track_frame_at(80) + 3);
+         }},
     };
-    for (Mode mode : {Mode::m0, Mode::m1, Mode::m2}) {
-        for (const SharedCase& c : cases) {
-            SCOPED_TRACE(testing::Message() << mode_name(mode) << ", " << c.name);
-            MergeFixture f(mode, kFrames);
-            c.fault(f);
-            const std::size_t room = c.room_short_by == 0
-                                         ? test::kAmpleRoom
-                                         : f.expected_stream().size() - c.room_short_by;
-            for (RowOutput output : {RowOutput::kStore, RowOutput::kSizesOnly}) {
-                FrameSizes in_order_sizes;
-                const MergeRun in_order =
-                    run_merge(in_order_sizes, f, room, -1, nullptr, nullptr, nullptr, output, 1);
-                if (std::string(c.name) == "no fault") {
-                    ASSERT_EQ(in_order.result, kFrames) << in_order.output;
-                } else {
-                    ASSERT_EQ(in_order.result, -1);
-                    ASSERT_NE(in_order.output, "");
-                }
-                for (unsigned threads : {2u, 3u, 8u}) {
-                    SCOPED_TRACE(testing::Message() << threads << " threads");
-                    FrameSizes shared_sizes;
-                    const MergeRun shared = run_merge(shared_sizes, f, room, -1, nullptr, nullptr,
-                                                      nullptr, output, threads);
-                    EXPECT_EQ(shared.result, in_order.result);
-                    EXPECT_EQ(shared.output, in_order.output);
-                    EXPECT_EQ(shared.end_cleared, in_order.end_cleared);
-                    EXPECT_TRUE(shared.stream == in_order.stream);
-                    EXPECT_TRUE(shared.work == in_order.work) << "the work buffers differ";
-                    EXPECT_EQ(sizes_of(shared_sizes), sizes_of(in_order_sizes));
+    // More runs of 32 frames than threads, taken up in any order while the chain of frame
+    // places is still being followed (the MIX trailer helper above knows 100 frames only).
+    const std::vector<SharedCase> long_cases = {
+        {"no fault", [](MergeFixture&) {}},
+        {"sound size 0 in the last run", [&](MergeFixture& f) { sound_size_0(f, 320); }},
+        {"track frame header cut in a late run",
+         [](MergeFixture& f) { f.video.resize(f.track_frame_at(250) + 3); }},
+        {"track frame header cut, a row type before it in a later run",
+         [&](MergeFixture& f) { row_1_type(f, 200); f.video.resize(f.track_frame_at(140) + 3); }},
+        {"room short by one byte", [](MergeFixture&) {}, 1},
+    };
+    for (const auto& [frames, table] : {std::pair{kFrames, &cases}, {330, &long_cases}}) {
+        for (Mode mode : {Mode::m0, Mode::m1, Mode::m2}) {
+            for (const SharedCase& c : *table) {
+                SCOPED_TRACE(testing::Message() << frames << " frames, " << mode_name(mode) << ", "
+                                                << c.name);
+                MergeFixture f(mode, frames);
+                c.fault(f);
+                const std::size_t room = c.room_short_by == 0
+                                             ? test::kAmpleRoom
+                                             : f.expected_stream().size() - c.room_short_by;
+                for (RowOutput output : {RowOutput::kStore, RowOutput::kSizesOnly}) {
+                    FrameSizes in_order_sizes;
+                    const MergeRun in_order =
+                        run_merge(in_order_sizes, f, room, -1, nullptr, nullptr, nullptr, output, 1);
+                    if (std::string(c.name) == "no fault") {
+                        ASSERT_EQ(in_order.result, frames) << in_order.output;
+                    } else {
+                        ASSERT_EQ(in_order.result, -1);
+                        ASSERT_NE(in_order.output, "");
+                    }
+                    for (const auto& [threads, kept] :
+                         {std::pair{2u, false}, {3u, false}, {8u, false}, {2u, true}, {3u, true},
+                          {8u, true}}) {
+                        SCOPED_TRACE(testing::Message() << threads << " threads"
+                                                        << (kept ? " of the pool" : ""));
+                        FrameSizes shared_sizes;
+                        const MergeRun shared =
+                            run_merge(shared_sizes, f, room, -1, nullptr, nullptr, nullptr, output,
+                                      threads, kept ? &pool : nullptr);
+                        EXPECT_EQ(shared.result, in_order.result);
+                        EXPECT_EQ(shared.output, in_order.output);
+                        EXPECT_EQ(shared.end_cleared, in_order.end_cleared);
+                        EXPECT_TRUE(shared.stream == in_order.stream);
+                        EXPECT_TRUE(shared.work == in_order.work) << "the work buffers differ";
+                        EXPECT_EQ(sizes_of(shared_sizes), sizes_of(in_order_sizes));
+                    }
                 }
             }
         }
@@ -582,11 +607,16 @@ TEST_F(FrameMerger, FramesSharedOutToThreadsMergeAsInOrder) {
 // A merge left to be written later: nothing of it is written until write(), which then gives
 // the stream of the merge in order, hands every byte to a writing thread's written() once, and
 // says each piece is ready, in order, only after written() had it. On fewer than three threads
-// nothing is left: the stream is whole at once.
+// nothing is left: the stream is whole at once. The same on one pool's threads, merge after
+// merge.
 TEST_F(FrameMerger, DeferredFramesAreWrittenPieceByPieceInOrder) {
+    PartPool kept_threads;
     for (Mode mode : {Mode::m0, Mode::m1, Mode::m2}) {
-        for (unsigned threads : {1u, 2u, 3u, 8u}) {
-            SCOPED_TRACE(testing::Message() << mode_name(mode) << ", " << threads << " threads");
+        for (const auto& [threads, pool] :
+             {std::pair<unsigned, PartPool*>{1u, nullptr}, {2u, nullptr}, {3u, nullptr},
+              {8u, nullptr}, {2u, &kept_threads}, {3u, &kept_threads}, {8u, &kept_threads}}) {
+            SCOPED_TRACE(testing::Message() << mode_name(mode) << ", " << threads << " threads"
+                                            << (pool != nullptr ? " of the pool" : ""));
             const MergeFixture f(mode, 150);
             const Bytes expected = f.expected_stream();
             std::vector<std::uint8_t> work(expected.size() + 100, 0xEE);
@@ -595,7 +625,7 @@ TEST_F(FrameMerger, DeferredFramesAreWrittenPieceByPieceInOrder) {
             const MergedVideo merged = merge_video_frames(
                 work, {f.video, f.mix1, f.mix2, f.frames(),
                        selected_merge_mode(options_of(f.mode)), RowOutput::kStore, threads,
-                       &deferred},
+                       &deferred, pool},
                 sizes);
             ASSERT_EQ(merged.frames, f.frames()) << capture.text();
             ASSERT_EQ(merged.stream_end, work.data() + expected.size());

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The tests of what runs on threads, built with ThreadSanitizer: the file table's reads beside
-# opens and closes, the pool of merge threads, the CRC passes, the rows merged on threads, the remix runs and talv-edition's
-# first two steps run side by side. A race stops the run with the report (exit code 66).
+# opens and closes, the pool of merge threads, the CRC passes, the rows merged on threads, the
+# remix runs and talv-edition's first two steps run side by side. A race stops the run with the report (exit code 66).
 #
 #   tools/run_tsan.sh      (builds the tsan preset into build/tsan first)
 set -euo pipefail

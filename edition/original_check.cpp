@@ -178,13 +178,13 @@ StepResult OriginalTrackCheck::begin() {
     // than faulted in through the view, whose unmapping would cost as much again; the view
     // only where a read fails.
     m_pass = whole_file_reads(held, kOriginalTrackBytes);
-    m_reader = std::thread([this] { m_unfinished = read_block_crcs(std::span(&m_pass, 1)); });
+    m_reader = std::thread([this] { m_whole = read_alone(m_pass) != nullptr; });
     return {};
 }
 
 bool OriginalTrackCheck::reads_whole() {
     if (m_reader.joinable()) m_reader.join();
-    return m_unfinished != 0;
+    return m_whole;
 }
 
 namespace {

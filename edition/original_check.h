@@ -3,7 +3,6 @@
 
 #include "track_crc.h"
 
-#include <cstddef>
 #include <cstdint>
 #include <thread>
 
@@ -51,7 +50,7 @@ private:
     MappedFile m_track;
     BlockReads m_pass;
     std::thread m_reader;
-    std::size_t m_unfinished = 0;  // read_block_crcs' answer: 0 when the pass was cut short
+    bool m_whole = false;  // the reads gave every block's CRC
 };
 
 // Why the original cannot be read; a missing track or folder is named with the folder the run

@@ -8,10 +8,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cassert>
-#include <system_error>
-#include <thread>
 
 #include "common/mapped_file.h"
+#include "common/parallel_parts.h"
 #include "common/platform.h"
 
 namespace talv {
@@ -60,35 +59,16 @@ unsigned threads_for(std::uint64_t bytes, unsigned threads) {
     return static_cast<unsigned>(std::min<std::uint64_t>(std::max(threads, 1u), useful));
 }
 
-// Runs share_work(begin, end) for `threads` even shares [begin, end) of the items below count,
-// one share on this thread. A share whose thread cannot be started runs here too: the result
-// is the same.
-template <class ShareWork>
-void run_shares(std::size_t count, unsigned threads, const ShareWork& share_work) {
-    if (count == 0) return;
-    const std::size_t shares = std::min<std::size_t>(std::max(threads, 1u), count);
-    const auto run_share = [&](std::size_t share) {
-        share_work(count * share / shares, count * (share + 1) / shares);
-    };
-    std::vector<std::size_t> left_here;
-    std::vector<std::jthread> started;  // joined when they go, on every way out
-    started.reserve(shares);
-    for (std::size_t share = 1; share < shares; ++share) {
-        try {
-            started.emplace_back(run_share, share);
-        } catch (const std::system_error&) {
-            left_here.push_back(share);
-        }
-    }
-    run_share(0);
-    for (const std::size_t share : left_here) run_share(share);
-}
-
-// Runs work(i) for every i < count, shared out as run_shares does.
+// Runs work(i) for every i < count, in `threads` even shares of consecutive items at once
+// (run_parts: one share on this thread, and one whose thread cannot be started too).
 template <class Work>
 void run_shared(std::size_t count, unsigned threads, const Work& work) {
-    run_shares(count, threads, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i) work(i);
+    if (count == 0) return;
+    const std::size_t shares = std::min<std::size_t>(std::max(threads, 1u), count);
+    run_parts(shares, [&](std::size_t share) {
+        for (std::size_t i = count * share / shares; i < count * (share + 1) / shares; ++i) {
+            work(i);
+        }
     });
 }
 
@@ -201,7 +181,7 @@ BlockReads rebuilt_reads(const BlockCrcs& original, Handle built, std::uint64_t 
 }
 
 std::size_t read_block_crcs(std::span<BlockReads> passes, unsigned threads) {
-    // Every pass's blocks in one list, so the threads share them all out evenly.
+    // Every pass's blocks in one list, so that one set of threads reads them all.
     struct Item {
         std::size_t pass;
         std::size_t block;

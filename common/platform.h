@@ -23,6 +23,15 @@ struct FileRange {
     std::uint64_t length = 0;
 };
 
+// What tells one state of a file's contents from another, short of reading them: any write,
+// truncation or change of its times moves its change time, which no caller can set back.
+struct FileStamp {
+    std::uint64_t size = 0;
+    std::int64_t modified = 0;  // the last write, in the system's own units
+    std::int64_t changed = 0;   // the last change of contents or attributes, likewise
+    bool operator==(const FileStamp&) const = default;
+};
+
 // What a wait for a child process does while it lasts: every_seconds (0: never) it calls note
 // with the whole seconds waited so far.
 struct ChildWait {
@@ -100,6 +109,9 @@ public:
 
     [[nodiscard]] virtual WinError get_file_size(Handle file, std::uint64_t& size) = 0;
 
+    // The file's size and its modification and change times, as it stands now.
+    [[nodiscard]] virtual WinError file_stamp(Handle file, FileStamp& stamp) = 0;
+
     // A mapping of the whole file. max_size 0 means the file's current size; a larger
     // max_size grows a read-write file to that size (never shrinks it).
     [[nodiscard]] virtual WinError create_mapping(Handle file, Access access,
@@ -147,7 +159,8 @@ public:
     [[nodiscard]] virtual WinError copy_file(const char* from, const char* to) = 0;
 
     // Renames `from` to `to` in one step, replacing a `to` that is there (MoveFileExA with
-    // MOVEFILE_REPLACE_EXISTING): `to` never holds part of `from`. A held file is refused.
+    // MOVEFILE_REPLACE_EXISTING): `to` never holds part of `from`. A held file is refused, and so
+    // is a folder (kErrorAccessDenied): only files are moved, a link as a link.
     [[nodiscard]] virtual WinError move_file(const char* from, const char* to) = 0;
 
     // True when no other process shares this one's console: it was started by a double click
@@ -248,6 +261,9 @@ public:
     }
     [[nodiscard]] WinError get_file_size(Handle file, std::uint64_t& size) override {
         return m_inner.get_file_size(file, size);
+    }
+    [[nodiscard]] WinError file_stamp(Handle file, FileStamp& stamp) override {
+        return m_inner.file_stamp(file, stamp);
     }
     [[nodiscard]] WinError create_mapping(Handle file, Access access, std::uint64_t max_size,
                                           Handle& mapping) override {

@@ -382,6 +382,12 @@ public:
     }
 
     [[nodiscard]] WinError move_file(const char* from, const char* to) override {
+        // Files only: a folder (not a link to one) is refused as the POSIX backend refuses it.
+        const DWORD attributes = ::GetFileAttributesA(from);
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+            (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+            return kErrorAccessDenied;
+        }
         return ::MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) ? kErrorSuccess : last_error();
     }
 
@@ -389,6 +395,19 @@ public:
         LARGE_INTEGER value;
         if (!::GetFileSizeEx(to_native(file), &value)) return last_error();
         size = static_cast<std::uint64_t>(value.QuadPart);
+        return kErrorSuccess;
+    }
+
+    [[nodiscard]] WinError file_stamp(Handle file, FileStamp& stamp) override {
+        FILE_BASIC_INFO times;
+        if (!::GetFileInformationByHandleEx(to_native(file), FileBasicInfo, &times,
+                                            sizeof times)) {
+            return last_error();
+        }
+        LARGE_INTEGER size;
+        if (!::GetFileSizeEx(to_native(file), &size)) return last_error();
+        stamp = {static_cast<std::uint64_t>(size.QuadPart), times.LastWriteTime.QuadPart,
+                 times.ChangeTime.QuadPart};
         return kErrorSuccess;
     }
 

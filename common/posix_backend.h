@@ -120,6 +120,7 @@ public:
     [[nodiscard]] WinError delete_file(const char* path) override;
     [[nodiscard]] WinError move_file(const char* from, const char* to) override;
     [[nodiscard]] WinError get_file_size(Handle file, std::uint64_t& size) override;
+    [[nodiscard]] WinError file_stamp(Handle file, FileStamp& stamp) override;
     [[nodiscard]] WinError create_mapping(Handle file, Access access, std::uint64_t max_size,
                                           Handle& mapping) override;
     [[nodiscard]] WinError map_view(Handle mapping, Access access, std::uint64_t offset,

@@ -214,6 +214,8 @@ WinError PosixPlatform::delete_file(const char* path) {
 // MoveFileExA refuses to move a file that is open without sharing (a sharing violation) and to
 // replace one (access denied).
 WinError PosixPlatform::move_file(const char* from, const char* to) {
+    struct stat source;
+    if (::lstat(from, &source) == 0 && S_ISDIR(source.st_mode)) return kErrorAccessDenied;
     if (held_anywhere(from)) return kErrorSharingViolation;
     if (held_anywhere(to)) return kErrorAccessDenied;
     if (::rename(from, to) == 0) return kErrorSuccess;
@@ -230,6 +232,19 @@ WinError PosixPlatform::get_file_size(Handle file, std::uint64_t& size) {
     struct stat info;
     if (::fstat(it->second.fd, &info) != 0) return code_of(errno);
     size = static_cast<std::uint64_t>(info.st_size);
+    return kErrorSuccess;
+}
+
+WinError PosixPlatform::file_stamp(Handle file, FileStamp& stamp) {
+    const auto it = m_files.find(file);
+    if (it == m_files.end()) return kErrorInvalidHandle;
+    struct stat info;
+    if (::fstat(it->second.fd, &info) != 0) return code_of(errno);
+    const auto nanoseconds = [](const timespec& time) {
+        return static_cast<std::int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
+    };
+    stamp = {static_cast<std::uint64_t>(info.st_size), nanoseconds(info.st_mtim),
+             nanoseconds(info.st_ctim)};
     return kErrorSuccess;
 }
 

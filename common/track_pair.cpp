@@ -24,6 +24,7 @@ TrackPair::TrackPair(TrackPair&& other) noexcept
       m_original_borrowed(std::exchange(other.m_original_borrowed, false)),
       m_original_mapping(std::exchange(other.m_original_mapping, kNoHandle)),
       m_hackable_file(std::exchange(other.m_hackable_file, kNoHandle)),
+      m_hackable_borrowed(std::exchange(other.m_hackable_borrowed, false)),
       m_hackable_mapping(std::exchange(other.m_hackable_mapping, kNoHandle)),
       m_granularity(other.m_granularity) {}
 
@@ -34,6 +35,7 @@ TrackPair& TrackPair::operator=(TrackPair&& other) noexcept {
         m_original_borrowed = std::exchange(other.m_original_borrowed, false);
         m_original_mapping = std::exchange(other.m_original_mapping, kNoHandle);
         m_hackable_file = std::exchange(other.m_hackable_file, kNoHandle);
+        m_hackable_borrowed = std::exchange(other.m_hackable_borrowed, false);
         m_hackable_mapping = std::exchange(other.m_hackable_mapping, kNoHandle);
         m_granularity = other.m_granularity;
     }
@@ -66,7 +68,11 @@ WinError TrackPair::open_files(const TrackPaths& paths) {
         close();
         return code;
     }
-    if (WinError code = os.open_file(paths.hackable.c_str(), Access::ReadWrite, m_hackable_file)) {
+    if (paths.hackable_held != kNoHandle) {
+        m_hackable_file = paths.hackable_held;
+        m_hackable_borrowed = true;
+    } else if (WinError code = os.open_file(paths.hackable.c_str(), Access::ReadWrite,
+                                            m_hackable_file)) {
         out_printf("Unable to open hackable ISO track \"%s\" for writing!\nAborting!",
                    paths.hackable.c_str());
         m_hackable_file = kNoHandle;
@@ -90,6 +96,10 @@ WinError TrackPair::map_hackable(std::uint64_t hackable_max_size) {
 void TrackPair::close() {
     close_if_open(m_hackable_mapping);
     close_if_open(m_original_mapping);
+    if (m_hackable_borrowed) {
+        m_hackable_file = kNoHandle;
+        m_hackable_borrowed = false;
+    }
     close_if_open(m_hackable_file);
     if (m_original_borrowed) {
         m_original_file = kNoHandle;

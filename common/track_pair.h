@@ -23,6 +23,9 @@ struct TrackPaths {
     // file instead of opening `original` again (it could be another file by now) and leaves it
     // open for its owner.
     Handle original_held = kNoHandle;
+    // The same for the hackable track, held read-write by talv-edition from its creation to its
+    // rename: mapped instead of `hackable`, and left open for its owner.
+    Handle hackable_held = kNoHandle;
 };
 
 // Both tracks, each file with its mapping. Move-only; closes what it holds when it goes.
@@ -59,6 +62,7 @@ private:
     bool m_original_borrowed = false;  // TrackPaths::original_held: its owner closes it
     Handle m_original_mapping = kNoHandle;
     Handle m_hackable_file = kNoHandle;
+    bool m_hackable_borrowed = false;  // TrackPaths::hackable_held: its owner closes it
     Handle m_hackable_mapping = kNoHandle;
     std::uint32_t m_granularity = 0;
 };

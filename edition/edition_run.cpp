@@ -15,6 +15,7 @@
 #include "mix/driver/command_line.h"
 #include "mix/driver/track_setup.h"
 #include "new_file.h"
+#include "old_patch.h"
 #include "original_check.h"
 #include "patch/driver/command_line.h"
 #include "skipped_copy.h"
@@ -44,8 +45,8 @@ struct EditionRun {
         if (hooks.at_step) hooks.at_step(step);
     }
     // The two programs read the held original, and write the draft.
-    TrackPaths tracks() const {
-        return {kOriginalTrackPath, kEditionDraftPath, original.file()};
+    TrackPaths tracks(Handle draft) const {
+        return {kOriginalTrackPath, kEditionDraftPath, original.file(), draft};
     }
 };
 
@@ -55,8 +56,9 @@ int stop(int step, const char* name, const StepResult& result) {
     return result.exit_code;
 }
 
-// The draft of the edition from the copy on: whatever stops the run removes it and says so
-// (a view fault too, through its last words), unless it became the edition or is kept.
+// The draft of the edition from the copy on, held from its creation to its rename so that
+// nothing else writes it meanwhile: whatever stops the run removes it and says so (a view fault
+// too, through its last words), unless it became the edition or is kept.
 class EditionDraft {
 public:
     EditionDraft() : m_lastWords([this] { last_words(); }) {}
@@ -65,8 +67,24 @@ public:
     EditionDraft& operator=(const EditionDraft&) = delete;
 
     void made() { m_made = true; }
-    // It has the edition's name now, or stays by choice under its own.
-    void keep() { m_made = false; }
+    // Holds the draft just made, read-write: the two programs and the read-back use this file.
+    [[nodiscard]] WinError hold() {
+        return platform().open_file(kEditionDraftPath, Access::ReadWrite, m_file);
+    }
+    [[nodiscard]] Handle file() const { return m_file; }
+
+    // Gives the draft the edition's name; it is the edition then, or stays the draft on failure.
+    [[nodiscard]] WinError rename_to(const char* path) {
+        release();
+        const WinError code = platform().move_file(kEditionDraftPath, path);
+        if (code == kErrorSuccess) m_made = false;
+        return code;
+    }
+    // It stays by choice under its own name.
+    void keep() {
+        release();
+        m_made = false;
+    }
 
     // Removes the draft and says so; nothing when there is none.
     void discard() {
@@ -82,7 +100,14 @@ public:
     }
 
 private:
+    void release() {
+        if (m_file == kNoHandle) return;
+        // Written through views that were flushed and unmapped: nothing is left to lose.
+        (void)platform().close_handle(m_file);
+        m_file = kNoHandle;
+    }
     [[nodiscard]] WinError remove() {
+        release();
         if (!m_made) return kErrorSuccess;
         m_made = false;
         const WinError code = platform().delete_file(kEditionDraftPath);
@@ -95,6 +120,7 @@ private:
     }
 
     bool m_made = false;
+    Handle m_file = kNoHandle;
     ViewFaultHook m_lastWords;
 };
 
@@ -158,15 +184,41 @@ StepResult check_original_and_inputs(EditionRun& run, bool& original_refused) {
     return inputs;
 }
 
-// One edition's size must be free on the drive of english-cd/ before a byte of it is written.
+// The size of the file at path, 0 when there is none or it cannot be had.
+std::uint64_t size_at(const char* path) {
+    Handle file = kNoHandle;
+    if (platform().open_file(path, Access::Read, file) != kErrorSuccess) return 0;
+    std::uint64_t size = 0;
+    if (platform().get_file_size(file, size) != kErrorSuccess) size = 0;
+    (void)platform().close_handle(file);  // read-only: a failed close loses nothing
+    return size;
+}
+
+// Every file the run makes must fit on the drive of english-cd/ before a byte of it is written:
+// the edition's draft beside the old edition, and with -xdelta, once the old edition and its
+// patch have gone, the patch's proof (an edition again) and the patch (at most an edition).
 StepResult check_room(const EditionRun& run) {
-    const std::uint64_t needed = std::max<std::uint64_t>(kRemixedTrackSize, run.nOriginalSize);
+    const std::uint64_t edition = std::max<std::uint64_t>(kRemixedTrackSize, run.nOriginalSize);
+    std::uint64_t needed = edition;
+    if (run.options.make_xdelta) {
+        const std::uint64_t freed = size_at(kHackableTrackPath) +
+                                    size_at(kDistributionPatchPath) + size_at(kPatchNotePath);
+        const std::uint64_t patch_step = 3 * edition - std::min(freed, 2 * edition);
+        needed = std::max(needed, patch_step);
+    }
     std::uint64_t free = 0;
     // Unknown room is no reason to stop: the copy itself says when the disk is full.
     if (platform().free_space(kEditionFolder, free) != kErrorSuccess || free >= needed) return {};
-    out_printf("The drive of \"%s\" has %llu bytes free; the edition needs %llu, so nothing was "
-               "written. Make room there and run again.\n",
-               kEditionFolder, static_cast<ull>(free), static_cast<ull>(needed));
+    if (run.options.make_xdelta) {
+        out_printf("The drive of \"%s\" has %llu bytes free; the edition and its distribution "
+                   "patch need %llu (the edition, the patch's proof and the patch), so nothing "
+                   "was written. Make room there and run again.\n",
+                   kEditionFolder, static_cast<ull>(free), static_cast<ull>(needed));
+    } else {
+        out_printf("The drive of \"%s\" has %llu bytes free; the edition needs %llu, so nothing "
+                   "was written. Make room there and run again.\n",
+                   kEditionFolder, static_cast<ull>(free), static_cast<ull>(needed));
+    }
     return {static_cast<int>(kErrorDiskFull),
             "there is no room for the edition (" + error_words(kErrorDiskFull) + ")"};
 }
@@ -213,50 +265,26 @@ StepResult copy_original(const EditionRun& run, EditionDraft& draft) {
                                                     kEditionDraftPath + "\" could not be written" +
                                                     words};
     }
+    if (const WinError code = draft.hold()) {
+        return {static_cast<int>(code), std::string("the hackable track \"") + kEditionDraftPath +
+                                            "\" could not be held (" + error_words(code) + ")"};
+    }
     out_printf("Copied \"%s\" to \"%s\".\n", kOriginalTrackPath, kEditionDraftPath);
     return {};
 }
 
-StepResult patch_run(const EditionRun& run) {
-    const int result = run_patch(run.options.patch_options, run.tracks());
+StepResult patch_run(const EditionRun& run, Handle draft) {
+    const int result = run_patch(run.options.patch_options, run.tracks(draft));
     if (result == 0) return {};
     return {result, program_result_words("talv-patch", result)};
 }
 
-StepResult remix_run(const EditionRun& run, RemixAreas& areas) {
+StepResult remix_run(const EditionRun& run, Handle draft, RemixAreas& areas) {
     // As talv-mix starts with the mode words, from the options read once.
     print_mix_banner();
-    const int result = run_remix(run.options.mix, run.tracks(), areas);
+    const int result = run_remix(run.options.mix, run.tracks(draft), areas);
     if (result == 0) return {};
     return {result, program_result_words("talv-mix", result)};
-}
-
-// A patch there was made for the edition this build replaces; it goes before the edition
-// does, so a patch that cannot go leaves the old edition and its patch together.
-StepResult remove_old_patch(const EditionRun& run) {
-    for (const char* path : {kDistributionPatchPath, kPatchNotePath}) {
-        const NewFileResult freed{platform().delete_file(path),
-                                  names_file(path, run.original.file())};
-        if (freed.code == kErrorFileNotFound) continue;
-        if (freed.code != kErrorSuccess) {
-            if (freed.names_original) {
-                say_not_created(path, freed);
-            } else {
-                out_printf("Unable to remove \"%s\", made for the edition this build would "
-                           "replace (%s); the old edition and its patch were left as they "
-                           "were.\n",
-                           path, error_words(freed.code).c_str());
-            }
-            return {static_cast<int>(freed.code), std::string("the old patch \"") + path +
-                                                      "\" could not be removed (" +
-                                                      (freed.names_original
-                                                           ? not_created_words(freed)
-                                                           : error_words(freed.code)) +
-                                                      ")"};
-        }
-        out_printf("Removed \"%s\", made for the edition this build replaces.\n", path);
-    }
-    return {};
 }
 
 }  // namespace
@@ -288,22 +316,22 @@ int run_edition(const EditionOptions& options, const HeldOriginal& original,
     out_printf("\nStep 4: the patch run, then the remix.\n\n");
     // Every range the two programs write into the draft is noted on the way to the system.
     ScatteredWriteViews scattered(platform());
-    WriteRecorder recorder(scattered, kEditionDraftPath);
+    WriteRecorder recorder(scattered, draft.file());
     RemixAreas areas;
     std::vector<WrittenRange> patch_written;
     bool patch_anywhere = false;
     {
         const PlatformOverride noting(recorder);
-        const StepResult patched = patch_run(run);
+        const StepResult patched = patch_run(run, draft.file());
         if (patched.stopped()) return stop_and_discard(draft, 4, "the patch run", patched);
         patch_written = recorder.written();
         patch_anywhere = recorder.anywhere();
-        const StepResult remixed = remix_run(run, areas);
+        const StepResult remixed = remix_run(run, draft.file(), areas);
         if (remixed.stopped()) return stop_and_discard(draft, 4, "the remix", remixed);
     }
     // The copy's left-out part holds the original's bytes once written by the remix, or filled.
     const FileRange missing = uncovered_part(run.rewritten_videos, areas);
-    if (const StepResult filled = fill_uncovered(missing, kEditionDraftPath, original.file(),
+    if (const StepResult filled = fill_uncovered(missing, run.tracks(draft.file()),
                                                  patch_written, patch_anywhere);
         filled.stopped()) {
         return stop_and_discard(draft, 4, "the remix", filled);
@@ -312,46 +340,45 @@ int run_edition(const EditionOptions& options, const HeldOriginal& original,
     run.at_step(5);
     std::vector<WrittenRange> written = recorder.written();
     written.push_back({run.rewritten_videos.offset, run.rewritten_videos.length});
-    // The draft and the held original in one read pass: the draft's figures, then whether the
-    // original is still the one step 1 checked.
+    // The draft read back whole and the held original read again, in one read pass: the
+    // verdict's figures are the file's own, and the original must still be the one step 1
+    // checked.
+    const std::uint64_t edition_size =
+        std::max<std::uint64_t>(kRemixedTrackSize, run.nOriginalSize);
     const BuiltTrackCheck checked = check_built_track(
-        kEditionDraftPath,
-        recorder.anywhere() ? TrackMeasure() : TrackMeasure(run.original_blocks, written),
-        original.file(), run.nOriginalCrc);
-    const TrackFigures& edition = checked.built;
-    if (edition.code != kErrorSuccess) {
-        return stop_and_discard(
-            draft, 5, "the built track",
-            {static_cast<int>(edition.code),
-             "the built track cannot be read back (" + error_words(edition.code) + ")"});
-    }
+        draft.file(),
+        {edition_size, recorder.anywhere() ? nullptr : &run.original_blocks, written},
+        {original.file(), run.nOriginalCrc, original.stamp()});
+    if (checked.built.stopped()) return stop_and_discard(draft, 5, "the built track", checked.built);
     if (const StepResult& changed = checked.original_changed; changed.stopped()) {
         out_printf("\n");
         draft.discard();
         say_original_changed(changed, "the edition built from it was removed");
         return changed.exit_code;
     }
-    if (const StepResult old_patch = remove_old_patch(run); old_patch.stopped()) {
-        return stop_and_discard(draft, 5, "the built track", old_patch);
+    OldPatch old_patch(original.file());
+    if (const StepResult aside = old_patch.set_aside(); aside.stopped()) {
+        return stop_and_discard(draft, 5, "the built track", aside);
     }
-    if (const WinError code = platform().move_file(kEditionDraftPath, kHackableTrackPath)) {
+    if (const WinError code = draft.rename_to(kHackableTrackPath)) {
+        old_patch.put_back();
         draft.keep();
         out_printf("\nUnable to give the new edition the name \"%s\" (%s): the old edition there "
                    "cannot be replaced (an emulator may have it open, or it is not a file).\n"
                    "English edition built, but only as \"%s\" (%llu bytes, CRC32 %08x): close the "
                    "program that holds the old one and run again, or rename it yourself.\n",
                    kHackableTrackPath, error_words(code).c_str(), kEditionDraftPath,
-                   static_cast<ull>(edition.size), edition.crc);
+                   static_cast<ull>(edition_size), checked.crc);
         return static_cast<int>(code);
     }
-    draft.keep();
+    old_patch.remove();
     out_printf("\nEnglish edition built: %s (%u bytes, CRC32 %08x).\n", kHackableTrackPath,
-               static_cast<unsigned>(edition.size), edition.crc);
+               static_cast<unsigned>(edition_size), checked.crc);
     if (!options.make_xdelta) return 0;
 
     run.at_step(6);
     out_printf("\nStep 6: the distribution patch.\n");
-    return make_distribution_patch({original.file(), run.nOriginalCrc});
+    return make_distribution_patch({original.file(), run.nOriginalCrc, original.stamp()});
 }
 
 }  // namespace talv

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <string>
 
-#include "common/mapped_file.h"
 #include "common/output.h"
 #include "common/track_pair.h"
 #include "original_check.h"
@@ -13,6 +12,10 @@ namespace talv {
 
 HeldOriginal::HeldOriginal() {
     m_code = platform().hold_file(kOriginalTrackPath, m_file);
+    if (m_code == kErrorSuccess) m_code = platform().file_stamp(m_file, m_stamp);
+    if (m_code != kErrorSuccess && m_file != kNoHandle) {
+        (void)platform().close_handle(m_file);  // read-only: a failed close loses nothing
+    }
     if (m_code != kErrorSuccess) m_file = kNoHandle;
 }
 
@@ -35,21 +38,18 @@ bool names_file(const char* path, Handle file) {
     return file != kNoHandle && platform().same_file(path, file, same) == kErrorSuccess && same;
 }
 
-StepResult OriginalRecheck::open(Handle held) {
+StepResult OriginalRecheck::open(Handle held, const FileStamp& stamp) {
     m_held = held;
     if (!names_file(kOriginalTrackPath, held)) {
         return {-1, std::string("\"") + kOriginalTrackPath +
                         "\" now names another file, not the one step 1 checked"};
     }
-    const MappedFile::Opened opened = m_track.open_held(held);
-    if (opened.failed != MappedFile::Step::None) {
-        const WinError code = opened.code != kErrorSuccess ? opened.code : kErrorFileInvalid;
-        return {static_cast<int>(code),
-                "it cannot be read again (" + error_words(code) + ")"};
+    FileStamp now;
+    if (const WinError code = platform().file_stamp(held, now)) {
+        return {static_cast<int>(code), "it cannot be read again (" + error_words(code) + ")"};
     }
-    if (m_track.bytes().size() < kOriginalTrackBytes) {
-        return {-1, "it is now " + std::to_string(m_track.bytes().size()) + " bytes long"};
-    }
+    if (now.size != stamp.size) return {-1, "it is now " + std::to_string(now.size) + " bytes long"};
+    m_moved = now != stamp;
     return {};
 }
 
@@ -58,10 +58,12 @@ BlockReads OriginalRecheck::reads() const {
     return whole_file_reads(m_held, kOriginalTrackBytes);
 }
 
-StepResult OriginalRecheck::compare(const BlockReads* finished, std::uint32_t step1_crc) const {
-    const std::uint32_t crc = finished != nullptr
-                                  ? joined_crc32(finished->table)
-                                  : track_crc32(m_track.bytes().first(kOriginalTrackBytes));
+StepResult OriginalRecheck::compare(const BlockReads& finished, std::uint32_t step1_crc) const {
+    const std::uint32_t crc = joined_crc32(finished.table);
+    if (crc == step1_crc && m_moved) {
+        // A write that leaves the bytes (or their CRC32) as they were still moves these.
+        return {-1, "it was written to since step 1: its modification or change time moved"};
+    }
     if (crc == step1_crc) return {};
     char why[96];
     std::snprintf(why, sizeof why, "its CRC32 is now %08x, not %08x as in step 1", crc,
@@ -69,11 +71,20 @@ StepResult OriginalRecheck::compare(const BlockReads* finished, std::uint32_t st
     return {-1, why};
 }
 
-StepResult check_original_unchanged(Handle held, std::uint32_t step1_crc) {
+StepResult original_unreadable_again(const BlockReadsDone& done) {
+    return {static_cast<int>(done.code),
+            "it cannot be read again (" + error_words(done.code) + ")"};
+}
+
+StepResult check_original_unchanged(Handle held, std::uint32_t step1_crc,
+                                    const FileStamp& stamp) {
     OriginalRecheck original;
-    if (StepResult opened = original.open(held); opened.stopped()) return opened;
+    if (StepResult opened = original.open(held, stamp); opened.stopped()) return opened;
     BlockReads pass = original.reads();
-    return original.compare(read_alone(pass), step1_crc);
+    if (const BlockReadsDone done = read_block_crcs(std::span(&pass, 1)); done.unfinished == 0) {
+        return original_unreadable_again(done);
+    }
+    return original.compare(pass, step1_crc);
 }
 
 void say_original_changed(const StepResult& changed, const char* removed) {

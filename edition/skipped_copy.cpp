@@ -47,7 +47,7 @@ FileRange uncovered_part(FileRange skipped, const RemixAreas& areas) {
     return {covered_to, end - covered_to};
 }
 
-StepResult fill_uncovered(FileRange missing, const char* draft, Handle original,
+StepResult fill_uncovered(FileRange missing, const TrackPaths& tracks,
                           std::span<const WrittenRange> patch_written, bool patch_wrote_anywhere) {
     if (missing.length == 0) return {};
     if (patch_wrote_anywhere ||
@@ -57,7 +57,7 @@ StepResult fill_uncovered(FileRange missing, const char* draft, Handle original,
                     "videos elsewhere than the check did"};
     }
     TrackPair pair;
-    if (WinError code = pair.open_files({kOriginalTrackPath, draft, original})) {
+    if (WinError code = pair.open_files(tracks)) {
         return fill_failed(code);
     }
     if (WinError code = pair.map_hackable(0)) return fill_failed(code);

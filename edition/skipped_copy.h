@@ -7,6 +7,7 @@
 #include <span>
 
 #include "common/platform.h"
+#include "common/track_pair.h"
 #include "failure_words.h"
 #include "mix/driver/track_setup.h"
 #include "track_crc.h"
@@ -31,11 +32,11 @@ public:
 // `areas.old_area.next`), empty when they covered all of it.
 [[nodiscard]] FileRange uncovered_part(FileRange skipped, const RemixAreas& areas);
 
-// Fills `missing` of the draft at `draft` from the held original, as the full copy would have
-// left it. Refused when talv-patch wrote there (`patch_written`, or anywhere): its bytes
+// Fills `missing` of the draft from the held original (the two tracks of `tracks`), as the full
+// copy would have left it. Refused when talv-patch wrote there (`patch_written`, or anywhere): its bytes
 // cannot be told from the copy's then. A track that cannot be opened gets the track pair's
 // message; the StepResult says why it stopped.
-[[nodiscard]] StepResult fill_uncovered(FileRange missing, const char* draft, Handle original,
+[[nodiscard]] StepResult fill_uncovered(FileRange missing, const TrackPaths& tracks,
                                         std::span<const WrittenRange> patch_written,
                                         bool patch_wrote_anywhere);
 

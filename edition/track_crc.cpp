@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cassert>
+#include <utility>
 
 #include "common/mapped_file.h"
 #include "common/parallel_parts.h"
@@ -180,7 +181,7 @@ BlockReads rebuilt_reads(const BlockCrcs& original, Handle built, std::uint64_t 
     return reads;
 }
 
-std::size_t read_block_crcs(std::span<BlockReads> passes, unsigned threads) {
+BlockReadsDone read_block_crcs(std::span<BlockReads> passes, unsigned threads) {
     // Every pass's blocks in one list, so that one set of threads reads them all.
     struct Item {
         std::size_t pass;
@@ -201,6 +202,8 @@ std::size_t read_block_crcs(std::span<BlockReads> passes, unsigned threads) {
     // and those past it need not be: which one it is does not depend on how the threads went.
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> first_failed{items.size()};
+    // Each failed item's why and where, written by the one thread that read it.
+    std::vector<std::pair<WinError, std::uint64_t>> failures(items.size());
     Platform& os = platform();
     const unsigned workers = threads_for(bytes, threads);
     run_shared(std::min<std::size_t>(workers, items.size()), workers, [&](std::size_t) {
@@ -216,7 +219,11 @@ std::size_t read_block_crcs(std::span<BlockReads> passes, unsigned threads) {
                 const auto wanted = std::span(buffer).first(
                     static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size())));
                 std::size_t got = 0;
-                if (os.read_at(pass.file, at, wanted, got) != kErrorSuccess || got == 0) break;
+                const WinError code = os.read_at(pass.file, at, wanted, got);
+                if (code != kErrorSuccess || got == 0) {
+                    failures[i] = {code != kErrorSuccess ? code : kErrorHandleEof, at};
+                    break;
+                }
                 crc = continued_crc32(crc, wanted.first(got));
                 at += got;
                 left -= got;
@@ -231,11 +238,12 @@ std::size_t read_block_crcs(std::span<BlockReads> passes, unsigned threads) {
         }
     });
     const std::size_t failed = first_failed.load();
-    return failed < items.size() ? items[failed].pass : passes.size();
+    if (failed >= items.size()) return {passes.size(), kErrorSuccess, 0};
+    return {items[failed].pass, failures[failed].first, failures[failed].second};
 }
 
 const BlockReads* read_alone(BlockReads& pass) {
-    return read_block_crcs(std::span(&pass, 1)) == 0 ? nullptr : &pass;
+    return read_block_crcs(std::span(&pass, 1)).unfinished == 0 ? nullptr : &pass;
 }
 
 WinError TrackMeasure::open(const char* path) {

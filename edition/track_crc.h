@@ -77,13 +77,19 @@ struct BlockReads {
                                        std::uint64_t built_size,
                                        std::span<const WrittenRange> written);
 
+// How a read_block_crcs went: the first pass that a failed read or an early end of its file
+// left unfinished (passes.size() when none did), why, and where in that pass's file.
+struct BlockReadsDone {
+    std::size_t unfinished = 0;
+    WinError code = kErrorSuccess;  // the failed read's code; kErrorHandleEof for an early end
+    std::uint64_t offset = 0;
+};
+
 // Reads the listed blocks of every pass by Platform::read_at, shared out on up to `threads`
-// threads with one small buffer each, and puts their CRCs into the tables. Gives the first pass
-// that a failed read or an early end of its file left unfinished, passes.size() when none did:
-// the passes before it are whole, it and those after it may not be (a caller takes their CRCs
-// from a view instead, which fails as a view fails).
-[[nodiscard]] std::size_t read_block_crcs(std::span<BlockReads> passes,
-                                          unsigned threads = crc_thread_count());
+// threads with one small buffer each, and puts their CRCs into the tables. The passes before
+// the unfinished one are whole; it and those after it may not be.
+[[nodiscard]] BlockReadsDone read_block_crcs(std::span<BlockReads> passes,
+                                             unsigned threads = crc_thread_count());
 
 // Reads one pass alone: the pass when it was finished, nullptr when its CRC must come from a
 // view instead.

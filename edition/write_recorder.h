@@ -19,6 +19,8 @@ public:
     // Notes the writes to the file at `path` (as the programs name it).
     explicit WriteRecorder(Platform& inner, std::string path)
         : DelegatingPlatform(inner), m_path(std::move(path)) {}
+    // Notes the writes to the file that `file` holds open read-write (the programs borrow it).
+    WriteRecorder(Platform& inner, Handle file) : DelegatingPlatform(inner), m_files{file} {}
 
     // The ranges written so far; none of them is left out, some may overlap.
     const std::vector<WrittenRange>& written() const { return m_written; }

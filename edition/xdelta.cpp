@@ -131,7 +131,7 @@ int write_note(Handle original, std::uint32_t crc) {
 // fails on a player's clean dump.
 bool original_unchanged(const PatchSource& source) {
     if (source.original == kNoHandle) return true;
-    const StepResult changed = check_original_unchanged(source.original, source.crc);
+    const StepResult changed = check_original_unchanged(source.original, source.crc, source.stamp);
     if (!changed.stopped()) return true;
     say_original_changed(changed, "the patch made from it was removed");
     return false;

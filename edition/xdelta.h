@@ -23,6 +23,7 @@ inline constexpr unsigned kXdeltaNoteSeconds = 30;
 struct PatchSource {
     Handle original = kNoHandle;  // held (Platform::hold_file) for the whole run
     std::uint32_t crc = 0;        // its CRC32 in step 1, checked again after the proof
+    FileStamp stamp;              // as it was held, checked again after the proof
 };
 
 // Makes "../english-cd/talvoren02.xdelta" from the original to the edition with xdelta3 from

@@ -31,11 +31,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string last_line(const std::string& output) {
-    if (output.size() < 2) return output;
-    return output.substr(output.rfind('\n', output.size() - 2) + 1);
-}
-
 // A stand-in with its last good edition built.
 class EditionAside : public ::testing::Test {
 protected:
@@ -71,6 +66,15 @@ void write_a_byte(const CheckDisc& disc) {
     track.put('\x5A');
 }
 
+// The byte that is there written again: the bytes and CRC32 stay, the times move.
+void write_the_same_byte(const CheckDisc& disc) {
+    std::fstream track(disc.paths.original, std::ios::in | std::ios::out | std::ios::binary);
+    track.seekg(0x8000);
+    const int byte = track.get();
+    track.seekp(0x8000);
+    track.put(static_cast<char>(byte));
+}
+
 void rename_another_into_place(const CheckDisc& disc) {
     const fs::path other = disc.paths.root / "other.iso";
     fs::copy_file(disc.paths.original, other);
@@ -88,6 +92,12 @@ const ChangeCase aChangeCases[] = {
      "the edition built from it was removed"},
     {"AByteBeforeThePatch", 6, write_a_byte,              true,  "its CRC32 is now ",
      "the patch made from it was removed"},
+    {"TheSameByteBeforeThePatch", 6, write_the_same_byte, true,
+     "it was written to since step 1: its modification or change time moved",
+     "the patch made from it was removed"},
+    {"TheSameByteInStep4",  4, write_the_same_byte,       false,
+     "it was written to since step 1: its modification or change time moved",
+     "the edition built from it was removed"},
 };
 // clang-format on
 

@@ -85,21 +85,23 @@ public:
     }
 };
 
-// Refuses the patch run's read-write open of the track it builds (the edition's draft).
+// Refuses the patch run's read-write mapping of the track it builds (the edition's draft).
 class HackableHeld : public DelegatingPlatform {
 public:
-    WinError open_file(const char* path, Access access, Handle& file) override {
-        if (access == Access::ReadWrite && std::strcmp(path, kEditionDraftPath) == 0) {
+    // The draft is held by the run and lent to the programs: the first read-write mapping of
+    // it, the patch run's, is what another holder would refuse.
+    WinError create_mapping(Handle file, Access access, std::uint64_t max_size,
+                            Handle& mapping) override {
+        if (access == Access::ReadWrite && !m_refused) {
+            m_refused = true;
             return kErrorSharingViolation;
         }
-        return DelegatingPlatform::open_file(path, access, file);
+        return DelegatingPlatform::create_mapping(file, access, max_size, mapping);
     }
-};
 
-std::string last_line(const std::string& output) {
-    const std::size_t end = output.size() - 1;
-    return output.substr(output.rfind('\n', end - 1) + 1);
-}
+private:
+    bool m_refused = false;
+};
 
 using EditionStops = EditionTest;
 

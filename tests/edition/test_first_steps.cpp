@@ -33,10 +33,11 @@ std::string line_with(const std::string& text, std::string_view start) {
     return text.substr(at, text.find('\n', at) + 1 - at);
 }
 
-// Reads that come short, fail or end early leave step 1 (and step 5) to take the CRC from the
-// view, after step 2 has run beside them: the words are those of good reads, and so is the
-// edition.
-TEST_F(FirstSteps, ReadsThatFailGiveTheWordsAndTheEditionOfGoodOnes) {
+// Reads that come short, fail or end early leave step 1 to take the CRC from the view, after
+// step 2 has run beside them: its words are those of good reads. Step 5 reads the built track
+// back: short reads give the edition of good ones, a read that fails or ends early stops the run
+// with its code, and the last good edition stays.
+TEST_F(FirstSteps, ReadsThatFailGiveTheWordsOfGoodOnesOrStopStep5) {
     const RunResult good_check = suite->run_edition({"-check"});
     ASSERT_EQ(good_check.exit_code, 0) << good_check.output;
     ASSERT_NE(line_with(good_check.output, "Original track: "), "") << good_check.output;
@@ -49,13 +50,15 @@ TEST_F(FirstSteps, ReadsThatFailGiveTheWordsAndTheEditionOfGoodOnes) {
         const char* name;
         ReadFaults::Kind kind;
         std::uint64_t from;
+        int built_code;  // step 5's
+        const char* words;
     };
     // clang-format off
     const Case cases[] = {
-        {"short reads",            ReadFaults::Kind::Short,     0},
-        {"a read fails at once",   ReadFaults::Kind::Fails,     0},
-        {"a read fails midway",    ReadFaults::Kind::Fails,     0x180000},
-        {"the file ends early",    ReadFaults::Kind::EndsEarly, 0x100000},
+        {"short reads",            ReadFaults::Kind::Short,     0,        0,    ""},
+        {"a read fails at once",   ReadFaults::Kind::Fails,     0,        1117, "1117: the file could not be read or written"},
+        {"a read fails midway",    ReadFaults::Kind::Fails,     0x180000, 1117, "1117: the file could not be read or written"},
+        {"the file ends early",    ReadFaults::Kind::EndsEarly, 0x100000, 38,   "38: a file ended early"},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -71,8 +74,16 @@ TEST_F(FirstSteps, ReadsThatFailGiveTheWordsAndTheEditionOfGoodOnes) {
         EXPECT_GT(faults.reads(), 0);  // the reads went through the faulty backend
         EXPECT_EQ(check.exit_code, 0);
         EXPECT_EQ(check.output, good_check.output);
-        EXPECT_EQ(built.exit_code, 0);
-        EXPECT_EQ(built.output, good.output);
+        EXPECT_EQ(built.exit_code, c.built_code);
+        if (c.built_code == 0) {
+            EXPECT_EQ(built.output, good.output);
+        } else {
+            EXPECT_EQ(built.output.substr(0, built.output.find("\nStep 3")),
+                      good.output.substr(0, good.output.find("\nStep 3")));
+            EXPECT_EQ(last_line(built.output),
+                      "English edition NOT built: step 5 (the built track) stopped: the built "
+                      "track cannot be read back (" + kErrorWord + c.words + ").\n");
+        }
         EXPECT_EQ(file_hash(suite->standin.paths.hackable), good_hash);
     }
 }

@@ -123,7 +123,7 @@ protected:
         const ScopedCurrentDir cwd(folder.path() / "work");
         Handle held = kNoHandle;
         EXPECT_EQ(system_platform().hold_file(kOriginalTrackPath, held), kErrorSuccess);
-        result = fill_uncovered(missing, kDraft, held, patched, anywhere);
+        result = fill_uncovered(missing, {kOriginalTrackPath, kDraft, held}, patched, anywhere);
         EXPECT_EQ(system_platform().close_handle(held), kErrorSuccess);
         return read_file(folder.path() / "english-cd" / "draft.iso");
     }

@@ -44,8 +44,10 @@ PatchRun make_patch(const CheckDisc& disc) {
         EXPECT_EQ(original.open_held(held).failed, MappedFile::Step::None);
         crc = track_crc32(original.bytes());
     }
+    FileStamp stamp;
+    EXPECT_EQ(platform().file_stamp(held, stamp), kErrorSuccess);
     OutputCapture capture;
-    const int result = make_distribution_patch({held, crc});
+    const int result = make_distribution_patch({held, crc, stamp});
     EXPECT_EQ(platform().close_handle(held), kErrorSuccess);
     return {result, capture.take(), crc};
 }

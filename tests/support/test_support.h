@@ -61,6 +61,12 @@ void replace_file(const std::filesystem::path& from, const std::filesystem::path
 // Hash of a file's bytes and size, for "byte-identical afterwards" checks on big tracks.
 std::uint64_t file_hash(const std::filesystem::path& path);
 
+// The last line of a program's output, its line end included: a run's final word.
+inline std::string last_line(const std::string& output) {
+    if (output.size() < 2) return output;
+    return output.substr(output.rfind('\n', output.size() - 2) + 1);
+}
+
 // Runs a program entry in-process with its output captured.
 struct RunResult {
     int exit_code;

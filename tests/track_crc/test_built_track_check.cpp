@@ -1,11 +1,14 @@
-// Step 5's one read pass over the built track and the held original: the very figures and
-// words that measuring the track and then checking the original give, whichever reads fail.
+// Step 5's one read pass over the built track and the held original: the built track read back
+// whole, its length and the blocks no program wrote checked, and the original checked again,
+// whichever reads fail.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -101,16 +104,19 @@ struct Tracks {
     }
 };
 
+enum class Change { None, DraftLonger, UntouchedByte, WrittenByte, OriginalTouched };
+
 struct CheckCase {
     const char* name;
-    bool read_whole;       // the draft was written anywhere: every block is read
+    bool anywhere;         // the programs may have written anywhere: no block is compared
     Faulty faulty;
     ReadFaults::Kind kind;
     std::uint64_t from;
-    const char* draft;     // under english-cd/
     const char* held;      // the file held as the original, under english-cd/
     bool crc_differs;      // step 1 found another CRC than the original has
-    const char* why_starts;  // why the original changed ("": it did not)
+    Change change;         // made to the files after step 1
+    const char* built_starts;  // why the built track is refused ("": it is not)
+    const char* why_starts;    // why the original changed ("": it did not)
 };
 
 const char kDraft[] = "talvoren02.iso.draft";
@@ -118,23 +124,28 @@ const char kOriginal[] = "talvoren02.iso.original";
 const char kCrcNow[] = "its CRC32 is now ";
 const char kAnother[] =
     "\"../english-cd/talvoren02.iso.original\" now names another file, not the one step 1 checked";
+const char kUnread[] = "the built track cannot be read back (";
+const char kUntouched[] = "its bytes from 0x00300000, which neither program wrote, are no longer";
+const char kWrittenTo[] = "it was written to since step 1";
 
 using Kind = ReadFaults::Kind;
 // clang-format off
 const CheckCase aCheckCases[] = {
-    {"AllReadsWork",           false, Faulty::None,     Kind::Fails,     0,           kDraft,      kOriginal,     false, ""},
-    {"DraftReadWhole",         true,  Faulty::None,     Kind::Fails,     0,           kDraft,      kOriginal,     false, ""},
-    {"ShortReadsInBoth",       false, Faulty::Both,     Kind::Short,     0,           kDraft,      kOriginal,     false, ""},
-    {"DraftReadFails",         false, Faulty::Draft,    Kind::Fails,     0,           kDraft,      kOriginal,     false, ""},
-    {"WholeDraftEndsEarly",    true,  Faulty::Draft,    Kind::EndsEarly, 3 * MiB + 1, kDraft,      kOriginal,     false, ""},
-    {"OriginalReadFails",      false, Faulty::Original, Kind::Fails,     200 * MiB,   kDraft,      kOriginal,     false, ""},
-    {"BothReadsFail",          false, Faulty::Both,     Kind::Fails,     MiB + 3,     kDraft,      kOriginal,     false, ""},
-    {"BothEndEarly",           true,  Faulty::Both,     Kind::EndsEarly, 0,           kDraft,      kOriginal,     false, ""},
-    {"OriginalChanged",        false, Faulty::None,     Kind::Fails,     0,           kDraft,      kOriginal,     true,  kCrcNow},
-    {"ChangedAndItsReadFails", false, Faulty::Original, Kind::Fails,     5 * MiB,     kDraft,      kOriginal,     true,  kCrcNow},
-    {"ChangedAndBothReadsFail", false, Faulty::Both,    Kind::EndsEarly, 2 * MiB,     kDraft,      kOriginal,     true,  kCrcNow},
-    {"AnotherFileHeld",        false, Faulty::Draft,    Kind::Fails,     0,           kDraft,      "another.iso", false, kAnother},
-    {"NoDraft",                false, Faulty::None,     Kind::Fails,     0,           "none.iso",  "another.iso", true,  ""},
+    {"AllReadsWork",           false, Faulty::None,     Kind::Fails,     0,           kOriginal,     false, Change::None,            "",           ""},
+    {"WrittenAnywhere",        true,  Faulty::None,     Kind::Fails,     0,           kOriginal,     false, Change::None,            "",           ""},
+    {"ShortReadsInBoth",       false, Faulty::Both,     Kind::Short,     0,           kOriginal,     false, Change::None,            "",           ""},
+    {"DraftReadFails",         false, Faulty::Draft,    Kind::Fails,     3 * MiB,     kOriginal,     false, Change::None,            kUnread,      ""},
+    {"DraftEndsEarly",         false, Faulty::Draft,    Kind::EndsEarly, 3 * MiB + 1, kOriginal,     false, Change::None,            kUnread,      ""},
+    {"OriginalReadFails",      false, Faulty::Original, Kind::Fails,     200 * MiB,   kOriginal,     false, Change::None,            "",           "it cannot be read again ("},
+    {"BothReadsFail",          false, Faulty::Both,     Kind::Fails,     MiB + 3,     kOriginal,     false, Change::None,            kUnread,      ""},
+    {"OriginalChanged",        false, Faulty::None,     Kind::Fails,     0,           kOriginal,     true,  Change::None,            "",           kCrcNow},
+    {"ChangedAndItsReadFails", false, Faulty::Original, Kind::Fails,     5 * MiB,     kOriginal,     true,  Change::None,            "",           "it cannot be read again ("},
+    {"AnotherFileHeld",        false, Faulty::None,     Kind::Fails,     0,           "another.iso", false, Change::None,            "",           kAnother},
+    {"DraftGrew",              false, Faulty::None,     Kind::Fails,     0,           kOriginal,     false, Change::DraftLonger,     "the built track is ", ""},
+    {"AByteNobodyWrote",       false, Faulty::None,     Kind::Fails,     0,           kOriginal,     false, Change::UntouchedByte,   kUntouched,   ""},
+    {"AByteWrittenAnywhere",   true,  Faulty::None,     Kind::Fails,     0,           kOriginal,     false, Change::UntouchedByte,   "",           ""},
+    {"AByteInAWrittenRange",   false, Faulty::None,     Kind::Fails,     0,           kOriginal,     false, Change::WrittenByte,     "",           ""},
+    {"OriginalTouched",        false, Faulty::None,     Kind::Fails,     0,           kOriginal,     false, Change::OriginalTouched, "",           kWrittenTo},
 };
 // clang-format on
 
@@ -145,60 +156,65 @@ protected:
     static void SetUpTestSuite() { tracks = std::make_unique<Tracks>(); }
     static void TearDownTestSuite() { tracks.reset(); }
     static inline std::unique_ptr<Tracks> tracks;
-
-    TrackMeasure plan(const CheckCase& c) const {
-        return c.read_whole ? TrackMeasure() : TrackMeasure(tracks->before_blocks, tracks->written);
-    }
 };
 
-TEST_P(BuiltTrackChecks, GiveWhatTheTwoChecksGiveOneAfterTheOther) {
+TEST_P(BuiltTrackChecks, ReadTheDraftBackWholeAndTheOriginalAgain) {
     const CheckCase& c = GetParam();
     const ScopedCurrentDir cwd(tracks->work);
-    const std::string draft = std::string("../english-cd/") + c.draft;
+    const fs::path draft_path = tracks->cd / kDraft;
+    Bytes draft_bytes = tracks->built;
+    if (c.change == Change::UntouchedByte) draft_bytes[3 * MiB + 5] ^= 0x01;
+    if (c.change == Change::WrittenByte) draft_bytes[MiB + 500] ^= 0x01;
+    write_file(draft_path, draft_bytes);
+    const std::string held_path = std::string("../english-cd/") + c.held;
     Handle held = kNoHandle;
-    ASSERT_EQ(platform().hold_file((std::string("../english-cd/") + c.held).c_str(), held),
+    ASSERT_EQ(platform().hold_file(held_path.c_str(), held), kErrorSuccess);
+    FileStamp stamp;
+    ASSERT_EQ(platform().file_stamp(held, stamp), kErrorSuccess);
+    if (c.change == Change::OriginalTouched) {
+        // Its bytes as they were, its modification time moved: a writer that put them back.
+        fs::last_write_time(tracks->cd / c.held,
+                            fs::last_write_time(tracks->cd / c.held) + std::chrono::seconds(3));
+    }
+    Handle draft = kNoHandle;
+    ASSERT_EQ(platform().open_file(("../english-cd/" + std::string(kDraft)).c_str(),
+                                   Access::Read, draft),
               kErrorSuccess);
     const std::uint32_t step1_crc = tracks->original_crc ^ (c.crc_differs ? 0x100u : 0u);
-
-    TrackFigures apart_figures;
-    StepResult apart_changed;
-    {
-        FaultsIn faults(c.faulty, c.kind, c.from, held);
-        const PlatformOverride use(faults);
-        apart_figures = c.read_whole ? measure_track(draft.c_str())
-                                     : measure_rebuilt_track(draft.c_str(), tracks->before_blocks,
-                                                             tracks->written);
-        if (apart_figures.code == kErrorSuccess) {
-            apart_changed = check_original_unchanged(held, step1_crc);
-        }
-    }
+    const std::uint64_t planned =
+        tracks->built.size() - (c.change == Change::DraftLonger ? 1 : 0);
 
     FaultsIn faults(c.faulty, c.kind, c.from, held);
-    BuiltTrackCheck together;
+    BuiltTrackCheck checked;
     {
         const PlatformOverride use(faults);
-        together = check_built_track(draft.c_str(), plan(c), held, step1_crc);
+        checked = check_built_track(
+            draft, {planned, c.anywhere ? nullptr : &tracks->before_blocks, tracks->written},
+            {held, step1_crc, stamp});
     }
-    (void)platform().close_handle(held);  // read-only
+    (void)platform().close_handle(draft);  // read-only
+    (void)platform().close_handle(held);
+    if (c.change == Change::OriginalTouched) {
+        fs::last_write_time(tracks->cd / c.held,
+                            fs::last_write_time(tracks->cd / c.held) - std::chrono::seconds(3));
+    }
 
-    EXPECT_EQ(together.built.code, apart_figures.code);
-    EXPECT_EQ(together.built.size, apart_figures.size);
-    EXPECT_EQ(together.built.crc, apart_figures.crc);
-    EXPECT_EQ(together.original_changed.exit_code, apart_changed.exit_code);
-    EXPECT_EQ(together.original_changed.why, apart_changed.why);
-
-    // And the figures are the true ones.
-    EXPECT_EQ(together.original_changed.why.rfind(c.why_starts, 0), 0u)
-        << together.original_changed.why;
-    EXPECT_EQ(together.original_changed.stopped(), *c.why_starts != '\0');
-    if (std::string_view(c.draft) == kDraft) {
-        EXPECT_EQ(together.built.code, kErrorSuccess);
-        EXPECT_EQ(together.built.size, tracks->built.size());
-        EXPECT_EQ(together.built.crc, joined_crc32(block_crcs(tracks->built)));
+    EXPECT_EQ(checked.built.why.rfind(c.built_starts, 0), 0u) << checked.built.why;
+    EXPECT_EQ(checked.built.stopped(), *c.built_starts != '\0');
+    if (c.built_starts == kUnread) {
+        EXPECT_EQ(checked.built.exit_code, static_cast<int>(c.kind == Kind::Fails
+                                                                 ? kErrorIoDevice
+                                                                 : kErrorHandleEof));
+    }
+    if (!checked.built.stopped()) {
+        // The CRC of the file's own bytes, whatever was changed in it.
+        EXPECT_EQ(checked.crc, joined_crc32(block_crcs(draft_bytes)));
+        EXPECT_EQ(checked.original_changed.why.rfind(c.why_starts, 0), 0u)
+            << checked.original_changed.why;
+        EXPECT_EQ(checked.original_changed.stopped(), *c.why_starts != '\0');
     } else {
-        // Nothing of the original is looked at once the draft cannot be read back.
-        EXPECT_EQ(together.built.code, kErrorFileNotFound);
-        EXPECT_EQ(faults.name_checks(), 0);
+        // A built track that is not the edition wins over a changed original.
+        EXPECT_FALSE(checked.original_changed.stopped());
     }
     if (c.faulty != Faulty::None) {
         EXPECT_GT(faults.faulty_reads(), 0);
@@ -207,6 +223,36 @@ TEST_P(BuiltTrackChecks, GiveWhatTheTwoChecksGiveOneAfterTheOther) {
 
 INSTANTIATE_TEST_SUITE_P(Step5, BuiltTrackChecks, ::testing::ValuesIn(aCheckCases),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// The blocks compared with the original's: whole ones inside both, touched by no written range.
+TEST(UntouchedBlocks, OnlyWholeBlocksNoRangeTouchesAreCompared) {
+    constexpr std::size_t kBlock = 16;
+    Bytes original(10 * kBlock + 5);
+    for (std::size_t i = 0; i < original.size(); ++i) original[i] = static_cast<std::uint8_t>(i);
+    const BlockCrcs before = block_crcs(original, kBlock, 1);
+    const std::vector<WrittenRange> written{{2 * kBlock + 3, 1}, {5 * kBlock, 2 * kBlock}};
+    // Changed in a written block, in the short last block, past the original's end: all fine.
+    Bytes built = original;
+    built[2 * kBlock + 9] ^= 1;
+    built[6 * kBlock + 15] ^= 1;
+    built[10 * kBlock + 2] ^= 1;
+    built.resize(12 * kBlock);
+    EXPECT_EQ(first_changed_untouched_block(before, block_crcs(built, kBlock, 1), written),
+              std::nullopt);
+    // A byte in block 7, just past the second range, and one in block 4, just before it.
+    for (const std::size_t at : {7 * kBlock, 5 * kBlock - 1}) {
+        Bytes changed = built;
+        changed[at] ^= 1;
+        EXPECT_EQ(first_changed_untouched_block(before, block_crcs(changed, kBlock, 1), written),
+                  std::optional<std::uint64_t>(at / kBlock * kBlock))
+            << at;
+    }
+    // A built track cut short: its blocks past the cut are not there to compare, the rest are.
+    Bytes cut(original.begin(), original.begin() + 4 * kBlock);
+    cut[kBlock] ^= 1;
+    EXPECT_EQ(first_changed_untouched_block(before, block_crcs(cut, kBlock, 1), written),
+              std::optional<std::uint64_t>(kBlock));
+}
 
 }  // namespace
 }  // namespace talv::test

@@ -72,8 +72,15 @@ TEST_P(CrcReadFaults, FinishOrStopAtTheFirstBadBlock) {
         ReadFaults faults(c.kind, c.from);
         const PlatformOverride use(faults);
         BlockReads pass = whole_file_reads(track.file, kSize, kBlock);
-        const std::size_t unfinished = read_block_crcs(std::span(&pass, 1), threads);
-        EXPECT_EQ(unfinished, c.whole ? 1u : 0u) << threads << " threads";
+        const BlockReadsDone done = read_block_crcs(std::span(&pass, 1), threads);
+        EXPECT_EQ(done.unfinished, c.whole ? 1u : 0u) << threads << " threads";
+        if (!c.whole) {
+            // Where the first read that failed was, and why: its code, or an early end.
+            EXPECT_EQ(done.code, c.kind == ReadFaults::Kind::Fails ? kErrorIoDevice : kErrorHandleEof);
+            EXPECT_EQ(done.offset, c.from);
+        } else {
+            EXPECT_EQ(done.code, kErrorSuccess);
+        }
         EXPECT_GT(faults.reads(), 0);
         for (std::size_t i = 0; i < c.good_blocks; ++i) {
             EXPECT_EQ(pass.table.crcs[i], expected.crcs[i]) << "block " << i;
@@ -90,7 +97,10 @@ INSTANTIATE_TEST_SUITE_P(Reads, CrcReadFaults, ::testing::ValuesIn(aFaultCases),
 TEST(CrcReads, AFileShorterThanAskedLeavesThePassUnfinished) {
     const ReadFile track(kSize);
     BlockReads pass = whole_file_reads(track.file, kSize + kBlock, kBlock);
-    EXPECT_EQ(read_block_crcs(std::span(&pass, 1), 4), 0u);
+    const BlockReadsDone done = read_block_crcs(std::span(&pass, 1), 4);
+    EXPECT_EQ(done.unfinished, 0u);
+    EXPECT_EQ(done.code, kErrorHandleEof);
+    EXPECT_EQ(done.offset, kSize);
 }
 
 // Two passes in one: a failure in the second leaves the first whole, and one in the first is
@@ -102,13 +112,13 @@ TEST(CrcReads, TheFirstUnfinishedPassIsTold) {
     {
         std::vector<BlockReads> passes{whole_file_reads(first.file, kSize, kBlock),
                                        whole_file_reads(second.file, kSize, kBlock)};
-        EXPECT_EQ(read_block_crcs(passes, 6), 1u);
+        EXPECT_EQ(read_block_crcs(passes, 6).unfinished, 1u);
         EXPECT_EQ(joined_crc32(passes[0].table), joined_crc32(expected));
     }
     {
         std::vector<BlockReads> passes{whole_file_reads(first.file, kSize + 1, kBlock),
                                        whole_file_reads(second.file, kSize, kBlock)};
-        EXPECT_EQ(read_block_crcs(passes, 6), 0u);
+        EXPECT_EQ(read_block_crcs(passes, 6).unfinished, 0u);
     }
 }
 
@@ -124,7 +134,7 @@ TEST(CrcReads, RebuiltFromReadsEqualsThePassOverTheBytes) {
     const PlatformOverride use(faults);
     BlockReads pass = rebuilt_reads(original, built.file, kSize, written);
     EXPECT_EQ(pass.blocks, (std::vector<std::size_t>{5, 6, 7, 39, 40}));
-    ASSERT_EQ(read_block_crcs(std::span(&pass, 1), 3), 1u);
+    ASSERT_EQ(read_block_crcs(std::span(&pass, 1), 3).unfinished, 1u);
     EXPECT_EQ(joined_crc32(pass.table), joined_crc32(block_crcs(built.bytes, kBlock, 1)));
 }
 

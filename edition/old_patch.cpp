@@ -1,0 +1,84 @@
+#include "old_patch.h"
+
+#include <string>
+
+#include "common/output.h"
+#include "held_original.h"
+#include "new_file.h"
+#include "xdelta.h"
+
+namespace talv {
+
+namespace {
+
+struct AsideName {
+    const char* path;
+    const char* aside;
+};
+
+// clang-format off
+constexpr AsideName kOldPatchNames[] = {
+    {kDistributionPatchPath, "../english-cd/talvoren02.xdelta-old"},
+    {kPatchNotePath,         "../english-cd/talvoren02.xdelta.txt-old"},
+};
+// clang-format on
+
+}  // namespace
+
+StepResult OldPatch::set_aside() {
+    for (std::size_t i = 0; i < std::size(kOldPatchNames); ++i) {
+        const AsideName& name = kOldPatchNames[i];
+        // A stale aside name (a run stopped in between) is replaced by the rename.
+        const NewFileResult freed{platform().move_file(name.path, name.aside),
+                                  names_file(name.path, m_original)};
+        if (freed.code == kErrorFileNotFound) continue;
+        if (freed.code != kErrorSuccess) {
+            put_back();
+            if (freed.names_original) {
+                say_not_created(name.path, freed);
+            } else {
+                out_printf("Unable to remove \"%s\", made for the edition this build would "
+                           "replace (%s); the old edition and its patch were left as they "
+                           "were.\n",
+                           name.path, error_words(freed.code).c_str());
+            }
+            return {static_cast<int>(freed.code),
+                    std::string("the old patch \"") + name.path + "\" could not be removed (" +
+                        (freed.names_original ? not_created_words(freed)
+                                              : error_words(freed.code)) +
+                        ")"};
+        }
+        m_aside[i] = true;
+    }
+    return {};
+}
+
+void OldPatch::put_back() {
+    for (std::size_t i = 0; i < std::size(kOldPatchNames); ++i) {
+        if (!m_aside[i]) continue;
+        const AsideName& name = kOldPatchNames[i];
+        if (const WinError code = platform().move_file(name.aside, name.path)) {
+            out_printf("The old patch \"%s\" could not be put back (%s): it is \"%s\" now; "
+                       "rename it back yourself.\n",
+                       name.path, error_words(code).c_str(), name.aside);
+        }
+        m_aside[i] = false;
+    }
+}
+
+void OldPatch::remove() {
+    for (std::size_t i = 0; i < std::size(kOldPatchNames); ++i) {
+        if (!m_aside[i]) continue;
+        m_aside[i] = false;
+        const AsideName& name = kOldPatchNames[i];
+        if (const WinError code = platform().delete_file(name.aside)) {
+            out_printf("The old \"%s\", made for the edition this build replaced, could not be "
+                       "removed (%s): delete \"%s\" yourself.\n",
+                       name.path, error_words(code).c_str(), name.aside);
+            continue;
+        }
+        out_printf("Removed \"%s\", made for the edition this build replaces.\n", name.path);
+    }
+}
+
+}  // namespace talv

@@ -144,6 +144,133 @@ TEST_P(OriginalChanged, GivesNotBuiltAndNoPatch) {
 INSTANTIATE_TEST_SUITE_P(Changes, OriginalChanged, ::testing::ValuesIn(aChangeCases),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
+// --- The draft changed behind the run: the verdict is read back from the file
+
+// Made as step 5 begins, once both programs have written the draft.
+struct DraftChange {
+    const char* name;
+    void (*change)(const fs::path& draft);
+};
+
+// Cut to 100 MB and grown back to its length: zeros from there, where no program wrote.
+void cut_and_regrow(const fs::path& draft) {
+    const std::uintmax_t size = fs::file_size(draft);
+    fs::resize_file(draft, 100 * std::uintmax_t{1} << 20);
+    fs::resize_file(draft, size);
+}
+
+void write_eight_bytes(const fs::path& draft) {
+    // A writer that ignores the hold (POSIX locks are advisory), far from what the programs write.
+    std::fstream track(draft, std::ios::in | std::ios::out | std::ios::binary);
+    track.seekp(0x8000000);
+    track.write("EIGHT BY", 8);
+}
+
+// clang-format off
+const DraftChange aDraftChanges[] = {
+    {"CutAndRegrown", cut_and_regrow},
+    {"EightBytes",    write_eight_bytes},
+};
+// clang-format on
+
+class DraftChanged : public EditionAside, public ::testing::WithParamInterface<DraftChange> {};
+
+TEST_P(DraftChanged, GivesNotBuiltAndKeepsTheLastGoodEdition) {
+    const DraftChange& c = GetParam();
+    // Bytes of the original where no program writes (the stand-in is zeros there otherwise).
+    {
+        std::fstream track(disc.paths.original, std::ios::in | std::ios::out | std::ios::binary);
+        track.seekp(0x8000000);
+        track.write("original bytes", 14);
+    }
+    const std::uint64_t original_hash = file_hash(disc.paths.original);
+    build_last_good();
+    if (HasFatalFailure()) return;
+    EditionHooks hooks;
+    hooks.at_step = [&](int step) {
+        if (step == 5) c.change(draft);
+    };
+    const EditionChildRun run = run_edition_in_child(disc.paths.work, {}, hooks);
+    ASSERT_TRUE(run.exited) << run.output;
+    EXPECT_EQ(run.status, 0xFF) << run.output;
+    // The first block that differs from the original where nothing wrote: the planted bytes at
+    // the latest, and for the cut, nothing below 100 MB.
+    const std::string start =
+        "English edition NOT built: step 5 (the built track) stopped: its bytes from 0x";
+    const std::string end = ", which neither program wrote, are no longer the original's: "
+                            "something else wrote to it during the run.\n";
+    const std::string line = last_line(run.output);
+    ASSERT_EQ(line.size(), start.size() + 8 + end.size()) << run.output;
+    EXPECT_EQ(line.substr(0, start.size()), start);
+    EXPECT_EQ(line.substr(start.size() + 8), end);
+    const std::uint64_t at = std::stoull(line.substr(start.size(), 8), nullptr, 16);
+    EXPECT_LE(at, 0x8000000u);
+    EXPECT_GE(at, c.change == cut_and_regrow ? 100u << 20 : 0x8000000u);
+    EXPECT_NE(run.output.find("The unfinished edition \"../english-cd/talvoren02.iso.draft\" was "
+                              "removed; \"../english-cd/talvoren02.iso\" is as it was.\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_FALSE(fs::exists(draft));
+    EXPECT_EQ(file_hash(disc.paths.hackable), edition_hash);
+    EXPECT_EQ(file_hash(disc.paths.original), original_hash);
+}
+
+INSTANTIATE_TEST_SUITE_P(Draft, DraftChanged, ::testing::ValuesIn(aDraftChanges),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// --- The old patch stays with the old edition when the new one cannot take its name
+
+TEST_F(EditionAside, AnOldPatchSurvivesAFailedRenameOfTheEdition) {
+    build_last_good();
+    if (HasFatalFailure()) return;
+    const std::string patch_text = "the last good edition's patch";
+    const std::string note_text = "the last good edition's note";
+    write_file(cd / "talvoren02.xdelta", patch_text);
+    write_file(cd / "talvoren02.xdelta.txt", note_text);
+    EditionChildRun run{};
+    {
+        // Another program holds the old edition, so the rename is refused.
+        Handle held = kNoHandle;
+        ASSERT_EQ(platform().open_file(disc.paths.hackable.c_str(), Access::Read, held),
+                  kErrorSuccess);
+        run = run_edition_in_child(disc.paths.work, {});
+        EXPECT_EQ(platform().close_handle(held), kErrorSuccess);
+    }
+    ASSERT_TRUE(run.exited) << run.output;
+    EXPECT_EQ(run.status, 5) << run.output;
+    EXPECT_NE(run.output.find("English edition built, but only as "
+                              "\"../english-cd/talvoren02.iso.draft\""),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("Removed \""), std::string::npos) << run.output;
+    EXPECT_EQ(read_file(cd / "talvoren02.xdelta"),
+              std::vector<std::uint8_t>(patch_text.begin(), patch_text.end()));
+    EXPECT_EQ(read_file(cd / "talvoren02.xdelta.txt"),
+              std::vector<std::uint8_t>(note_text.begin(), note_text.end()));
+    EXPECT_FALSE(fs::exists(cd / "talvoren02.xdelta-old"));
+    EXPECT_FALSE(fs::exists(cd / "talvoren02.xdelta.txt-old"));
+    EXPECT_EQ(file_hash(disc.paths.hackable), edition_hash);
+    EXPECT_TRUE(fs::exists(draft));
+    fs::remove(draft);
+}
+
+// And when it can, the old patch goes, said so, with nothing left aside.
+TEST_F(EditionAside, AnOldPatchGoesOnceTheEditionHasItsName) {
+    build_last_good();
+    if (HasFatalFailure()) return;
+    write_file(cd / "talvoren02.xdelta", std::string("the last good edition's patch"));
+    write_file(cd / "talvoren02.xdelta-old", std::string("a stale one, set aside by a killed run"));
+    const EditionChildRun run = run_edition_in_child(disc.paths.work, {});
+    ASSERT_TRUE(run.exited) << run.output;
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("Removed \"../english-cd/talvoren02.xdelta\", made for the edition "
+                              "this build replaces.\n\nEnglish edition built: "),
+              std::string::npos)
+        << run.output;
+    EXPECT_FALSE(fs::exists(cd / "talvoren02.xdelta"));
+    EXPECT_FALSE(fs::exists(cd / "talvoren02.xdelta-old"));
+}
+
 // --- A second run while one holds the original
 
 TEST_F(EditionAside, ASecondRunIsRefusedAtOnceAndLeavesTheFirstRunsLog) {

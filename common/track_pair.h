@@ -13,6 +13,8 @@ namespace talv {
 
 inline constexpr char kOriginalTrackPath[] = "../english-cd/talvoren02.iso.original";
 inline constexpr char kHackableTrackPath[] = "../english-cd/talvoren02.iso";
+// The original's name in its own folder.
+inline constexpr const char* kOriginalTrackName = kOriginalTrackPath + sizeof "../english-cd/" - 1;
 
 // Where a run finds its two tracks. The programs' command lines take no paths, so a run of
 // theirs has the fixed ones; talv-edition may point a run at a track it builds aside.

@@ -29,6 +29,16 @@ namespace {
 
 using ull = unsigned long long;
 
+// Run inside english-cd/ itself, "../english-cd/" leads back there and finds the tracks, but no
+// input file is where the run looks for it: said once, before step 2 calls every file missing.
+StepResult refuse_track_folder(const HeldOriginal& original) {
+    if (!names_file(kOriginalTrackName, original.file())) return {};
+    out_printf("talv-edition was run inside english-cd/, the folder of the tracks: it runs in the "
+               "work folder beside english-cd/, which holds text/, bitmaps/, patches/ and "
+               "subtitles/. Go there and run it again.\n");
+    return {-1, "it was run inside english-cd/, not in the work folder beside it"};
+}
+
 // One run's state: what it was given, and what step 1 found.
 struct EditionRun {
     const EditionOptions& options;
@@ -294,6 +304,9 @@ int run_edition(const EditionOptions& options, const HeldOriginal& original,
     EditionRun run{options, original, hooks, 0, 0, {}, {}};
     out_printf("Step 1: the original track.\n");
     if (original.code() != kErrorSuccess) return stop(1, "the original track", original.refusal());
+    if (const StepResult inside = refuse_track_folder(original); inside.stopped()) {
+        return stop(1, "the original track", inside);
+    }
     bool original_refused = false;
     const StepResult inputs = check_original_and_inputs(run, original_refused);
     if (original_refused) return stop(1, "the original track", inputs);

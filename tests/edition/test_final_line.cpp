@@ -135,6 +135,29 @@ TEST_F(EditionStops, AHeldOldEditionIsKeptAndTheNewOneStaysUnderTheDraftName) {
     std::filesystem::remove(draft);
 }
 
+// Run inside english-cd/, the tracks are found but no input file is: one refusal, no list of
+// missing files.
+TEST_F(EditionStops, ARunInsideTheTracksFolderIsToldWhereToRun) {
+    const std::filesystem::path cd = suite->standin.paths.root / "english-cd";
+    RunResult run{};
+    {
+        ScopedCurrentDir cwd(cd);
+        run = run_main(edition_main, {"talv-edition"});
+    }
+    std::filesystem::remove(cd / "edition.log");
+    EXPECT_EQ(run.exit_code, -1);
+    EXPECT_EQ(run.output.find("Unavble to open"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("Step 2"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("talv-edition was run inside english-cd/, the folder of the tracks: "
+                              "it runs in the work folder beside english-cd/, which holds text/, "
+                              "bitmaps/, patches/ and subtitles/. Go there and run it again.\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(last_line(run.output),
+              "English edition NOT built: step 1 (the original track) stopped: it was run inside "
+              "english-cd/, not in the work folder beside it.\n");
+}
+
 struct StopCase {
     const char* name;
     std::unique_ptr<DelegatingPlatform> (*make)();

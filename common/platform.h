@@ -76,13 +76,32 @@ public:
     // short at any point leaves a file shorter than the source. kErrorDiskFull when out of
     // space. The bytes of `skipped` (a caller that writes them all itself next) need not be
     // copied: they hold the source's bytes or zeros afterwards, and the size stays the source's.
+    // With `kept`, the new file stays open after a copy that worked, read-write and held as
+    // open_file holds it, and *kept is its handle (for rename_held and delete_held); it is closed
+    // otherwise.
     [[nodiscard]] virtual WinError copy_to_new_file(Handle from, const char* to,
-                                                    FileRange skipped) = 0;
+                                                    FileRange skipped, Handle* kept) = 0;
 
+    // The same, closed when done.
+    [[nodiscard]] WinError copy_to_new_file(Handle from, const char* to, FileRange skipped) {
+        return copy_to_new_file(from, to, skipped, nullptr);
+    }
     // The same with every byte copied.
     [[nodiscard]] WinError copy_to_new_file(Handle from, const char* to) {
-        return copy_to_new_file(from, to, FileRange{});
+        return copy_to_new_file(from, to, FileRange{}, nullptr);
     }
+
+    // Gives the file that `file` holds (a file made with copy_to_new_file's `kept`) the name
+    // `to` in one step, as move_file does, while it stays held: nobody can open it between. A
+    // `to` that is held elsewhere or is a folder is refused with kErrorAccessDenied; the file then
+    // keeps its name. A name that no longer leads to the held file is refused with
+    // kErrorFileNotFound.
+    [[nodiscard]] virtual WinError rename_held(Handle file, const char* to) = 0;
+
+    // Removes the file that `file` holds (as rename_held's) and closes the handle, whatever the
+    // removal gave. A name that no longer leads to the held file is left and kErrorFileNotFound
+    // returned.
+    [[nodiscard]] virtual WinError delete_held(Handle file) = 0;
 
     // The bytes this process may still write on the volume that holds path (a folder or file).
     [[nodiscard]] virtual WinError free_space(const char* path, std::uint64_t& bytes) = 0;
@@ -237,10 +256,14 @@ public:
         return m_inner.same_file(path, file, same);
     }
     using Platform::copy_to_new_file;
-    [[nodiscard]] WinError copy_to_new_file(Handle from, const char* to,
-                                            FileRange skipped) override {
-        return m_inner.copy_to_new_file(from, to, skipped);
+    [[nodiscard]] WinError copy_to_new_file(Handle from, const char* to, FileRange skipped,
+                                            Handle* kept) override {
+        return m_inner.copy_to_new_file(from, to, skipped, kept);
     }
+    [[nodiscard]] WinError rename_held(Handle file, const char* to) override {
+        return m_inner.rename_held(file, to);
+    }
+    [[nodiscard]] WinError delete_held(Handle file) override { return m_inner.delete_held(file); }
     [[nodiscard]] WinError free_space(const char* path, std::uint64_t& bytes) override {
         return m_inner.free_space(path, bytes);
     }

@@ -6,9 +6,11 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform.h"
@@ -226,10 +228,26 @@ public:
     ScopedHandle(const ScopedHandle&) = delete;
     ScopedHandle& operator=(const ScopedHandle&) = delete;
     HANDLE get() const { return m_h; }
+    HANDLE release() { return std::exchange(m_h, INVALID_HANDLE_VALUE); }
 
 private:
     HANDLE m_h;
 };
+
+// The full path of a name, as FileRenameInfo takes it; empty on failure (GetLastError says why).
+std::wstring full_wide_path(const char* path) {
+    const int count = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, nullptr, 0);
+    if (count <= 0) return {};
+    std::wstring wide(static_cast<std::size_t>(count), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide.data(), count);
+    const DWORD needed = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (needed == 0) return {};
+    std::wstring full(needed, L'\0');
+    const DWORD written = ::GetFullPathNameW(wide.c_str(), needed, full.data(), nullptr);
+    if (written == 0 || written >= needed) return {};
+    full.resize(written);
+    return full;
+}
 
 // The last byte a file could have, far past any data: the lock a holder takes there refuses a
 // second holder and blocks no read of the data.
@@ -307,38 +325,52 @@ public:
     // The new file grows with the copy, so one cut short is shorter than its source. A skipped
     // range becomes zeros when the bytes after it are written, or when the size is set last.
     using Platform::copy_to_new_file;
-    [[nodiscard]] WinError copy_to_new_file(Handle from, const char* to,
-                                            FileRange skipped) override {
+    [[nodiscard]] WinError copy_to_new_file(Handle from, const char* to, FileRange skipped,
+                                            Handle* kept) override {
         std::uint64_t size = 0;
         if (WinError code = get_file_size(from, size)) return code;
         HANDLE h = INVALID_HANDLE_VALUE;
-        if (WinError code = create_new(to, h)) return code;
-        const ScopedHandle target(h);
-        const KeptPosition position(to_native(from));
-        const std::uint64_t skip_from = std::min(skipped.offset, size);
-        const std::uint64_t skip_to = skip_from + std::min(skipped.length, size - skip_from);
-        std::vector<std::uint8_t> buffer(std::size_t{1} << 20);
-        for (std::uint64_t at = 0; at < size;) {
-            if (at == skip_from && skip_to > skip_from) {
-                at = skip_to;
-                if (at == size) return set_end(target.get(), size);
-                continue;
-            }
-            const std::uint64_t stop = at < skip_from ? skip_from : size;
-            std::size_t count = 0;
-            const auto wanted =
-                static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), stop - at));
-            if (WinError code = read_native_at(to_native(from), at, std::span(buffer).first(wanted),
-                                        count)) {
-                return code;
-            }
-            if (count == 0) return kErrorHandleEof;  // the source was cut while it was copied
-            if (WinError code = write_at(target.get(), at, std::span(buffer).first(count))) {
-                return code;
-            }
-            at += count;
+        // A file kept is read back, mapped, and renamed or deleted by its handle.
+        const DWORD rights = kept != nullptr ? GENERIC_READ | GENERIC_WRITE | DELETE : GENERIC_WRITE;
+        if (WinError code = create_new(to, h, rights)) return code;
+        ScopedHandle target(h);
+        const WinError code = copy_into(to_native(from), target.get(), size, skipped);
+        if (code == kErrorSuccess && kept != nullptr) {
+            *kept = to_handle(target.release());
+            m_paths[*kept] = to;
         }
+        return code;
+    }
+
+    // Renamed through its handle (FileRenameInfo), which needs no other open of it.
+    [[nodiscard]] WinError rename_held(Handle file, const char* to) override {
+        const std::wstring full = full_wide_path(to);
+        if (full.empty()) return last_error();
+        const std::size_t name_bytes = full.size() * sizeof(wchar_t);
+        std::vector<std::uint8_t> buffer(sizeof(FILE_RENAME_INFO) + name_bytes);
+        auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+        info->ReplaceIfExists = TRUE;
+        info->RootDirectory = nullptr;
+        info->FileNameLength = static_cast<DWORD>(name_bytes);
+        std::memcpy(info->FileName, full.data(), name_bytes);
+        if (!::SetFileInformationByHandle(to_native(file), FileRenameInfo, info,
+                                          static_cast<DWORD>(buffer.size()))) {
+            return last_error();
+        }
+        m_paths[file] = to;
         return kErrorSuccess;
+    }
+
+    // Marked for deletion through its handle, gone once the handle is closed.
+    [[nodiscard]] WinError delete_held(Handle file) override {
+        FILE_DISPOSITION_INFO info{};
+        info.DeleteFile = TRUE;
+        const WinError code = ::SetFileInformationByHandle(to_native(file), FileDispositionInfo,
+                                                           &info, sizeof info)
+                                  ? kErrorSuccess
+                                  : last_error();
+        const WinError closed = close_handle(file);
+        return code != kErrorSuccess ? code : closed;
     }
 
     [[nodiscard]] WinError free_space(const char* path, std::uint64_t& bytes) override {
@@ -596,7 +628,35 @@ private:
     // What create_file does before CreateFileA: the name is judged by what it leads to (a probe
     // that follows links and asks for DELETE, which a holder that shares no deleting refuses),
     // then the name itself is removed (a link as a link) and the file is made with CREATE_NEW.
-    [[nodiscard]] static WinError create_new(const char* path, HANDLE& h) {
+    // copy_to_new_file's copy of the source's bytes into the new file.
+    [[nodiscard]] static WinError copy_into(HANDLE source, HANDLE target, std::uint64_t size,
+                                            FileRange skipped) {
+        const KeptPosition position(source);
+        const std::uint64_t skip_from = std::min(skipped.offset, size);
+        const std::uint64_t skip_to = skip_from + std::min(skipped.length, size - skip_from);
+        std::vector<std::uint8_t> buffer(std::size_t{1} << 20);
+        for (std::uint64_t at = 0; at < size;) {
+            if (at == skip_from && skip_to > skip_from) {
+                at = skip_to;
+                if (at == size) return set_end(target, size);
+                continue;
+            }
+            const std::uint64_t stop = at < skip_from ? skip_from : size;
+            std::size_t count = 0;
+            const auto wanted =
+                static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), stop - at));
+            if (WinError code = read_native_at(source, at, std::span(buffer).first(wanted), count)) {
+                return code;
+            }
+            if (count == 0) return kErrorHandleEof;  // the source was cut while it was copied
+            if (WinError code = write_at(target, at, std::span(buffer).first(count))) return code;
+            at += count;
+        }
+        return kErrorSuccess;
+    }
+
+    [[nodiscard]] static WinError create_new(const char* path, HANDLE& h,
+                                             DWORD rights = GENERIC_WRITE) {
         h = INVALID_HANDLE_VALUE;
         const DWORD attributes = ::GetFileAttributesA(path);
         if (attributes != INVALID_FILE_ATTRIBUTES) {
@@ -622,8 +682,7 @@ private:
                                      : ::DeleteFileA(path) != FALSE;
             if (!removed && ::GetLastError() != ERROR_FILE_NOT_FOUND) return last_error();
         }
-        h = ::CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                          nullptr);
+        h = ::CreateFileA(path, rights, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h == INVALID_HANDLE_VALUE) return last_error();
         return kErrorSuccess;
     }

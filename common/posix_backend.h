@@ -16,6 +16,8 @@
 // builds to one table).
 #pragma once
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <atomic>
@@ -119,6 +121,8 @@ public:
     [[nodiscard]] WinError write_file(Handle file, std::span<const std::uint8_t> bytes) override;
     [[nodiscard]] WinError delete_file(const char* path) override;
     [[nodiscard]] WinError move_file(const char* from, const char* to) override;
+    [[nodiscard]] WinError rename_held(Handle file, const char* to) override;
+    [[nodiscard]] WinError delete_held(Handle file) override;
     [[nodiscard]] WinError get_file_size(Handle file, std::uint64_t& size) override;
     [[nodiscard]] WinError file_stamp(Handle file, FileStamp& stamp) override;
     [[nodiscard]] WinError create_mapping(Handle file, Access access, std::uint64_t max_size,
@@ -137,8 +141,8 @@ public:
     // posix_copy.cpp
     [[nodiscard]] WinError copy_file(const char* from, const char* to) override;
     using Platform::copy_to_new_file;
-    [[nodiscard]] WinError copy_to_new_file(Handle from, const char* to,
-                                            FileRange skipped) override;
+    [[nodiscard]] WinError copy_to_new_file(Handle from, const char* to, FileRange skipped,
+                                            Handle* kept) override;
 
     // posix_space.cpp
     [[nodiscard]] WinError free_space(const char* path, std::uint64_t& bytes) override;
@@ -160,8 +164,21 @@ public:
 
 private:
     // The checks and the removal before create_file's exclusive create; fd is the new file's,
-    // locked.
-    [[nodiscard]] WinError create_new(const char* path, int& fd) const;
+    // locked, opened with `access` (O_WRONLY or O_RDWR).
+    [[nodiscard]] WinError create_new(const char* path, int& fd, int access = O_WRONLY) const;
+
+    // copy_to_new_file's copy of the source's bytes into the new file.
+    [[nodiscard]] static WinError copy_into(int source, int target, const struct stat& source_info,
+                                            FileRange skipped);
+
+    // A name that another file may not be renamed over: one held anywhere.
+    [[nodiscard]] WinError replace_refused(const char* to) const;
+
+    // The entry of a file made to be kept, as open_file would have made it.
+    [[nodiscard]] Handle keep_new(int fd, const char* path);
+
+    // Whether the file's name still leads to it.
+    [[nodiscard]] static bool still_named(const FileEntry& file);
 
     // Share mode 0: refused if this process holds the file already (the lock alone would not
     // tell, as a second flock of one process succeeds), or if another process holds its lock.

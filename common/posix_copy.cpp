@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 #include <vector>
 
 #include "posix_backend.h"
@@ -29,6 +30,7 @@ public:
     ScopedFd(const ScopedFd&) = delete;
     ScopedFd& operator=(const ScopedFd&) = delete;
     int get() const { return m_fd; }
+    int release() { return std::exchange(m_fd, -1); }
 
 private:
     int m_fd;
@@ -127,7 +129,8 @@ WinError PosixPlatform::copy_file(const char* from, const char* to) {
 // The new file grows with the copy: no size is set up front, so a copy stopped at any point
 // (a kill, a full disk) is shorter than its source. A reflink is all or nothing, and cheaper
 // than any skip; otherwise the skipped range is left a hole.
-WinError PosixPlatform::copy_to_new_file(Handle from, const char* to, FileRange skipped) {
+WinError PosixPlatform::copy_to_new_file(Handle from, const char* to, FileRange skipped,
+                                         Handle* kept) {
     const auto it = m_files.find(from);
     if (it == m_files.end()) return kErrorInvalidHandle;
     if (!it->second.readable) return kErrorAccessDenied;
@@ -135,29 +138,36 @@ WinError PosixPlatform::copy_to_new_file(Handle from, const char* to, FileRange 
     struct stat source_info;
     if (::fstat(source, &source_info) != 0) return code_of(errno);
     int fd = -1;
-    if (WinError code = create_new(to, fd)) return code;
-    const ScopedFd target(fd);
+    if (WinError code = create_new(to, fd, kept != nullptr ? O_RDWR : O_WRONLY)) return code;
+    ScopedFd target(fd);
+    WinError code = copy_into(source, target.get(), source_info, skipped);
+    if (code == kErrorSuccess && kept != nullptr) *kept = keep_new(target.release(), to);
+    return code;
+}
+
+WinError PosixPlatform::copy_into(int source, int target, const struct stat& source_info,
+                                  FileRange skipped) {
 #if defined(__linux__)
-    if (::ioctl(target.get(), FICLONE, source) == 0) return kErrorSuccess;
+    if (::ioctl(target, FICLONE, source) == 0) return kErrorSuccess;
 #endif
     // The hole lookups move the held file's position; read_file must find it where it was.
     const off_t position = ::lseek(source, 0, SEEK_CUR);
     const auto size = static_cast<std::uint64_t>(source_info.st_size);
     const std::uint64_t skip_from = std::min(skipped.offset, size);
     const std::uint64_t skip_to = skip_from + std::min(skipped.length, size - skip_from);
-    WinError code = copy_extents(source, target.get(), 0, static_cast<off_t>(skip_from));
+    WinError code = copy_extents(source, target, 0, static_cast<off_t>(skip_from));
     if (code == kErrorSuccess) {
-        code = copy_extents(source, target.get(), static_cast<off_t>(skip_to), source_info.st_size);
+        code = copy_extents(source, target, static_cast<off_t>(skip_to), source_info.st_size);
     }
     if (position >= 0 && ::lseek(source, position, SEEK_SET) < 0 && code == kErrorSuccess) {
         code = code_of(errno);
     }
     if (code != kErrorSuccess) return code;
     struct stat target_info;
-    if (::fstat(target.get(), &target_info) != 0) return code_of(errno);
+    if (::fstat(target, &target_info) != 0) return code_of(errno);
     // A source that ends in a hole: its size is the last thing set.
     if (target_info.st_size < source_info.st_size &&
-        ::ftruncate(target.get(), source_info.st_size) != 0) {
+        ::ftruncate(target, source_info.st_size) != 0) {
         return code_of(errno);
     }
     return kErrorSuccess;

@@ -24,6 +24,7 @@ constexpr ErrnoCode aErrnoCodes[] = {
     {EPERM,        kErrorAccessDenied},
     {EROFS,        kErrorAccessDenied},
     {EISDIR,       kErrorAccessDenied},
+    {ENOTEMPTY,    kErrorAccessDenied},  // a folder with files in it is where a file would go
     {EMFILE,       kErrorTooManyOpenFiles},
     {ENFILE,       kErrorTooManyOpenFiles},
     {EBADF,        kErrorInvalidHandle},

@@ -113,7 +113,7 @@ WinError PosixPlatform::create_file(const char* path, Handle& file) {
     return kErrorSuccess;
 }
 
-WinError PosixPlatform::create_new(const char* path, int& fd) const {
+WinError PosixPlatform::create_new(const char* path, int& fd, int access) const {
     fd = -1;
     // What the name leads to decides; only then is the name itself (a link as a link) removed.
     struct stat info;
@@ -124,7 +124,7 @@ WinError PosixPlatform::create_new(const char* path, int& fd) const {
         }
     }
     if (::unlink(path) != 0 && errno != ENOENT) return open_error(path, errno);
-    fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    fd = ::open(path, access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) return errno == EEXIST ? kErrorFileExists : open_error(path, errno);
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         return close_with(fd, errno == EWOULDBLOCK ? kErrorSharingViolation : code_of(errno));
@@ -213,17 +213,61 @@ WinError PosixPlatform::delete_file(const char* path) {
 
 // MoveFileExA refuses to move a file that is open without sharing (a sharing violation) and to
 // replace one (access denied).
+// A folder there makes rename fail by itself (EISDIR, ENOTEMPTY: access denied).
+WinError PosixPlatform::replace_refused(const char* to) const {
+    return held_anywhere(to) ? kErrorAccessDenied : kErrorSuccess;
+}
+
 WinError PosixPlatform::move_file(const char* from, const char* to) {
     struct stat source;
     if (::lstat(from, &source) == 0 && S_ISDIR(source.st_mode)) return kErrorAccessDenied;
     if (held_anywhere(from)) return kErrorSharingViolation;
-    if (held_anywhere(to)) return kErrorAccessDenied;
+    if (WinError code = replace_refused(to)) return code;
     if (::rename(from, to) == 0) return kErrorSuccess;
     const int error = errno;
     struct stat info;
     // ENOENT with `from` there: the folder of `to` is missing.
     if (error == ENOENT && ::lstat(from, &info) == 0) return kErrorPathNotFound;
     return open_error(from, error);
+}
+
+Handle PosixPlatform::keep_new(int fd, const char* path) {
+    struct stat info {};
+    (void)::fstat(fd, &info);  // a descriptor just made: fstat cannot fail on it
+    const Handle file = next_handle();
+    const std::unique_lock changing(m_filesLock);
+    m_files[file] = {fd, Access::ReadWrite, {info.st_dev, info.st_ino}, true, path};
+    return file;
+}
+
+bool PosixPlatform::still_named(const FileEntry& file) {
+    struct stat info;
+    return ::lstat(file.path.c_str(), &info) == 0 && FileId{info.st_dev, info.st_ino} == file.id;
+}
+
+// As MoveFileExA would for a file held with no sharing that may be renamed by its holder
+// (SetFileInformationByHandle with FileRenameInfo, as the Win32 backend does).
+WinError PosixPlatform::rename_held(Handle file, const char* to) {
+    const auto it = m_files.find(file);
+    if (it == m_files.end()) return kErrorInvalidHandle;
+    if (!still_named(it->second)) return kErrorFileNotFound;
+    if (WinError code = replace_refused(to)) return code;
+    if (::rename(it->second.path.c_str(), to) != 0) return open_error(to, errno);
+    const std::unique_lock changing(m_filesLock);
+    it->second.path = to;
+    return kErrorSuccess;
+}
+
+WinError PosixPlatform::delete_held(Handle file) {
+    const auto it = m_files.find(file);
+    if (it == m_files.end()) return kErrorInvalidHandle;
+    WinError code = kErrorFileNotFound;
+    if (still_named(it->second)) {
+        code = ::unlink(it->second.path.c_str()) == 0 ? kErrorSuccess
+                                                       : open_error(it->second.path.c_str(), errno);
+    }
+    const WinError closed = close_handle(file);
+    return code != kErrorSuccess ? code : closed;
 }
 
 WinError PosixPlatform::get_file_size(Handle file, std::uint64_t& size) {

@@ -76,18 +76,29 @@ public:
     EditionDraft(const EditionDraft&) = delete;
     EditionDraft& operator=(const EditionDraft&) = delete;
 
-    void made() { m_made = true; }
-    // Holds the draft just made, read-write: the two programs and the read-back use this file.
-    [[nodiscard]] WinError hold() {
-        return platform().open_file(kEditionDraftPath, Access::ReadWrite, m_file);
+    // Copies the held original into a new draft and keeps it held; skipped as
+    // Platform::copy_to_new_file says. A copy that failed after the file was made leaves it
+    // made, so it is removed.
+    [[nodiscard]] WinError make(Handle original, FileRange skipped) {
+        const WinError code =
+            platform().copy_to_new_file(original, kEditionDraftPath, skipped, &m_file);
+        // A copy cut short leaves a (short) file; a refused name leaves what was there.
+        if (code != kErrorAccessDenied && code != kErrorSharingViolation &&
+            code != kErrorFileExists) {
+            m_made = true;
+        }
+        return code;
     }
     [[nodiscard]] Handle file() const { return m_file; }
 
-    // Gives the draft the edition's name; it is the edition then, or stays the draft on failure.
+    // Gives the draft the edition's name, held all the while; it is the edition then, or stays
+    // the draft on failure.
     [[nodiscard]] WinError rename_to(const char* path) {
-        release();
-        const WinError code = platform().move_file(kEditionDraftPath, path);
-        if (code == kErrorSuccess) m_made = false;
+        const WinError code = platform().rename_held(m_file, path);
+        if (code == kErrorSuccess) {
+            m_made = false;
+            release();
+        }
         return code;
     }
     // It stays by choice under its own name.
@@ -117,10 +128,17 @@ private:
         m_file = kNoHandle;
     }
     [[nodiscard]] WinError remove() {
-        release();
         if (!m_made) return kErrorSuccess;
         m_made = false;
-        const WinError code = platform().delete_file(kEditionDraftPath);
+        WinError code = kErrorFileNotFound;
+        if (m_file != kNoHandle) {
+            code = platform().delete_held(m_file);
+            m_file = kNoHandle;
+        }
+        // Not held (a copy that failed, or a fault's release closed every file): by its name.
+        if (code == kErrorInvalidHandle || code == kErrorFileNotFound) {
+            code = platform().delete_file(kEditionDraftPath);
+        }
         return code == kErrorFileNotFound ? kErrorSuccess : code;
     }
     void last_words() {
@@ -247,13 +265,7 @@ StepResult free_edition_name(const EditionRun& run) {
 StepResult copy_original(const EditionRun& run, EditionDraft& draft) {
     NewFileResult result = free_name(kEditionDraftPath, run.original.file());
     if (result.code == kErrorSuccess) {
-        result.code = platform().copy_to_new_file(run.original.file(), kEditionDraftPath,
-                                                  run.rewritten_videos);
-        // A copy cut short leaves a (short) file; a refused name leaves what was there.
-        if (result.code != kErrorAccessDenied && result.code != kErrorSharingViolation &&
-            result.code != kErrorFileExists) {
-            draft.made();
-        }
+        result.code = draft.make(run.original.file(), run.rewritten_videos);
     }
     if (result.code != kErrorSuccess) {
         out_printf("Copying \"%s\" to \"%s\" failed.\n", kOriginalTrackPath, kEditionDraftPath);
@@ -274,10 +286,6 @@ StepResult copy_original(const EditionRun& run, EditionDraft& draft) {
         return {static_cast<int>(result.code), std::string("the hackable track \"") +
                                                     kEditionDraftPath + "\" could not be written" +
                                                     words};
-    }
-    if (const WinError code = draft.hold()) {
-        return {static_cast<int>(code), std::string("the hackable track \"") + kEditionDraftPath +
-                                            "\" could not be held (" + error_words(code) + ")"};
     }
     out_printf("Copied \"%s\" to \"%s\".\n", kOriginalTrackPath, kEditionDraftPath);
     return {};

@@ -432,6 +432,27 @@ TEST_F(EditionAside, TooLittleRoomForTheEditionIsRefusedWithTheFiguresBeforeAnyW
     EXPECT_EQ(file_hash(disc.paths.hackable), hackable_before);
 }
 
+// With -xdelta the patch's proof (an edition again) and the patch (at most one) count too: room
+// for the edition alone is refused before anything is written.
+TEST_F(EditionAside, RoomForTheEditionButNotItsPatchIsRefusedBeforeAnyWrite) {
+    fs::remove(disc.paths.hackable);  // no old edition whose room the run would free
+    const SmallDisk small(cd, "600m", "talvoren02.iso.original");
+    if (!small.ready()) GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
+    const EditionChildRun run = run_edition_in_child(disc.paths.work, {"-xdelta"});
+    ASSERT_TRUE(run.exited) << run.output;
+    EXPECT_EQ(run.status, 112);
+    EXPECT_NE(run.output.find(" bytes free; the edition and its distribution patch need 1132462080 "
+                              "(the edition, the patch's proof and the patch), so nothing was "
+                              "written. Make room there and run again.\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(last_line(run.output),
+              "English edition NOT built: step 3 (a fresh hackable track) stopped: there is no "
+              "room for the edition (" + kErrorWord + "112: the disk is full).\n");
+    EXPECT_FALSE(fs::exists(draft));
+    EXPECT_FALSE(fs::exists(disc.paths.hackable));
+}
+
 TEST_F(EditionAside, ALogCutByAFullDiskIsSaidOnTheConsoleAndInTheCode) {
     const SmallDisk small(disc.paths.work, "64m");
     if (!small.ready()) GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";

@@ -160,6 +160,11 @@ protected:
 
 TEST_P(BuiltTrackChecks, ReadTheDraftBackWholeAndTheOriginalAgain) {
     const CheckCase& c = GetParam();
+#if defined(_WIN32)
+    if (c.change == Change::OriginalTouched) {
+        GTEST_SKIP() << "Windows holds the original against writers, its times included";
+    }
+#endif
     const ScopedCurrentDir cwd(tracks->work);
     const fs::path draft_path = tracks->cd / kDraft;
     Bytes draft_bytes = tracks->built;

@@ -55,6 +55,14 @@ inline constexpr WinError kErrorNotRegularFile = kErrorAccessDenied;
 // Writes every byte; offset -1 writes at the file's position, any other at that offset.
 [[nodiscard]] WinError write_all(int fd, std::span<const std::uint8_t> bytes, off_t offset);
 
+// A regular file with no write permission bit: what Windows keeps as FILE_ATTRIBUTE_READONLY.
+// The mode decides, not access(2), which lets root write anything.
+[[nodiscard]] bool read_only_mode(mode_t mode);
+
+// The name itself (lstat: a symbolic link is never one) or, with follow, the file it leads to
+// (stat) is read-only by read_only_mode; false for a name that leads nowhere.
+[[nodiscard]] bool is_read_only(const char* path, bool follow);
+
 // --- posix_space.cpp
 
 // Gives the range disk blocks now, so a full disk fails here, not as a fault at a store into a
@@ -118,6 +126,7 @@ public:
                                    std::size_t& read) override;
     [[nodiscard]] WinError write_file(Handle file, std::span<const std::uint8_t> bytes) override;
     [[nodiscard]] WinError delete_file(const char* path) override;
+    [[nodiscard]] WinError read_only(const char* path, bool& read_only) override;
     [[nodiscard]] WinError move_file(const char* from, const char* to) override;
     [[nodiscard]] WinError get_file_size(Handle file, std::uint64_t& size) override;
     [[nodiscard]] WinError create_mapping(Handle file, Access access, std::uint64_t max_size,

@@ -327,8 +327,9 @@ public:
         BY_HANDLE_FILE_INFORMATION held;
         if (!::GetFileInformationByHandle(to_native(file), &held)) return last_error();
         const ScopedHandle named(::CreateFileW(
-            wide(path).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+            wide(path).c_str(), FILE_READ_ATTRIBUTES,
+            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+            FILE_FLAG_BACKUP_SEMANTICS, nullptr));
         if (named.get() == INVALID_HANDLE_VALUE) {
             const DWORD error = ::GetLastError();
             return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
@@ -808,7 +809,8 @@ WinError write_console(std::string_view text) {
     const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
     for (std::size_t at = 0; at < characters.size();) {
         DWORD written = 0;
-        const auto count = static_cast<DWORD>(std::min<std::size_t>(characters.size() - at, 0x4000));
+        const auto count =
+            static_cast<DWORD>(std::min<std::size_t>(characters.size() - at, 0x4000));
         if (!::WriteConsoleW(out, characters.data() + at, count, &written, nullptr)) {
             return last_error();
         }

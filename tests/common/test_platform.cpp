@@ -55,7 +55,9 @@ std::string utf8_name(const fs::path& path) {
 // it lives; writable again when it goes, wherever the file has moved, so its folder can go.
 class ReadOnlyFile {
 public:
-    explicit ReadOnlyFile(fs::path path) : m_path(std::move(path)) { set(fs::perm_options::remove); }
+    explicit ReadOnlyFile(fs::path path) : m_path(std::move(path)) {
+        set(fs::perm_options::remove);
+    }
     ~ReadOnlyFile() { set(fs::perm_options::add); }
     ReadOnlyFile(const ReadOnlyFile&) = delete;
     ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
@@ -64,11 +66,27 @@ public:
 private:
     void set(fs::perm_options change) {
         std::error_code ignored;
-        fs::permissions(m_path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                        change, ignored);
+        const fs::perms write = fs::perms::owner_write | fs::perms::group_write |
+                                fs::perms::others_write;
+        fs::permissions(m_path, write, change, ignored);
     }
     fs::path m_path;
 };
+
+// The code of an open for writing, or of a create, at path; a file it gives is closed again.
+WinError open_to_write(Platform& os, const std::string& path) {
+    Handle file = kNoHandle;
+    const WinError code = os.open_file(path.c_str(), Access::ReadWrite, file);
+    if (file != kNoHandle) (void)os.close_handle(file);  // only the open's code is asked for
+    return code;
+}
+
+WinError create_over(Platform& os, const std::string& path) {
+    Handle file = kNoHandle;
+    const WinError code = os.create_file(path.c_str(), file);
+    if (file != kNoHandle) (void)os.close_handle(file);
+    return code;
+}
 
 class PlatformBackend : public ::testing::Test {
 protected:
@@ -340,8 +358,8 @@ TEST_F(PlatformBackend, AReadOnlyFileIsRefusedWhereverItWouldBeWrittenOrRemoved)
     };
     // clang-format off
     const Case cases[] = {
-        {"open for writing",      [&] { Handle f = kNoHandle; const WinError c = os.open_file(path.c_str(), Access::ReadWrite, f); if (f != kNoHandle) (void)os.close_handle(f); return c; }},
-        {"create over it",        [&] { Handle f = kNoHandle; const WinError c = os.create_file(path.c_str(), f); if (f != kNoHandle) (void)os.close_handle(f); return c; }},
+        {"open for writing",       [&] { return open_to_write(os, path); }},
+        {"create over it",         [&] { return create_over(os, path); }},
         {"copy a held file to it", [&] { return os.copy_to_new_file(source, path.c_str()); }},
         {"delete it",             [&] { return os.delete_file(path.c_str()); }},
         {"move a file onto it",   [&] { return os.move_file(other.c_str(), path.c_str()); }},
@@ -790,11 +808,7 @@ TEST_F(PlatformPosix, AFileWithNoWriteBitIsReadOnly) {
         EXPECT_EQ(os.read_only(path.c_str(), is_read_only), kErrorSuccess);
         EXPECT_EQ(is_read_only, c.read_only);
         const WinError refused = c.read_only ? kErrorAccessDenied : kErrorSuccess;
-        Handle file = kNoHandle;
-        EXPECT_EQ(os.open_file(path.c_str(), Access::ReadWrite, file), refused);
-        if (file != kNoHandle) {
-            EXPECT_EQ(os.close_handle(file), kErrorSuccess);
-        }
+        EXPECT_EQ(open_to_write(os, path), refused);
         EXPECT_EQ(os.delete_file(path.c_str()), refused);
         EXPECT_EQ(fs::exists(path), c.read_only);
         std::error_code ignored;
@@ -820,9 +834,9 @@ TEST_F(PlatformPosix, AReadOnlyFilesLinksAreJudgedAsTheyAreRemoved) {
     // clang-format off
     const Case cases[] = {
         {"read_only",      [&](const std::string& n) { bool r = false; const WinError c = os.read_only(n.c_str(), r); return c != kErrorSuccess ? c : r ? kErrorAccessDenied : kErrorSuccess; }, kErrorAccessDenied, kErrorSuccess},
-        {"open to write",  [&](const std::string& n) { Handle f = kNoHandle; const WinError c = os.open_file(n.c_str(), Access::ReadWrite, f); if (f != kNoHandle) (void)os.close_handle(f); return c; }, kErrorAccessDenied, kErrorAccessDenied},
+        {"open to write",  [&](const std::string& n) { return open_to_write(os, n); }, kErrorAccessDenied, kErrorAccessDenied},
         {"copy onto it",   [&](const std::string& n) { return os.copy_file(other.c_str(), n.c_str()); }, kErrorAccessDenied, kErrorAccessDenied},
-        {"create over it", [&](const std::string& n) { Handle f = kNoHandle; const WinError c = os.create_file(n.c_str(), f); if (f != kNoHandle) (void)os.close_handle(f); return c; }, kErrorAccessDenied, kErrorSuccess},
+        {"create over it", [&](const std::string& n) { return create_over(os, n); }, kErrorAccessDenied, kErrorSuccess},
         {"delete it",      [&](const std::string& n) { return os.delete_file(n.c_str()); }, kErrorAccessDenied, kErrorSuccess},
         {"move onto it",   [&](const std::string& n) { const std::string from = n + ".new"; test::write_file(from, std::string("new")); return os.move_file(from.c_str(), n.c_str()); }, kErrorAccessDenied, kErrorSuccess},
     };

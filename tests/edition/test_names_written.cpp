@@ -117,8 +117,9 @@ TEST(ReadOnlyNames, ARefusalIsWordedByWhatIsThere) {
     const NewFileResult read_only = name_refusal("talvoren02.iso", onto_read_only, kNoHandle);
     EXPECT_TRUE(read_only.read_only);
     EXPECT_EQ(read_only.code, kErrorAccessDenied);
-    EXPECT_EQ(std::string("\"talvoren02.iso\" cannot be replaced (") + refusal_words(read_only) + ")",
-              "\"talvoren02.iso\" cannot be replaced (read-only: make it writable or delete it)");
+    EXPECT_EQ("\"talvoren02.iso\" cannot be replaced (" + refusal_words(read_only) + ")",
+              "\"talvoren02.iso\" cannot be replaced (read-only: make it writable or delete "
+              "it)");
     const NewFileResult not_read_only = name_refusal("folder.iso", kErrorAccessDenied, kNoHandle);
     EXPECT_FALSE(not_read_only.read_only);
     EXPECT_EQ(refusal_words(not_read_only), error_words(kErrorAccessDenied));
@@ -244,7 +245,8 @@ TEST_P(NamesWritten, LeaveWhatTheyLeadToAndGiveATrueResult) {
     if (HasFatalFailure()) return;
     const std::vector<std::uint8_t> outside_bytes = read_file(outside);
     const bool read_only = c.stale == Stale::ReadOnly;
-    const std::vector<std::uint8_t> planted_bytes = read_only ? read_file(at) : std::vector<std::uint8_t>{};
+    const std::vector<std::uint8_t> planted_bytes =
+        read_only ? read_file(at) : std::vector<std::uint8_t>{};
 
     const EditionChildRun run =
         run_edition_in_child(disc.paths.work, c.name->needs_xdelta ? std::vector<std::string>{"-xdelta"}

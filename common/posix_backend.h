@@ -1,7 +1,8 @@
 // What the files of the POSIX backend share (included by them alone): the backend class, whose
 // calls are defined by job, and the helpers they lend each other.
 //   posix_errors.cpp   errno to Windows codes
-//   posix_handles.cpp  the handle table, share mode 0, files, mappings and views
+//   posix_handles.cpp  the handle table, share mode 0, files, mappings and views, the
+//                      read-only rule, the current folder
 //   posix_copy.cpp     copy_file and its extent-by-extent engine
 //   posix_space.cpp    disk space given up front, the huge-page hint
 //   posix_process.cpp  child processes and the standard streams
@@ -10,7 +11,8 @@
 // It behaves as the Win32 backend does under Wine: share mode 0 is an exclusive non-blocking
 // lock held while the file is open (and while a mapping of it is), and within this process the
 // held files are known by device and inode, so a second open through any name or link fails as
-// it does on Windows; only regular files open; a read-write mapping with a larger maximum size
+// it does on Windows; a file with no write bit is kept as a read-only one is there, for root
+// too; only regular files open; a read-write mapping with a larger maximum size
 // grows the file, a view past the mapping's end fails up front, and errors come back as the
 // Windows codes kernel32 gives for the same cases (tests/common/test_platform.cpp holds both
 // builds to one table).

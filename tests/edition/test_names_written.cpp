@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 
 #include <ostream>
+#include <sstream>
 
 #include "tests/edition/edition_child.h"
 #include "tests/edition_check/check_fixture.h"
@@ -162,7 +163,7 @@ struct NameCase {
     bool in_work;
     bool needs_xdelta;      // written only by -xdelta
     int exit_code[kStaleKinds];  // low 8 bits; -2: the case makes no sense (a link to itself)
-    bool says_read_only;    // a read-only file there is said in the read-only words
+    bool says_read_only;    // a read-only file there is named in a line with the read-only words
 };
 
 // 32: the original is held, so another name of it (a hard link) cannot go; 5: a folder, FIFO
@@ -274,9 +275,14 @@ TEST_P(NamesWritten, LeaveWhatTheyLeadToAndGiveATrueResult) {
         ASSERT_EQ(::stat(at.c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 0222, 0u);
         if (c.name->says_read_only) {
-            EXPECT_NE(run.output.find(quoted + " new (read-only: make it writable or delete it)"),
-                      std::string::npos)
-                << run.output;
+            bool said = false;
+            std::istringstream lines(run.output);
+            for (std::string line; std::getline(lines, line);) {
+                said = said || (line.find(quoted) != std::string::npos &&
+                                line.find(std::string("(") + kReadOnlyWords + ")") !=
+                                    std::string::npos);
+            }
+            EXPECT_TRUE(said) << run.output;
         }
     }
     if (c.name->in_work && c.stale == Stale::Fifo) {

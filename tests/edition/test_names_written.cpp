@@ -246,8 +246,7 @@ TEST_P(NamesWritten, LeaveWhatTheyLeadToAndGiveATrueResult) {
     if (HasFatalFailure()) return;
     const std::vector<std::uint8_t> outside_bytes = read_file(outside);
     const bool read_only = c.stale == Stale::ReadOnly;
-    const std::vector<std::uint8_t> planted_bytes =
-        read_only ? read_file(at) : std::vector<std::uint8_t>{};
+    const std::uint64_t planted_hash = read_only ? file_hash(at) : 0;  // the edition is 360 MB
 
     const EditionChildRun run =
         run_edition_in_child(disc.paths.work, c.name->needs_xdelta ? std::vector<std::string>{"-xdelta"}
@@ -270,7 +269,7 @@ TEST_P(NamesWritten, LeaveWhatTheyLeadToAndGiveATrueResult) {
     }
     // The user's read-only file stays as it was, read-only, and is said so.
     if (read_only) {
-        EXPECT_EQ(read_file(at), planted_bytes);
+        EXPECT_EQ(file_hash(at), planted_hash);
         struct stat info {};
         ASSERT_EQ(::stat(at.c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 0222, 0u);

@@ -20,6 +20,17 @@ void note_output_failure() {
     if (g_nOutputError == kErrorSuccess) g_nOutputError = standard_output_error();
 }
 
+// A console takes the characters (its code page need not be UTF-8); a file or pipe the bytes
+// as they are, so a log or a reader gets what the POSIX build prints.
+void write_standard_output(std::string_view text) {
+    if (standard_output_is_console()) {
+        const WinError code = write_console(text);
+        if (code != kErrorSuccess && g_nOutputError == kErrorSuccess) g_nOutputError = code;
+    } else if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) {
+        note_output_failure();
+    }
+}
+
 }  // namespace
 
 // Where printed text goes: the tee's sink as well, then the capture or standard output.
@@ -28,8 +39,8 @@ void emit_text(std::string_view text) {
     if (g_pTee != nullptr && g_pCapture == g_pTee->m_outer_capture) g_pTee->m_sink(text);
     if (g_pCapture != nullptr) {
         g_pCapture->m_text.append(text);
-    } else if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) {
-        note_output_failure();
+    } else {
+        write_standard_output(text);
     }
 }
 
@@ -74,7 +85,7 @@ void out_printf(const char* format, ...) {
     if (t_bMuted) return;
     va_list args;
     va_start(args, format);
-    if (g_pCapture == nullptr && g_pTee == nullptr) {
+    if (g_pCapture == nullptr && g_pTee == nullptr && !standard_output_is_console()) {
         if (std::vprintf(format, args) < 0) note_output_failure();
         va_end(args);
         return;

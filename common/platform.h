@@ -1,12 +1,25 @@
 // The one seam between the kit and the operating system: files, mappings and views, modelled
 // on the kernel32 calls the programs were designed around. Backends: platform_win32.cpp and
 // the posix_*.cpp files (picked by CMake). Tests swap in their own through PlatformOverride.
+//
+// Names are UTF-8 on every system (Windows gets them through the wide calls, whatever its code
+// page), and so are the names handed back.
+//
+// A read-only file is the user's protection, and the kit keeps it as Windows does a file with
+// FILE_ATTRIBUTE_READONLY: the POSIX backend takes a regular file with no write permission bit
+// (mode & 0222 == 0, whoever runs the program, root too) for one. Such a file is never opened
+// for writing, created over, deleted, replaced by a move or written by a copy: each refuses it
+// with kErrorAccessDenied and leaves it as it is. The name itself is judged, as a removal
+// removes it: a hard link is the file, so a read-only file's hard link is read-only too; a
+// symbolic link is removed as a link, whatever its target's mode (the target keeps every byte).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <string>
+#include <string_view>
 
 #include "win_error.h"
 
@@ -49,15 +62,16 @@ public:
     // Opens an existing regular file with no sharing: while it is open, every other open or
     // creation of it, by any name or link, fails with kErrorSharingViolation, in this process
     // or another. Anything but a regular file (a folder, FIFO, device, socket) is refused
-    // with kErrorAccessDenied, without blocking.
+    // with kErrorAccessDenied, without blocking, and so is a read-only file for ReadWrite.
     [[nodiscard]] virtual WinError open_file(const char* path, Access access, Handle& file) = 0;
 
     // Creates a new file for writing with no sharing; nothing is ever written through a name
     // that was there. The name is judged by what it leads to: a held file is refused with
     // kErrorSharingViolation; a folder, FIFO, device or socket (or a link to one) with
-    // kErrorAccessDenied, and it stays. Otherwise the name is removed first (a symbolic or hard
-    // link as a link, never followed) and the file is created exclusively; a name that appears
-    // again in between fails with kErrorFileExists.
+    // kErrorAccessDenied, and it stays; so does a read-only file (or hard link of one), with
+    // kErrorAccessDenied. Otherwise the name is removed first (a symbolic or hard link as a
+    // link, never followed) and the file is created exclusively; a name that appears again in
+    // between fails with kErrorFileExists.
     [[nodiscard]] virtual WinError create_file(const char* path, Handle& file) = 0;
 
     // Opens an existing regular file for reading and holds it so for as long as it is open:
@@ -123,8 +137,14 @@ public:
     [[nodiscard]] virtual WinError write_file(Handle file,
                                               std::span<const std::uint8_t> bytes) = 0;
 
-    // Removes a file that is not open.
+    // Removes a file that is not open (a symbolic link as a link); a read-only file is refused
+    // with kErrorAccessDenied.
     [[nodiscard]] virtual WinError delete_file(const char* path) = 0;
+
+    // Whether the name itself is a read-only file, by the rule above: false for a missing name
+    // (or folder on the way), a folder, and a symbolic link on POSIX (Windows, whose links have
+    // attributes of their own, gives a link's own).
+    [[nodiscard]] virtual WinError read_only(const char* path, bool& read_only) = 0;
 
     [[nodiscard]] virtual WinError get_file_size(Handle file, std::uint64_t& size) = 0;
 
@@ -174,12 +194,14 @@ public:
     [[nodiscard]] virtual WinError close_handle(Handle handle) = 0;
 
     // Replaces `to` with a byte copy of `from`, which is only read. `to` is cut only once it is
-    // held with no sharing and known not to be `from` under another name.
+    // held with no sharing and known not to be `from` under another name. The copy writes
+    // through `to`, so the file it leads to is judged: a read-only one is refused.
     [[nodiscard]] virtual WinError copy_file(const char* from, const char* to) = 0;
 
-    // Renames `from` to `to` in one step, replacing a `to` that is there (MoveFileExA with
-    // MOVEFILE_REPLACE_EXISTING): `to` never holds part of `from`. A held file is refused, and so
-    // is a folder (kErrorAccessDenied): only files are moved, a link as a link.
+    // Renames `from` to `to` in one step, replacing a `to` that is there (MoveFileExW with
+    // MOVEFILE_REPLACE_EXISTING): `to` never holds part of `from`. A held file is refused, and a
+    // read-only `to` (kErrorAccessDenied); a read-only `from` moves. A folder is refused too
+    // (kErrorAccessDenied): only files are moved, a link as a link.
     [[nodiscard]] virtual WinError move_file(const char* from, const char* to) = 0;
 
     // True when no other process shares this one's console: it was started by a double click
@@ -223,6 +245,21 @@ void advise_huge_pages(std::span<std::uint8_t> memory);
 // The processors this process may run on (its affinity, e.g. under taskset), at least 1: what
 // a job split over threads should size itself to.
 [[nodiscard]] unsigned usable_processor_count();
+
+// The folder this process runs in, in UTF-8 (empty when the system cannot tell, as for a folder
+// removed meanwhile).
+[[nodiscard]] std::string current_folder();
+
+// True when standard output is a console window, which takes characters rather than bytes (on
+// Windows, where its code page need not be UTF-8): text printed there goes through
+// write_console. False for a file or pipe, which take the UTF-8 bytes as they are, and on
+// POSIX, whose terminals read UTF-8 bytes.
+[[nodiscard]] bool standard_output_is_console();
+
+// Writes UTF-8 text to the console of standard output as the characters it spells, each "\n"
+// as a line end; a character cut between two calls is written whole with the second. What the
+// C library holds for standard output goes first.
+[[nodiscard]] WinError write_console(std::string_view text);
 
 // Routes platform() to another backend while it lives (for fault injection in tests).
 class PlatformOverride {
@@ -281,6 +318,9 @@ public:
     }
     [[nodiscard]] WinError delete_file(const char* path) override {
         return m_inner.delete_file(path);
+    }
+    [[nodiscard]] WinError read_only(const char* path, bool& read_only) override {
+        return m_inner.read_only(path, read_only);
     }
     [[nodiscard]] WinError get_file_size(Handle file, std::uint64_t& size) override {
         return m_inner.get_file_size(file, size);

@@ -1,19 +1,23 @@
-// Win32 backend: the kernel32 calls themselves.
+// Win32 backend: the kernel32 calls themselves, in their wide forms: the kit's names are UTF-8,
+// which the code page of the *A calls need not be (a name it cannot spell comes out as '?').
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "platform.h"
+#include "platform_win32_testing.h"
 #include "view_fault.h"
 
 namespace talv {
@@ -23,6 +27,38 @@ namespace {
 Handle to_handle(HANDLE h) { return reinterpret_cast<Handle>(h); }
 HANDLE to_native(Handle h) { return reinterpret_cast<HANDLE>(h); }
 [[nodiscard]] WinError last_error() { return static_cast<WinError>(::GetLastError()); }
+
+// UTF-8 to what the wide calls take; a byte that is no UTF-8 becomes U+FFFD.
+std::wstring wide(std::string_view text) {
+    if (text.empty()) return {};
+    const int size = static_cast<int>(text.size());
+    const int count = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
+    std::wstring converted(static_cast<std::size_t>(std::max(count, 0)), L'\0');
+    if (count > 0) ::MultiByteToWideChar(CP_UTF8, 0, text.data(), size, converted.data(), count);
+    return converted;
+}
+
+std::string utf8(std::wstring_view text) {
+    if (text.empty()) return {};
+    const int size = static_cast<int>(text.size());
+    const int count =
+        ::WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+    std::string converted(static_cast<std::size_t>(std::max(count, 0)), '\0');
+    if (count > 0) {
+        ::WideCharToMultiByte(CP_UTF8, 0, text.data(), size, converted.data(), count, nullptr,
+                              nullptr);
+    }
+    return converted;
+}
+
+// FILE_ATTRIBUTE_READONLY on a file (a folder's means nothing to a write). Asked before the
+// calls it refuses, as Wine run by root lets them through where Windows does not.
+[[nodiscard]] bool read_only_file(const std::wstring& path) {
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) ==
+               FILE_ATTRIBUTE_READONLY;
+}
 
 // One argument as the C runtime's command-line parser reads it back: quoted when it is empty or
 // holds a blank or a quote; backslashes doubled only where a quote follows them.
@@ -128,18 +164,18 @@ private:
     return kErrorSuccess;
 }
 
-// The free bytes of the volume that holds path; GetDiskFreeSpaceExA wants a folder.
+// The free bytes of the volume that holds path; GetDiskFreeSpaceExW wants a folder.
 [[nodiscard]] WinError free_bytes(const char* path, std::uint64_t& bytes) {
     bytes = 0;
-    std::string folder(path);
-    const DWORD attributes = ::GetFileAttributesA(path);
+    std::wstring folder = wide(path);
+    const DWORD attributes = ::GetFileAttributesW(folder.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return last_error();
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-        const std::size_t slash = folder.find_last_of("\\/");
-        folder = slash == std::string::npos ? "." : folder.substr(0, slash + 1);
+        const std::size_t slash = folder.find_last_of(L"\\/");
+        folder = slash == std::wstring::npos ? L"." : folder.substr(0, slash + 1);
     }
     ULARGE_INTEGER available;
-    if (!::GetDiskFreeSpaceExA(folder.c_str(), &available, nullptr, nullptr)) return last_error();
+    if (!::GetDiskFreeSpaceExW(folder.c_str(), &available, nullptr, nullptr)) return last_error();
     bytes = available.QuadPart;
     return kErrorSuccess;
 }
@@ -236,14 +272,11 @@ private:
 
 // The full path of a name, as FileRenameInfo takes it; empty on failure (GetLastError says why).
 std::wstring full_wide_path(const char* path) {
-    const int count = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, nullptr, 0);
-    if (count <= 0) return {};
-    std::wstring wide(static_cast<std::size_t>(count), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide.data(), count);
-    const DWORD needed = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    const std::wstring name = wide(path);
+    const DWORD needed = ::GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
     if (needed == 0) return {};
     std::wstring full(needed, L'\0');
-    const DWORD written = ::GetFullPathNameW(wide.c_str(), needed, full.data(), nullptr);
+    const DWORD written = ::GetFullPathNameW(name.c_str(), needed, full.data(), nullptr);
     if (written == 0 || written >= needed) return {};
     full.resize(written);
     return full;
@@ -266,8 +299,11 @@ public:
     [[nodiscard]] WinError open_file(const char* path, Access access, Handle& file) override {
         file = kNoHandle;
         const DWORD rights = access == Access::Read ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
-        return keep(path, open_disk_file(::CreateFileA(path, rights, 0, nullptr, OPEN_EXISTING,
-                                                       FILE_ATTRIBUTE_NORMAL, nullptr),
+        const std::wstring name = wide(path);
+        if (access == Access::ReadWrite && read_only_file(name)) return kErrorAccessDenied;
+        return keep(path, open_disk_file(::CreateFileW(name.c_str(), rights, 0, nullptr,
+                                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                                       nullptr),
                                          file),
                     file);
     }
@@ -282,8 +318,8 @@ public:
     [[nodiscard]] WinError hold_file(const char* path, Handle& file) override {
         file = kNoHandle;
         Handle held = kNoHandle;
-        if (WinError code = open_disk_file(::CreateFileA(path, GENERIC_READ, FILE_SHARE_READ,
-                                                         nullptr, OPEN_EXISTING,
+        if (WinError code = open_disk_file(::CreateFileW(wide(path).c_str(), GENERIC_READ,
+                                                         FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                                          FILE_ATTRIBUTE_NORMAL, nullptr),
                                            held)) {
             return code;
@@ -305,9 +341,10 @@ public:
         same = false;
         BY_HANDLE_FILE_INFORMATION held;
         if (!::GetFileInformationByHandle(to_native(file), &held)) return last_error();
-        const ScopedHandle named(::CreateFileA(
-            path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        const ScopedHandle named(::CreateFileW(
+            wide(path).c_str(), FILE_READ_ATTRIBUTES,
+            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+            FILE_FLAG_BACKUP_SEMANTICS, nullptr));
         if (named.get() == INVALID_HANDLE_VALUE) {
             const DWORD error = ::GetLastError();
             return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
@@ -346,6 +383,7 @@ public:
     [[nodiscard]] WinError rename_held(Handle file, const char* to) override {
         const std::wstring full = full_wide_path(to);
         if (full.empty()) return last_error();
+        if (read_only_file(full)) return kErrorAccessDenied;
         const std::size_t name_bytes = full.size() * sizeof(wchar_t);
         std::vector<std::uint8_t> buffer(sizeof(FILE_RENAME_INFO) + name_bytes);
         auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
@@ -409,18 +447,47 @@ public:
         return kErrorSuccess;
     }
 
+    // DeleteFileW itself refuses a read-only file, after a held one.
     [[nodiscard]] WinError delete_file(const char* path) override {
-        return ::DeleteFileA(path) ? kErrorSuccess : last_error();
+        return ::DeleteFileW(wide(path).c_str()) ? kErrorSuccess : last_error();
     }
 
+    [[nodiscard]] WinError read_only(const char* path, bool& read_only) override {
+        read_only = false;
+        const DWORD attributes = ::GetFileAttributesW(wide(path).c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES) {
+            const DWORD error = ::GetLastError();
+            return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
+                       ? kErrorSuccess
+                       : static_cast<WinError>(error);
+        }
+        read_only = (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) ==
+                    FILE_ATTRIBUTE_READONLY;
+        return kErrorSuccess;
+    }
+
+    // What MoveFileExW refuses first, a `from` that is missing or held, is asked first, so a
+    // read-only `to` comes after it as it does on Windows.
     [[nodiscard]] WinError move_file(const char* from, const char* to) override {
+        const std::wstring source = wide(from);
+        const std::wstring target = wide(to);
         // Files only: a folder (not a link to one) is refused as the POSIX backend refuses it.
-        const DWORD attributes = ::GetFileAttributesA(from);
+        const DWORD attributes = ::GetFileAttributesW(source.c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
             (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
             return kErrorAccessDenied;
         }
-        return ::MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) ? kErrorSuccess : last_error();
+        {
+            const ScopedHandle probe(::CreateFileW(
+                source.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                nullptr));
+            if (probe.get() == INVALID_HANDLE_VALUE) return last_error();
+        }
+        if (read_only_file(target)) return kErrorAccessDenied;
+        return ::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)
+                   ? kErrorSuccess
+                   : last_error();
     }
 
     [[nodiscard]] WinError get_file_size(Handle file, std::uint64_t& size) override {
@@ -447,7 +514,7 @@ public:
                                           Handle& mapping) override {
         mapping = kNoHandle;
         const DWORD protect = access == Access::Read ? PAGE_READONLY : PAGE_READWRITE;
-        HANDLE h = ::CreateFileMappingA(to_native(file), nullptr, protect,
+        HANDLE h = ::CreateFileMappingW(to_native(file), nullptr, protect,
                                         static_cast<DWORD>(max_size >> 32),
                                         static_cast<DWORD>(max_size), nullptr);
         if (h == nullptr) return last_error();
@@ -511,14 +578,25 @@ public:
         return kErrorSuccess;
     }
 
-    // CopyFileA opens the destination with no sharing and refuses a copy onto the source.
+    // CopyFileW opens the destination with no sharing and refuses a copy onto the source. A
+    // source it could not read (missing or held) is refused before a read-only destination, as
+    // CopyFileW does.
     [[nodiscard]] WinError copy_file(const char* from, const char* to) override {
-        if (!::CopyFileA(from, to, FALSE)) return last_error();
+        const std::wstring source = wide(from);
+        const std::wstring target = wide(to);
+        {
+            const ScopedHandle probe(::CreateFileW(source.c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                                   nullptr));
+            if (probe.get() == INVALID_HANDLE_VALUE) return last_error();
+        }
+        if (read_only_file(target)) return kErrorAccessDenied;
+        if (!::CopyFileW(source.c_str(), target.c_str(), FALSE)) return last_error();
         // It copies the attributes too: a source kept read-only must not make the copy so.
-        const DWORD attributes = ::GetFileAttributesA(to);
+        const DWORD attributes = ::GetFileAttributesW(target.c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES) return last_error();
         if ((attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
-            !::SetFileAttributesA(to, attributes & ~DWORD{FILE_ATTRIBUTE_READONLY})) {
+            !::SetFileAttributesW(target.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY})) {
             return last_error();
         }
         return kErrorSuccess;
@@ -541,7 +619,7 @@ public:
             append_quoted(line, *argument);
         }
         if (m_job == nullptr) {
-            HANDLE job = ::CreateJobObjectA(nullptr, nullptr);
+            HANDLE job = ::CreateJobObjectW(nullptr, nullptr);
             if (job == nullptr) return last_error();
             JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
             limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
@@ -553,12 +631,13 @@ public:
             }
             m_job = job;  // held until the process ends
         }
-        STARTUPINFOA startup{};
+        STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION process{};
-        // No application name: CreateProcessA then searches the PATH and adds ".exe". Started
+        std::wstring command = wide(line);  // CreateProcessW may write into it
+        // No application name: CreateProcessW then searches the PATH and adds ".exe". Started
         // suspended, so it runs no instruction outside the job.
-        if (!::CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED,
+        if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED,
                               nullptr, nullptr, &startup, &process)) {
             return last_error();
         }
@@ -625,9 +704,6 @@ private:
         std::string path;
     };
 
-    // What create_file does before CreateFileA: the name is judged by what it leads to (a probe
-    // that follows links and asks for DELETE, which a holder that shares no deleting refuses),
-    // then the name itself is removed (a link as a link) and the file is made with CREATE_NEW.
     // copy_to_new_file's copy of the source's bytes into the new file.
     [[nodiscard]] static WinError copy_into(HANDLE source, HANDLE target, std::uint64_t size,
                                             FileRange skipped) {
@@ -655,12 +731,17 @@ private:
         return kErrorSuccess;
     }
 
+    // What create_file does before CreateFileW: the name is judged by what it leads to (a probe
+    // that follows links and asks for DELETE, which a holder that shares no deleting refuses),
+    // then the name itself (a link as a link) is removed, unless it is a read-only file, and
+    // the file is made with CREATE_NEW, with `rights`.
     [[nodiscard]] static WinError create_new(const char* path, HANDLE& h,
                                              DWORD rights = GENERIC_WRITE) {
         h = INVALID_HANDLE_VALUE;
-        const DWORD attributes = ::GetFileAttributesA(path);
+        const std::wstring name = wide(path);
+        const DWORD attributes = ::GetFileAttributesW(name.c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES) {
-            HANDLE probe = ::CreateFileA(path, DELETE,
+            HANDLE probe = ::CreateFileW(name.c_str(), DELETE,
                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                          nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
             if (probe == INVALID_HANDLE_VALUE) {
@@ -677,12 +758,17 @@ private:
                 ::CloseHandle(probe);
                 if (!regular) return kErrorAccessDenied;
             }
+            if ((attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) ==
+                FILE_ATTRIBUTE_READONLY) {
+                return kErrorAccessDenied;
+            }
             const bool removed = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0
-                                     ? ::RemoveDirectoryA(path) != FALSE  // a folder's link
-                                     : ::DeleteFileA(path) != FALSE;
+                                     ? ::RemoveDirectoryW(name.c_str()) != FALSE  // a folder's link
+                                     : ::DeleteFileW(name.c_str()) != FALSE;
             if (!removed && ::GetLastError() != ERROR_FILE_NOT_FOUND) return last_error();
         }
-        h = ::CreateFileA(path, rights, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        h = ::CreateFileW(name.c_str(), rights, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                          nullptr);
         if (h == INVALID_HANDLE_VALUE) return last_error();
         return kErrorSuccess;
     }
@@ -743,6 +829,72 @@ Platform& system_platform() {
     }();
     (void)bViewFaultsCaught;
     return backend;
+}
+
+std::string current_folder() {
+    const DWORD size = ::GetCurrentDirectoryW(0, nullptr);
+    if (size == 0) return {};
+    std::wstring folder(size, L'\0');
+    const DWORD length = ::GetCurrentDirectoryW(size, folder.data());
+    if (length == 0 || length >= size) return {};
+    folder.resize(length);
+    return utf8(folder);
+}
+
+std::wstring console_characters(std::string& pending, std::string_view text) {
+    std::string bytes = std::move(pending);
+    pending.clear();
+    bytes.append(text);
+    // A sequence cut at the end waits for its rest: its lead byte says how long it is.
+    for (std::size_t back = 1; back <= std::min<std::size_t>(3, bytes.size()); ++back) {
+        const auto c = static_cast<unsigned char>(bytes[bytes.size() - back]);
+        if ((c & 0xC0) == 0x80) continue;
+        const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        if (length > back) {
+            pending = bytes.substr(bytes.size() - back);
+            bytes.resize(bytes.size() - back);
+        }
+        break;
+    }
+    const std::wstring characters = wide(bytes);
+    std::wstring lines;  // CR LF, as the C library writes a line end to a console
+    lines.reserve(characters.size() + characters.size() / 32);
+    for (const wchar_t c : characters) {
+        if (c == L'\n') lines += L'\r';
+        lines += c;
+    }
+    return lines;
+}
+
+bool standard_output_is_console() {
+    static const bool bConsole = [] {
+        const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+        DWORD mode = 0;
+        return out != nullptr && out != INVALID_HANDLE_VALUE &&
+               ::GetFileType(out) == FILE_TYPE_CHAR && ::GetConsoleMode(out, &mode) != FALSE;
+    }();
+    return bConsole;
+}
+
+// WriteConsoleW takes the characters themselves, so the console's code page does not matter.
+WinError write_console(std::string_view text) {
+    static std::mutex writing;
+    static std::string pending;  // the start of a character cut between two writes
+    const std::lock_guard lock(writing);
+    if (std::fflush(stdout) != 0) return standard_output_error();
+    const std::wstring characters = console_characters(pending, text);
+    const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    for (std::size_t at = 0; at < characters.size();) {
+        DWORD written = 0;
+        const auto count =
+            static_cast<DWORD>(std::min<std::size_t>(characters.size() - at, 0x4000));
+        if (!::WriteConsoleW(out, characters.data() + at, count, &written, nullptr)) {
+            return last_error();
+        }
+        if (written == 0) return kErrorWriteFault;
+        at += written;
+    }
+    return kErrorSuccess;
 }
 
 // Large pages need a privilege a translator's account does not hold: no hint to give.

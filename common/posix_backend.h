@@ -1,7 +1,8 @@
 // What the files of the POSIX backend share (included by them alone): the backend class, whose
 // calls are defined by job, and the helpers they lend each other.
 //   posix_errors.cpp   errno to Windows codes
-//   posix_handles.cpp  the handle table, share mode 0, files, mappings and views
+//   posix_handles.cpp  the handle table, share mode 0, files, mappings and views, the
+//                      read-only rule, the current folder
 //   posix_copy.cpp     copy_file and its extent-by-extent engine
 //   posix_space.cpp    disk space given up front, the huge-page hint
 //   posix_process.cpp  child processes and the standard streams
@@ -10,7 +11,8 @@
 // It behaves as the Win32 backend does under Wine: share mode 0 is an exclusive non-blocking
 // lock held while the file is open (and while a mapping of it is), and within this process the
 // held files are known by device and inode, so a second open through any name or link fails as
-// it does on Windows; only regular files open; a read-write mapping with a larger maximum size
+// it does on Windows; a file with no write bit is kept as a read-only one is there, for root
+// too; only regular files open; a read-write mapping with a larger maximum size
 // grows the file, a view past the mapping's end fails up front, and errors come back as the
 // Windows codes kernel32 gives for the same cases (tests/common/test_platform.cpp holds both
 // builds to one table).
@@ -56,6 +58,14 @@ inline constexpr WinError kErrorNotRegularFile = kErrorAccessDenied;
 
 // Writes every byte; offset -1 writes at the file's position, any other at that offset.
 [[nodiscard]] WinError write_all(int fd, std::span<const std::uint8_t> bytes, off_t offset);
+
+// A regular file with no write permission bit: what Windows keeps as FILE_ATTRIBUTE_READONLY.
+// The mode decides, not access(2), which lets root write anything.
+[[nodiscard]] bool read_only_mode(mode_t mode);
+
+// The name itself (lstat: a symbolic link is never one) or, with follow, the file it leads to
+// (stat) is read-only by read_only_mode; false for a name that leads nowhere.
+[[nodiscard]] bool is_read_only(const char* path, bool follow);
 
 // --- posix_space.cpp
 
@@ -120,6 +130,7 @@ public:
                                    std::size_t& read) override;
     [[nodiscard]] WinError write_file(Handle file, std::span<const std::uint8_t> bytes) override;
     [[nodiscard]] WinError delete_file(const char* path) override;
+    [[nodiscard]] WinError read_only(const char* path, bool& read_only) override;
     [[nodiscard]] WinError move_file(const char* from, const char* to) override;
     [[nodiscard]] WinError rename_held(Handle file, const char* to) override;
     [[nodiscard]] WinError delete_held(Handle file) override;

@@ -96,7 +96,7 @@ private:
 
 }  // namespace
 
-// Like CopyFileA: the source is read beside other readers only, and the target is cut only once
+// Like CopyFileW: the source is read beside other readers only, and the target is cut only once
 // it is held with no sharing and known not to be the source under another name.
 WinError PosixPlatform::copy_file(const char* from, const char* to) {
     int fd = -1;
@@ -109,6 +109,8 @@ WinError PosixPlatform::copy_file(const char* from, const char* to) {
         return errno == EWOULDBLOCK ? kErrorSharingViolation : code_of(errno);
     }
 
+    // The copy writes through `to`: the file it leads to must not be a read-only one.
+    if (is_read_only(to, true)) return kErrorAccessDenied;
     if (WinError code = open_regular(to, O_WRONLY | O_CREAT | O_CLOEXEC, fd)) return code;
     const ScopedFd target(fd);
     FileId target_id{};

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <shared_mutex>
+#include <string>
 #include <utility>
 
 #include "posix_backend.h"
@@ -91,6 +92,12 @@ WinError PosixPlatform::open_file(const char* path, Access access, Handle& file)
     const int flags = (access == Access::Read ? O_RDONLY : O_RDWR) | O_CLOEXEC;
     int fd = -1;
     if (WinError code = open_regular(path, flags, fd)) return code;
+    struct stat info;
+    if (::fstat(fd, &info) != 0) return close_with(fd, code_of(errno));
+    // Root's open(2) writes anything; Windows opens no read-only file for writing.
+    if (access == Access::ReadWrite && read_only_mode(info.st_mode)) {
+        return close_with(fd, kErrorAccessDenied);
+    }
     FileId id{};
     if (WinError code = take_ownership(fd, id)) return close_with(fd, code);
     file = next_handle();
@@ -115,7 +122,8 @@ WinError PosixPlatform::create_file(const char* path, Handle& file) {
 
 WinError PosixPlatform::create_new(const char* path, int& fd, int access) const {
     fd = -1;
-    // What the name leads to decides; only then is the name itself (a link as a link) removed.
+    // What the name leads to decides; only then is the name itself (a link as a link) removed,
+    // unless it is a read-only file, which the user keeps.
     struct stat info;
     if (::stat(path, &info) == 0) {
         if (!S_ISREG(info.st_mode)) return kErrorNotRegularFile;
@@ -123,6 +131,7 @@ WinError PosixPlatform::create_new(const char* path, int& fd, int access) const 
             return kErrorSharingViolation;
         }
     }
+    if (is_read_only(path, false)) return kErrorAccessDenied;
     if (::unlink(path) != 0 && errno != ENOENT) return open_error(path, errno);
     fd = ::open(path, access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) return errno == EEXIST ? kErrorFileExists : open_error(path, errno);
@@ -203,21 +212,33 @@ WinError PosixPlatform::write_file(Handle file, std::span<const std::uint8_t> by
     return write_all(it->second.fd, bytes, -1);
 }
 
-// DeleteFileA refuses a file that is open without sharing, by any of its hard links; a
-// symbolic link is removed itself, whatever it points to.
+// DeleteFileW refuses a file that is open without sharing, by any of its hard links, and then a
+// read-only one; a symbolic link is removed itself, whatever it points to.
 WinError PosixPlatform::delete_file(const char* path) {
     if (held_anywhere(path)) return kErrorSharingViolation;
+    if (is_read_only(path, false)) return kErrorAccessDenied;
     if (::unlink(path) != 0) return open_error(path, errno);
     return kErrorSuccess;
 }
 
-// MoveFileExA refuses to move a file that is open without sharing (a sharing violation) and to
-// replace one (access denied).
-// A folder there makes rename fail by itself (EISDIR, ENOTEMPTY: access denied).
-WinError PosixPlatform::replace_refused(const char* to) const {
-    return held_anywhere(to) ? kErrorAccessDenied : kErrorSuccess;
+WinError PosixPlatform::read_only(const char* path, bool& read_only) {
+    read_only = false;
+    struct stat info;
+    if (::lstat(path, &info) != 0) {
+        return errno == ENOENT || errno == ENOTDIR ? kErrorSuccess : open_error(path, errno);
+    }
+    read_only = read_only_mode(info.st_mode);
+    return kErrorSuccess;
 }
 
+// A held or read-only file there is not replaced (access denied); a folder there makes rename
+// fail by itself (EISDIR, ENOTEMPTY: access denied).
+WinError PosixPlatform::replace_refused(const char* to) const {
+    return held_anywhere(to) || is_read_only(to, false) ? kErrorAccessDenied : kErrorSuccess;
+}
+
+// MoveFileExW refuses to move a file that is open without sharing (a sharing violation) and to
+// replace one or a read-only file (access denied).
 WinError PosixPlatform::move_file(const char* from, const char* to) {
     struct stat source;
     if (::lstat(from, &source) == 0 && S_ISDIR(source.st_mode)) return kErrorAccessDenied;
@@ -511,6 +532,14 @@ WinError open_regular(const char* path, int flags, int& fd) {
     return kErrorSuccess;
 }
 
+bool read_only_mode(mode_t mode) { return S_ISREG(mode) && (mode & 0222) == 0; }
+
+bool is_read_only(const char* path, bool follow) {
+    struct stat info;
+    return (follow ? ::stat(path, &info) : ::lstat(path, &info)) == 0 &&
+           read_only_mode(info.st_mode);
+}
+
 WinError write_all(int fd, std::span<const std::uint8_t> bytes, off_t offset) {
     while (!bytes.empty()) {
         const ssize_t count = offset < 0 ? ::write(fd, bytes.data(), bytes.size())
@@ -527,6 +556,27 @@ WinError write_all(int fd, std::span<const std::uint8_t> bytes, off_t offset) {
 }
 
 }  // namespace posix
+
+// What getcwd gives is the bytes of the name, UTF-8 as every name the kit makes.
+std::string current_folder() {
+    std::string folder(256, '\0');
+    for (;;) {
+        if (::getcwd(folder.data(), folder.size()) != nullptr) {
+            folder.resize(std::char_traits<char>::length(folder.c_str()));
+            return folder;
+        }
+        if (errno != ERANGE) return {};
+        folder.resize(folder.size() * 2);
+    }
+}
+
+// A terminal reads the UTF-8 bytes themselves: standard output is written as a file is.
+bool standard_output_is_console() { return false; }
+
+WinError write_console(std::string_view text) {
+    (void)text;
+    return kErrorInvalidHandle;  // there is no such console to write to
+}
 
 Platform& system_platform() {
     // An oversize write must fail with EFBIG (a full disk), not end the run with SIGXFSZ.

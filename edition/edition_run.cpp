@@ -252,14 +252,19 @@ StepResult check_room(const EditionRun& run) {
 }
 
 // The edition's name must be one this run can give the draft at the end: a link to the held
-// original is removed as a link now, a hard link refused before anything is written.
+// original is removed as a link now, a hard link or a read-only file refused before anything
+// is written.
+// So must the old patch's names, which step 5 sets aside and removes: a read-only one is the
+// user's protection, refused here rather than found at the end.
 StepResult free_edition_name(const EditionRun& run) {
-    const NewFileResult freed = free_name(kHackableTrackPath, run.original.file());
-    if (freed.code == kErrorSuccess) return {};
-    say_not_created(kHackableTrackPath, freed);
-    return {static_cast<int>(freed.code),
-            std::string("\"") + kHackableTrackPath + "\" cannot be replaced (" +
-                not_created_words(freed) + ")"};
+    for (const char* path : {kHackableTrackPath, kDistributionPatchPath, kPatchNotePath}) {
+        const NewFileResult freed = free_name(path, run.original.file());
+        if (freed.code == kErrorSuccess) continue;
+        say_not_created(path, freed);
+        return {static_cast<int>(freed.code), std::string("\"") + path + "\" cannot be replaced (" +
+                                                  not_created_words(freed) + ")"};
+    }
+    return {};
 }
 
 StepResult copy_original(const EditionRun& run, EditionDraft& draft) {
@@ -276,6 +281,11 @@ StepResult copy_original(const EditionRun& run, EditionDraft& draft) {
             return {static_cast<int>(result.code),
                     std::string("the original track could not be copied (\"") +
                         kEditionDraftPath + "\" is another name of the original track)"};
+        }
+        if (result.read_only) {
+            return {static_cast<int>(result.code), std::string("\"") + kEditionDraftPath +
+                                                       "\" cannot be replaced (" +
+                                                       not_created_words(result) + ")"};
         }
         const std::string words = " (" + error_words(result.code) + ")";
         // The held original is only read: a failed read is its fault, anything else the draft's.
@@ -384,12 +394,14 @@ int run_edition(const EditionOptions& options, const HeldOriginal& original,
     if (const WinError code = draft.rename_to(kHackableTrackPath)) {
         old_patch.put_back();
         draft.keep();
+        const NewFileResult why = name_refusal(kHackableTrackPath, code, original.file());
         out_printf("\nUnable to give the new edition the name \"%s\" (%s): the old edition there "
-                   "cannot be replaced (an emulator may have it open, or it is not a file).\n"
+                   "cannot be replaced%s.\n"
                    "English edition built, but only as \"%s\" (%llu bytes, CRC32 %08x): close the "
                    "program that holds the old one and run again, or rename it yourself.\n",
-                   kHackableTrackPath, error_words(code).c_str(), kEditionDraftPath,
-                   static_cast<ull>(edition_size), checked.crc);
+                   kHackableTrackPath, refusal_words(why).c_str(),
+                   why.read_only ? "" : " (an emulator may have it open, or it is not a file)",
+                   kEditionDraftPath, static_cast<ull>(edition_size), checked.crc);
         return static_cast<int>(code);
     }
     old_patch.remove();

@@ -29,9 +29,11 @@ StepResult OldPatch::set_aside() {
     for (std::size_t i = 0; i < std::size(kOldPatchNames); ++i) {
         const AsideName& name = kOldPatchNames[i];
         // A stale aside name (a run stopped in between) is replaced by the rename.
-        const NewFileResult freed{platform().move_file(name.path, name.aside),
-                                  names_file(name.path, m_original)};
-        if (freed.code == kErrorFileNotFound) continue;
+        const WinError moved = platform().move_file(name.path, name.aside);
+        if (moved == kErrorFileNotFound) continue;
+        const NewFileResult freed = moved == kErrorSuccess
+                                        ? NewFileResult{}
+                                        : name_refusal(name.path, moved, m_original);
         if (freed.code != kErrorSuccess) {
             put_back();
             if (freed.names_original) {
@@ -40,13 +42,11 @@ StepResult OldPatch::set_aside() {
                 out_printf("Unable to remove \"%s\", made for the edition this build would "
                            "replace (%s); the old edition and its patch were left as they "
                            "were.\n",
-                           name.path, error_words(freed.code).c_str());
+                           name.path, refusal_words(freed).c_str());
             }
-            return {static_cast<int>(freed.code),
-                    std::string("the old patch \"") + name.path + "\" could not be removed (" +
-                        (freed.names_original ? not_created_words(freed)
-                                              : error_words(freed.code)) +
-                        ")"};
+            return {static_cast<int>(freed.code), std::string("the old patch \"") + name.path +
+                                                      "\" could not be removed (" +
+                                                      refusal_words(freed) + ")"};
         }
         m_aside[i] = true;
     }

@@ -174,9 +174,16 @@ TEST_F(NewFiles, FreeSpaceIsTheVolumesForAFolderOrAFile) {
 
 #if !defined(_WIN32)
 
+// A read-only file of someone else's, for the cases to lead to.
+void make_read_only(const std::string& path) {
+    test::write_file(path, std::string("kept read-only"));  // the bytes the case checks
+    ::chmod(path.c_str(), 0444);
+}
+
 // For each kind of name a stale file can be: links are removed as links (what they lead to
 // keeps every byte) and the name becomes a new regular file; a folder, a FIFO or a device, or a
-// link to one, is refused with kErrorAccessDenied and stays as it was.
+// link to one, is refused with kErrorAccessDenied and stays as it was, and so is a read-only
+// file or a hard link of one (the same file), while a symbolic link to one goes as a link.
 TEST_F(NewFiles, EveryKindOfStaleNameIsRemovedAsItselfOrRefused) {
     test::TempDir outside;
     const std::string outside_file = (outside.path() / "precious.bin").string();
@@ -198,6 +205,9 @@ TEST_F(NewFiles, EveryKindOfStaleNameIsRemovedAsItselfOrRefused) {
         {"symlink to a device",       [](const std::string& n, const std::string&, const std::string&) { fs::create_symlink("/dev/null", n); }, kErrorAccessDenied},
         {"folder",                    [](const std::string& n, const std::string&, const std::string&) { fs::create_directory(n); }, kErrorAccessDenied},
         {"symlink to a folder",       [](const std::string& n, const std::string&, const std::string& x) { fs::create_directory_symlink(fs::path(x).parent_path(), n); }, kErrorAccessDenied},
+        {"read-only file",            [](const std::string& n, const std::string&, const std::string&) { make_read_only(n); }, kErrorAccessDenied},
+        {"hard link to a read-only file", [](const std::string& n, const std::string&, const std::string& x) { make_read_only(x + ".ro"); fs::create_hard_link(x + ".ro", n); }, kErrorAccessDenied},
+        {"symlink to a read-only file", [](const std::string& n, const std::string&, const std::string& x) { make_read_only(x + ".ro"); fs::create_symlink(x + ".ro", n); }, kErrorSuccess},
     };
     // clang-format on
     ::alarm(20);  // a FIFO that blocked would end the test program, not hang the suite
@@ -225,9 +235,15 @@ TEST_F(NewFiles, EveryKindOfStaleNameIsRemovedAsItselfOrRefused) {
         }
         EXPECT_EQ(test::read_file(source), original);
         EXPECT_EQ(test::read_file(outside_file), original);
+        if (fs::exists(outside_file + ".ro")) {
+            const std::string text = "kept read-only";
+            EXPECT_EQ(test::read_file(outside_file + ".ro"),
+                      std::vector<std::uint8_t>(text.begin(), text.end()));
+        }
         fs::remove_all(name);
         fs::remove(source);
         fs::remove(outside_file + ".fifo");
+        fs::remove(outside_file + ".ro");
     }
     ::alarm(0);
 }

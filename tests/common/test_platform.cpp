@@ -8,14 +8,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "common/platform.h"
 #include "tests/support/child_process.h"
 #include "tests/support/test_support.h"
+
+#if defined(_WIN32)
+#include "common/platform_win32_testing.h"
+#endif
 
 #if !defined(_WIN32)
 #include <fcntl.h>
@@ -37,6 +43,50 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::uint64_t k64K = 0x10000;
+
+// A name as the kit hands it to the seam: UTF-8 on every system (a path's string() is in the
+// code page on Windows).
+std::string utf8_name(const fs::path& path) {
+    const std::u8string name = path.u8string();
+    return std::string(name.begin(), name.end());
+}
+
+// Read-only as a user makes a file so (the attribute on Windows, no write bit on POSIX) while
+// it lives; writable again when it goes, wherever the file has moved, so its folder can go.
+class ReadOnlyFile {
+public:
+    explicit ReadOnlyFile(fs::path path) : m_path(std::move(path)) {
+        set(fs::perm_options::remove);
+    }
+    ~ReadOnlyFile() { set(fs::perm_options::add); }
+    ReadOnlyFile(const ReadOnlyFile&) = delete;
+    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+    void moved_to(fs::path path) { m_path = std::move(path); }
+
+private:
+    void set(fs::perm_options change) {
+        std::error_code ignored;
+        const fs::perms write = fs::perms::owner_write | fs::perms::group_write |
+                                fs::perms::others_write;
+        fs::permissions(m_path, write, change, ignored);
+    }
+    fs::path m_path;
+};
+
+// The code of an open for writing, or of a create, at path; a file it gives is closed again.
+WinError open_to_write(Platform& os, const std::string& path) {
+    Handle file = kNoHandle;
+    const WinError code = os.open_file(path.c_str(), Access::ReadWrite, file);
+    if (file != kNoHandle) (void)os.close_handle(file);  // only the open's code is asked for
+    return code;
+}
+
+WinError create_over(Platform& os, const std::string& path) {
+    Handle file = kNoHandle;
+    const WinError code = os.create_file(path.c_str(), file);
+    if (file != kNoHandle) (void)os.close_handle(file);
+    return code;
+}
 
 class PlatformBackend : public ::testing::Test {
 protected:
@@ -290,6 +340,154 @@ TEST_F(PlatformBackend, AHeldFileIsNeitherCreatedOverNorDeleted) {
     Handle second = 123;
     EXPECT_EQ(os.open_file(path.c_str(), Access::Read, second), kErrorSharingViolation);
     EXPECT_EQ(os.close_handle(created), kErrorSuccess);
+}
+
+// A read-only file is the user's: every call that would write it, replace it or remove it
+// refuses it with access denied and leaves every byte; reading and holding it, and moving it
+// elsewhere, go on. Tests run as root here, whom the mode bits do not stop.
+TEST_F(PlatformBackend, AReadOnlyFileIsRefusedWhereverItWouldBeWrittenOrRemoved) {
+    const std::string path = path_of("kept.iso");
+    const std::vector<std::uint8_t> kept(0x1800, 0x5A);
+    test::write_file(path, kept);
+    const std::string other = make_file("other.bin", 0x800);
+    const Handle source = open(make_file("source.bin", 0x900), Access::Read);
+    ReadOnlyFile read_only(path);
+    struct Case {
+        const char* what;
+        std::function<WinError()> call;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"open for writing",       [&] { return open_to_write(os, path); }},
+        {"create over it",         [&] { return create_over(os, path); }},
+        {"copy a held file to it", [&] { return os.copy_to_new_file(source, path.c_str()); }},
+        {"delete it",             [&] { return os.delete_file(path.c_str()); }},
+        {"move a file onto it",   [&] { return os.move_file(other.c_str(), path.c_str()); }},
+        {"copy a file onto it",   [&] { return os.copy_file(other.c_str(), path.c_str()); }},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.call(), kErrorAccessDenied) << c.what;
+        EXPECT_EQ(test::read_file(path), kept) << c.what;
+        EXPECT_EQ(fs::file_size(other), 0x800u) << c.what;
+        bool is_read_only = false;
+        EXPECT_EQ(os.read_only(path.c_str(), is_read_only), kErrorSuccess);
+        EXPECT_TRUE(is_read_only) << c.what;
+    }
+    EXPECT_EQ(os.close_handle(source), kErrorSuccess);
+
+    // Held as well: the hold is what refuses first, as on Windows.
+    Handle held = kNoHandle;
+    ASSERT_EQ(os.hold_file(path.c_str(), held), kErrorSuccess);
+    Handle file = 123;
+    EXPECT_EQ(os.create_file(path.c_str(), file), kErrorSharingViolation);
+    EXPECT_EQ(file, kNoHandle);
+    EXPECT_EQ(os.delete_file(path.c_str()), kErrorSharingViolation);
+    EXPECT_EQ(os.move_file(other.c_str(), path.c_str()), kErrorAccessDenied);
+    EXPECT_EQ(os.close_handle(held), kErrorSuccess);
+
+    // Read and moved away, it stays read-only.
+    Handle reading = open(path, Access::Read);
+    std::vector<std::uint8_t> got(0x10);
+    std::size_t count = 0;
+    EXPECT_EQ(os.read_file(reading, got, count), kErrorSuccess);
+    EXPECT_EQ(count, got.size());
+    EXPECT_EQ(os.close_handle(reading), kErrorSuccess);
+    const std::string moved = path_of("moved.iso");
+    ASSERT_EQ(os.move_file(path.c_str(), moved.c_str()), kErrorSuccess);
+    read_only.moved_to(moved);
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_EQ(test::read_file(moved), kept);
+    bool is_read_only = false;
+    EXPECT_EQ(os.read_only(moved.c_str(), is_read_only), kErrorSuccess);
+    EXPECT_TRUE(is_read_only);
+}
+
+TEST_F(PlatformBackend, ReadOnlyTellsAReadOnlyFileFromEveryOtherName) {
+    fs::create_directories(folder.path() / "dir");
+    const std::string writable = make_file("writable.bin", 0x100);
+    const std::string locked = make_file("locked.bin", 0x100);
+    const ReadOnlyFile read_only(locked);
+    struct Case { std::string path; bool read_only; };
+    // clang-format off
+    const Case cases[] = {
+        {locked,                         true},
+        {writable,                       false},
+        {path_of("dir"),                 false},
+        {path_of("absent.bin"),          false},
+        {path_of("nofolder/absent.bin"), false},
+        {locked + "/absent.bin",         false},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        bool is_read_only = !c.read_only;
+        EXPECT_EQ(os.read_only(c.path.c_str(), is_read_only), kErrorSuccess) << c.path;
+        EXPECT_EQ(is_read_only, c.read_only) << c.path;
+    }
+    // Writable again, it is replaced as any stale file is: the refusals came from the mode.
+    fs::permissions(locked, fs::perms::owner_write, fs::perm_options::add);
+    Handle file = kNoHandle;
+    EXPECT_EQ(os.create_file(locked.c_str(), file), kErrorSuccess);
+    EXPECT_EQ(os.close_handle(file), kErrorSuccess);
+    EXPECT_EQ(fs::file_size(locked), 0u);
+}
+
+// Every call takes and gives names in UTF-8, letters of any script in them, whatever the code
+// page of Windows (whose *A calls would make each letter it cannot spell a '?').
+TEST_F(PlatformBackend, NamesAreUtf8WhateverTheCodePage) {
+    const fs::path dir = folder.path() / fs::path(u8"Тест-éß-名");
+    fs::create_directories(dir);
+    const fs::path track = dir / fs::path(u8"дорожка-ü.iso");
+    const fs::path copy = dir / fs::path(u8"копия-ñ.iso");
+    const fs::path second = dir / fs::path(u8"второй-ø.iso");
+    const fs::path moved = dir / fs::path(u8"перенесён-å.iso");
+    const std::vector<std::uint8_t> bytes = {1, 2, 3, 4, 5, 6, 7};
+
+    Handle file = kNoHandle;
+    ASSERT_EQ(os.create_file(utf8_name(track).c_str(), file), kErrorSuccess);
+    EXPECT_EQ(os.write_file(file, bytes), kErrorSuccess);
+    EXPECT_EQ(os.close_handle(file), kErrorSuccess);
+    EXPECT_EQ(test::read_file(track), bytes);
+
+    ASSERT_EQ(os.open_file(utf8_name(track).c_str(), Access::ReadWrite, file), kErrorSuccess);
+    EXPECT_EQ(os.close_handle(file), kErrorSuccess);
+    ASSERT_EQ(os.hold_file(utf8_name(track).c_str(), file), kErrorSuccess);
+    bool same = false;
+    EXPECT_EQ(os.same_file(utf8_name(track).c_str(), file, same), kErrorSuccess);
+    EXPECT_TRUE(same);
+    EXPECT_EQ(os.copy_to_new_file(file, utf8_name(copy).c_str()), kErrorSuccess);
+    EXPECT_EQ(os.close_handle(file), kErrorSuccess);
+    EXPECT_EQ(test::read_file(copy), bytes);
+
+    std::uint64_t free = 0;
+    EXPECT_EQ(os.free_space(utf8_name(dir).c_str(), free), kErrorSuccess);
+    EXPECT_GT(free, 0u);
+    EXPECT_EQ(os.free_space(utf8_name(track).c_str(), free), kErrorSuccess);
+    EXPECT_EQ(os.copy_file(utf8_name(track).c_str(), utf8_name(second).c_str()), kErrorSuccess);
+    EXPECT_EQ(test::read_file(second), bytes);
+    EXPECT_EQ(os.move_file(utf8_name(second).c_str(), utf8_name(moved).c_str()), kErrorSuccess);
+    EXPECT_FALSE(fs::exists(second));
+    EXPECT_EQ(test::read_file(moved), bytes);
+    {
+        const ReadOnlyFile read_only(moved);
+        bool is_read_only = false;
+        EXPECT_EQ(os.read_only(utf8_name(moved).c_str(), is_read_only), kErrorSuccess);
+        EXPECT_TRUE(is_read_only);
+    }
+    for (const fs::path& path : {track, copy, moved}) {
+        EXPECT_EQ(os.delete_file(utf8_name(path).c_str()), kErrorSuccess) << utf8_name(path);
+        EXPECT_FALSE(fs::exists(path)) << utf8_name(path);
+    }
+    EXPECT_TRUE(fs::is_empty(dir));
+}
+
+TEST_F(PlatformBackend, TheCurrentFolderIsGivenInUtf8) {
+    const std::u8string name = u8"папка-é-名";
+    fs::create_directories(folder.path() / fs::path(name));
+    const test::ScopedCurrentDir here(folder.path() / fs::path(name));
+    const std::string current = current_folder();
+    EXPECT_EQ(current, utf8_name(fs::current_path()));
+    EXPECT_TRUE(current.ends_with(std::string(name.begin(), name.end()))) << current;
 }
 
 // A move replaces its target whole, in one step; a held file (moved or replaced), a missing
@@ -591,6 +789,79 @@ TEST_F(PlatformPosix, AHeldFileIsHeldThroughEveryNameAndLink) {
     EXPECT_TRUE(fs::exists(path));
 }
 
+// The mode bits alone decide, whoever runs the test (root may write anything): a regular file
+// with no write bit is read-only, one with any write bit is not, as Wine shows such files to
+// the Win32 backend.
+TEST_F(PlatformPosix, AFileWithNoWriteBitIsReadOnly) {
+    struct Case { mode_t mode; bool read_only; };
+    // clang-format off
+    const Case cases[] = {
+        {0444, true}, {0400, true}, {0555, true}, {0000, true},
+        {0644, false}, {0200, false}, {0020, false}, {0002, false},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        const std::string path = make_file("mode.bin", 0x100);
+        ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+        bool is_read_only = !c.read_only;
+        EXPECT_EQ(os.read_only(path.c_str(), is_read_only), kErrorSuccess);
+        EXPECT_EQ(is_read_only, c.read_only);
+        const WinError refused = c.read_only ? kErrorAccessDenied : kErrorSuccess;
+        EXPECT_EQ(open_to_write(os, path), refused);
+        EXPECT_EQ(os.delete_file(path.c_str()), refused);
+        EXPECT_EQ(fs::exists(path), c.read_only);
+        std::error_code ignored;
+        fs::remove(path, ignored);
+    }
+}
+
+// A hard link is the file, so it is read-only with it; a symbolic link is a name of its own,
+// removed or replaced as a link, while a copy that writes through it meets the file.
+TEST_F(PlatformPosix, AReadOnlyFilesLinksAreJudgedAsTheyAreRemoved) {
+    const std::vector<std::uint8_t> kept(0x400, 0x6C);
+    const std::string target = path_of("target.iso");
+    test::write_file(target, kept);
+    const std::string other = make_file("other.bin", 0x80);
+    const ReadOnlyFile read_only(target);
+    const std::string hard = path_of("hard.iso");
+    const std::string soft = path_of("soft.iso");
+    struct Case {
+        const char* what;
+        std::function<WinError(const std::string& name)> call;
+        WinError hard_link, symbolic_link;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"read_only",      [&](const std::string& n) { bool r = false; const WinError c = os.read_only(n.c_str(), r); return c != kErrorSuccess ? c : r ? kErrorAccessDenied : kErrorSuccess; }, kErrorAccessDenied, kErrorSuccess},
+        {"open to write",  [&](const std::string& n) { return open_to_write(os, n); }, kErrorAccessDenied, kErrorAccessDenied},
+        {"copy onto it",   [&](const std::string& n) { return os.copy_file(other.c_str(), n.c_str()); }, kErrorAccessDenied, kErrorAccessDenied},
+        {"create over it", [&](const std::string& n) { return create_over(os, n); }, kErrorAccessDenied, kErrorSuccess},
+        {"delete it",      [&](const std::string& n) { return os.delete_file(n.c_str()); }, kErrorAccessDenied, kErrorSuccess},
+        {"move onto it",   [&](const std::string& n) { const std::string from = n + ".new"; test::write_file(from, std::string("new")); return os.move_file(from.c_str(), n.c_str()); }, kErrorAccessDenied, kErrorSuccess},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const bool symbolic : {false, true}) {
+            const std::string& name = symbolic ? soft : hard;
+            std::error_code ignored;
+            fs::remove(name, ignored);
+            fs::remove(name + ".new", ignored);
+            if (symbolic) {
+                fs::create_symlink(target, name);
+            } else {
+                fs::create_hard_link(target, name);
+            }
+            EXPECT_EQ(c.call(name), symbolic ? c.symbolic_link : c.hard_link) << name;
+            EXPECT_EQ(test::read_file(target), kept) << name;
+            bool target_read_only = false;
+            EXPECT_EQ(os.read_only(target.c_str(), target_read_only), kErrorSuccess);
+            EXPECT_TRUE(target_read_only) << name;
+        }
+    }
+}
+
 // A FIFO, a device, a socket or a folder, reached directly or through a link, is refused at
 // once with one code (a FIFO must not block the open, a device must not be read as a file).
 TEST_F(PlatformPosix, OnlyRegularFilesOpen) {
@@ -780,6 +1051,40 @@ TEST_F(PlatformPosix, ANearlyFullExt3VolumeFailsAtTheCall) {
     EXPECT_EQ(view, nullptr);
     EXPECT_EQ(os.close_handle(mapping), kErrorSuccess);
     EXPECT_EQ(os.close_handle(file), kErrorSuccess);
+}
+
+#endif
+
+#if defined(_WIN32)
+
+// What a console is handed: the characters of the UTF-8 text, a character cut between two
+// writes joined, line ends as CR LF.
+TEST(ConsoleCharacters, AreTheTextsCharactersWithCrLfLineEnds) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> writes;
+        std::wstring characters;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"ASCII lines",            {"Step 1.\n", "done\n"},                  L"Step 1.\r\ndone\r\n"},
+        {"Cyrillic",               {"\xD0\xA2\xD0\xB5\xD1\x81\xD1\x82"},  L"\u0422\u0435\u0441\u0442"},
+        {"two bytes, cut",         {"a\xD0", "\xA2" "b"},                  L"a\u0422b"},
+        {"three bytes, cut twice", {"\xE5", "\x90", "\x8D\n"},             L"\u540D\r\n"},
+        {"four bytes, cut",        {"\xF0\x9F", "\x98\x80"},               L"\xD83D\xDE00"},
+        {"no UTF-8",               {"\xFF!"},                               L"\xFFFD!"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        std::string pending;
+        std::wstring characters;
+        for (const std::string& text : c.writes) characters += console_characters(pending, text);
+        EXPECT_EQ(characters, c.characters) << c.what;
+        EXPECT_TRUE(pending.empty()) << c.what;
+    }
+    std::string pending;
+    EXPECT_EQ(console_characters(pending, "x\xE5\x90"), L"x");
+    EXPECT_EQ(pending, "\xE5\x90");
 }
 
 #endif

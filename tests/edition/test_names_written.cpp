@@ -1,19 +1,138 @@
 // Every name talv-edition writes, when a stale link (to the original, to the last good
-// edition, to a file outside), a FIFO or a folder is there: the files the link leads to stay
-// byte for byte, nothing hangs, and the run's result is true — the name replaced where that
-// harms nothing, a refusal that names it where it cannot be.
+// edition, to a file outside), a FIFO, a folder or a read-only file is there: the files the
+// link leads to stay byte for byte, nothing hangs, and the run's result is true — the name
+// replaced where that harms nothing, a refusal that names it where it cannot be.
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/output.h"
+#include "edition/failure_words.h"
+#include "edition/new_file.h"
+#include "tests/support/test_support.h"
 
 #if !defined(_WIN32)
 #include <sys/stat.h>
 
-#include <filesystem>
 #include <ostream>
-#include <string>
-#include <vector>
+#include <sstream>
 
 #include "tests/edition/edition_child.h"
 #include "tests/edition_check/check_fixture.h"
+#endif
+
+namespace talv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kReadOnlyWords[] = "read-only: make it writable or delete it";
+
+// Read-only as a user makes a file so (the attribute on Windows, no write bit on POSIX).
+void make_read_only(const fs::path& path) {
+    fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+}
+
+// What new_file makes of a name that holds a read-only file, a writable one, a folder or
+// nothing: the same codes and words on both systems (the read-only words carry no code).
+TEST(ReadOnlyNames, AreRefusedWithTheirWordsAndLeftAsTheyAre) {
+    TempDir folder;
+    const ScopedCurrentDir here(folder.path());
+    const std::string bytes = "the user's";
+    enum class There { ReadOnly, Writable, Folder, Nothing };
+    struct Call {
+        const char* what;
+        std::function<NewFileResult(const char* name)> call;
+    };
+    // clang-format off
+    const Call calls[] = {
+        {"free_name",       [](const char* n) { return free_name(n, kNoHandle); }},
+        {"create_new_file", [](const char* n) { CreatedFile file; return create_new_file(n, kNoHandle, file); }},
+        {"remove_name",     [](const char* n) { return remove_name(n, kNoHandle); }},
+    };
+    // free_name only clears a link to the original: a writable stale file is create_file's to
+    // remove, a folder create_file's to refuse.
+    struct Case { There there; WinError code[3]; bool read_only; };
+    const Case cases[] = {
+        //                     free_name          create_new_file     remove_name
+        {There::ReadOnly, {kErrorAccessDenied, kErrorAccessDenied, kErrorAccessDenied}, true},
+        {There::Writable, {kErrorSuccess,      kErrorSuccess,      kErrorSuccess},      false},
+        {There::Folder,   {kErrorSuccess,      kErrorAccessDenied, kErrorAccessDenied}, false},
+        {There::Nothing,  {kErrorSuccess,      kErrorSuccess,      kErrorFileNotFound}, false},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        for (std::size_t i = 0; i < std::size(calls); ++i) {
+            const std::string name = "talvoren02.iso." + std::to_string(i) + "." +
+                                     std::to_string(static_cast<int>(c.there));
+            SCOPED_TRACE(name + " " + calls[i].what);
+            if (c.there == There::Folder) fs::create_directory(name);
+            if (c.there == There::ReadOnly || c.there == There::Writable) write_file(name, bytes);
+            if (c.there == There::ReadOnly) make_read_only(name);
+            const NewFileResult why = calls[i].call(name.c_str());
+            EXPECT_EQ(why.code, c.code[i]);
+            EXPECT_EQ(why.read_only, c.read_only);
+            EXPECT_FALSE(why.names_original);
+            if (c.there == There::ReadOnly) {
+                EXPECT_EQ(read_file(name), std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+                EXPECT_EQ(not_created_words(why), kReadOnlyWords);
+                EXPECT_EQ(refusal_words(why), kReadOnlyWords);
+                OutputCapture said;
+                say_not_created(name.c_str(), why);
+                EXPECT_EQ(said.take(), "Unable to make \"" + name + "\" new (" + kReadOnlyWords +
+                                           "); it was left as it is.\n");
+            } else if (why.code != kErrorSuccess) {
+                EXPECT_EQ(refusal_words(why), error_words(why.code));
+            }
+            if (c.there == There::Folder) {
+                EXPECT_TRUE(fs::is_directory(name));
+            }
+            if (c.there == There::Writable) {  // replaced by a new file, or removed
+                EXPECT_EQ(fs::exists(name), i != 2);
+                if (i == 1) {
+                    EXPECT_EQ(fs::file_size(name), 0u);
+                }
+            }
+            if (c.there == There::ReadOnly) {
+                fs::permissions(name, fs::perms::owner_write, fs::perm_options::add);
+            }
+        }
+    }
+}
+
+// A call that failed on a name with access denied is worded by what is there now: a move onto
+// a read-only file is said as read-only, one onto a folder with the code's words.
+TEST(ReadOnlyNames, ARefusalIsWordedByWhatIsThere) {
+    TempDir folder;
+    const ScopedCurrentDir here(folder.path());
+    write_file("draft.iso", std::string("new"));
+    write_file("talvoren02.iso", std::string("old"));
+    make_read_only("talvoren02.iso");
+    fs::create_directory("folder.iso");
+    const WinError onto_read_only = platform().move_file("draft.iso", "talvoren02.iso");
+    EXPECT_EQ(onto_read_only, kErrorAccessDenied);
+    const NewFileResult read_only = name_refusal("talvoren02.iso", onto_read_only, kNoHandle);
+    EXPECT_TRUE(read_only.read_only);
+    EXPECT_EQ(read_only.code, kErrorAccessDenied);
+    EXPECT_EQ("\"talvoren02.iso\" cannot be replaced (" + refusal_words(read_only) + ")",
+              "\"talvoren02.iso\" cannot be replaced (read-only: make it writable or delete "
+              "it)");
+    const NewFileResult not_read_only = name_refusal("folder.iso", kErrorAccessDenied, kNoHandle);
+    EXPECT_FALSE(not_read_only.read_only);
+    EXPECT_EQ(refusal_words(not_read_only), error_words(kErrorAccessDenied));
+    // Another code is never taken for read-only, whatever the name holds.
+    EXPECT_FALSE(name_refusal("talvoren02.iso", kErrorSharingViolation, kNoHandle).read_only);
+    fs::permissions("talvoren02.iso", fs::perms::owner_write, fs::perm_options::add);
+}
+
+}  // namespace
+}  // namespace talv::test
+
+#if !defined(_WIN32)
 
 namespace talv::test {
 namespace {
@@ -29,12 +148,14 @@ enum class Stale {
     HardLinkOutside,
     Fifo,
     Folder,
+    ReadOnly,  // a file the user made read-only (for the edition's name, the last good edition)
 };
-constexpr int kStaleKinds = 8;
+constexpr int kStaleKinds = 9;
 
 constexpr const char* aStaleNames[kStaleKinds] = {
     "SymlinkToOriginal", "HardLinkToOriginal", "SymlinkToEdition", "HardLinkToEdition",
     "SymlinkOutside",    "HardLinkOutside",    "Fifo",             "Folder",
+    "ReadOnly",
 };
 
 struct NameCase {
@@ -42,20 +163,22 @@ struct NameCase {
     bool in_work;
     bool needs_xdelta;      // written only by -xdelta
     int exit_code[kStaleKinds];  // low 8 bits; -2: the case makes no sense (a link to itself)
+    bool says_read_only;    // a read-only file there is named in a line with the read-only words
 };
 
-// 32: the original is held, so another name of it (a hard link) cannot go; 5: a folder or FIFO
-// is refused and left. The log is never a reason to stop: a run without it goes on.
+// 32: the original is held, so another name of it (a hard link) cannot go; 5: a folder, FIFO
+// or read-only file is refused and left. The log is never a reason to stop: a run without it
+// goes on.
 // clang-format off
 const NameCase aNameCases[] = {
-    //                                     SymO HardO SymE HardE SymX HardX Fifo Folder
-    {"edition.log",               true,  false, {0,   0,    0,   0,    0,   0,    0,   0}},
-    {"talvoren02.iso.draft",      false, false, {0,   32,   0,   0,    0,   0,    5,   5}},
-    {"talvoren02.iso",            false, false, {0,   32,   -2,  -2,   0,   0,    0,   5}},
-    {"talvoren02.xdelta-draft",   false, true,  {0,   32,   0,   0,    0,   0,    5,   5}},
-    {"talvoren02.xdelta-proof.iso", false, true, {0,  32,   0,   0,    0,   0,    5,   5}},
-    {"talvoren02.xdelta",         false, true,  {0,   32,   0,   0,    0,   0,    0,   5}},
-    {"talvoren02.xdelta.txt",     false, true,  {0,   32,   0,   0,    0,   0,    0,   5}},
+    //                                     SymO HardO SymE HardE SymX HardX Fifo Folder RO
+    {"edition.log",               true,  false, {0,   0,    0,   0,    0,   0,    0,   0,     0}, false},
+    {"talvoren02.iso.draft",      false, false, {0,   32,   0,   0,    0,   0,    5,   5,     5}, true},
+    {"talvoren02.iso",            false, false, {0,   32,   -2,  -2,   0,   0,    0,   5,     5}, true},
+    {"talvoren02.xdelta-draft",   false, true,  {0,   32,   0,   0,    0,   0,    5,   5,     5}, true},
+    {"talvoren02.xdelta-proof.iso", false, true, {0,  32,   0,   0,    0,   0,    5,   5,     5}, true},
+    {"talvoren02.xdelta",         false, true,  {0,   32,   0,   0,    0,   0,    0,   5,     5}, true},
+    {"talvoren02.xdelta.txt",     false, true,  {0,   32,   0,   0,    0,   0,    0,   5,     5}, true},
 };
 // clang-format on
 
@@ -95,6 +218,11 @@ protected:
     }
 
     void plant(const fs::path& at, Stale stale) const {
+        if (stale == Stale::ReadOnly) {
+            if (!fs::exists(at)) write_file(at, std::string("a stale file kept read-only"));
+            ASSERT_EQ(::chmod(at.c_str(), 0444), 0);
+            return;
+        }
         std::error_code ignored;
         fs::remove(at, ignored);
         switch (stale) {
@@ -106,6 +234,7 @@ protected:
             case Stale::HardLinkOutside: fs::create_hard_link(outside, at); break;
             case Stale::Fifo: ASSERT_EQ(::mkfifo(at.c_str(), 0644), 0); break;
             case Stale::Folder: fs::create_directory(at); break;
+            case Stale::ReadOnly: break;  // planted above
         }
     }
 };
@@ -116,6 +245,8 @@ TEST_P(NamesWritten, LeaveWhatTheyLeadToAndGiveATrueResult) {
     plant(at, c.stale);
     if (HasFatalFailure()) return;
     const std::vector<std::uint8_t> outside_bytes = read_file(outside);
+    const bool read_only = c.stale == Stale::ReadOnly;
+    const std::uint64_t planted_hash = read_only ? file_hash(at) : 0;  // the edition is 360 MB
 
     const EditionChildRun run =
         run_edition_in_child(disc.paths.work, c.name->needs_xdelta ? std::vector<std::string>{"-xdelta"}
@@ -136,6 +267,23 @@ TEST_P(NamesWritten, LeaveWhatTheyLeadToAndGiveATrueResult) {
     if (expected != 0) {
         EXPECT_NE(run.output.find(quoted), std::string::npos) << run.output;
     }
+    // The user's read-only file stays as it was, read-only, and is said so.
+    if (read_only) {
+        EXPECT_EQ(file_hash(at), planted_hash);
+        struct stat info {};
+        ASSERT_EQ(::stat(at.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0222, 0u);
+        if (c.name->says_read_only) {
+            bool said = false;
+            std::istringstream lines(run.output);
+            for (std::string line; std::getline(lines, line);) {
+                said = said || (line.find(quoted) != std::string::npos &&
+                                line.find(std::string("(") + kReadOnlyWords + ")") !=
+                                    std::string::npos);
+            }
+            EXPECT_TRUE(said) << run.output;
+        }
+    }
     if (c.name->in_work && c.stale == Stale::Fifo) {
         EXPECT_NE(run.output.find("Note: \"edition.log\" cannot be written"), std::string::npos)
             << run.output;
@@ -148,7 +296,7 @@ TEST_P(NamesWritten, LeaveWhatTheyLeadToAndGiveATrueResult) {
     // built edition when its name cannot be given to it.
     const bool edition_kept = at == disc.paths.hackable && c.stale == Stale::Folder;
     const bool planted_file = at == cd / "talvoren02.iso.draft" && expected != 0 &&
-                              c.stale == Stale::HardLinkToOriginal;
+                              (c.stale == Stale::HardLinkToOriginal || read_only);
     EXPECT_EQ(fs::is_regular_file(fs::symlink_status(cd / "talvoren02.iso.draft")),
               edition_kept || planted_file)
         << run.output;

@@ -31,7 +31,8 @@ constexpr std::uint32_t kSectorBytes = 2048;
 constexpr std::uint32_t kModeShift = 8;
 
 PlaceBytes bytes_at(std::uint32_t iso, std::span<const std::uint8_t> expected) {
-    return {iso, {expected.begin(), expected.end()}, std::vector<std::uint8_t>(expected.size(), 0xFF)};
+    return {iso, {expected.begin(), expected.end()},
+            std::vector<std::uint8_t>(expected.size(), 0xFF)};
 }
 
 PlaceBytes bytes_at(std::uint32_t iso, std::initializer_list<std::uint8_t> expected) {
@@ -262,19 +263,21 @@ constexpr std::uint64_t kMostFrameBytes = kFrameHeaderSize + 2 * std::uint64_t{0
 
 // The table a remix leaves in a block, laid out again as the remix lays it out, or none when
 // no remix leaves this block.
-std::optional<RemixedVideos> remix_of_block(std::span<const std::uint8_t, kOverlayBlockSize> block) {
+std::optional<RemixedVideos> remix_of_block(
+    std::span<const std::uint8_t, kOverlayBlockSize> block) {
     const OverlayBlockRows rows = read_overlay_video_block(block);
     RemixedVideos remix{aVideoLocations, 0};
     std::array<VideoArea, 2> areas = {kOldVideoAreaAtStart, kNewVideoAreaAtStart};
     // The block keeps half of each size: a stream of a whole number of sectors and one byte
     // reads as a byte short, and the next video of its area starts a sector later.
     std::array<bool, 2> may_be_a_sector_longer = {false, false};
-    const OutputCapture quiet;  // place_in_area says when a video overruns its area
+    const OutputMute quiet;  // place_in_area says when a video overruns its area
     for (std::size_t i = 0; i < rows.size(); ++i) {
         VideoRecord& row = remix.table[i];
         const OverlayBlockRow& read = rows[i];
         if (read.frames != row.frames) return std::nullopt;  // a remix keeps every frame
-        if (read.size < read.frames * kLeastFrameBytes || read.size > read.frames * kMostFrameBytes) {
+        const std::uint64_t frames = read.frames;
+        if (read.size < frames * kLeastFrameBytes || read.size > frames * kMostFrameBytes) {
             return std::nullopt;
         }
         const std::size_t which = row.new_area != 0 ? 1 : 0;
@@ -282,8 +285,8 @@ std::optional<RemixedVideos> remix_of_block(std::span<const std::uint8_t, kOverl
         if (may_be_a_sector_longer[which] && read.iso_address == area.next + kSectorSize) {
             area.next += kSectorSize;
         }
-        const std::optional<std::uint32_t> place =
-            place_in_area(area, read.size + static_cast<std::uint32_t>(video_padding(read.size)));
+        const auto padding = static_cast<std::uint32_t>(video_padding(read.size));
+        const std::optional<std::uint32_t> place = place_in_area(area, read.size + padding);
         if (!place || *place != read.iso_address) return std::nullopt;
         may_be_a_sector_longer[which] = read.size % kSectorSize == 0;
         row.iso_address = *place;

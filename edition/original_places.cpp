@@ -256,10 +256,11 @@ bool passes(std::span<const std::uint8_t> track, const CheckedPlace& place) {
 }
 
 // The bytes a rebuilt video may take for each frame: its header and 13 chunks of at least
-// their header and trailer; at most what its 16-bit picture and sound sizes describe.
+// their header and trailer; at most what its picture and sound sizes describe (S is as wide
+// as P).
 constexpr std::uint64_t kLeastFrameBytes =
     kFrameHeaderSize + kRowsPerFrame * (kChunkHeaderSize + kChunkTrailerSize);
-constexpr std::uint64_t kMostFrameBytes = kFrameHeaderSize + 2 * std::uint64_t{0xFFFF};
+constexpr std::uint64_t kMostFrameBytes = kFrameHeaderSize + 2 * std::uint64_t{kMaxPictureSize};
 
 // The table a remix leaves in a block, laid out again as the remix lays it out, or none when
 // no remix leaves this block.

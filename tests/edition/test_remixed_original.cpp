@@ -233,6 +233,7 @@ TEST_P(RemixedTrack, OverlaysGiveBackTheTableTalvMixPrinted) {
 // differs.
 TEST_P(RemixedTrack, IsNamedAsOneCutOrNot) {
     const RemixedDisc remixed(GetParam().full_size);
+    EXPECT_EQ(compare_file(remixed.disc->paths.original).differ, 0);  // the untouched one passes
     const PlaceComparison places = compare_file(remixed.cut);
     EXPECT_EQ(places.could_show_remix, places.differ);
     EXPECT_EQ(places.remixed, places.differ);

@@ -262,8 +262,15 @@ constexpr std::uint64_t kLeastFrameBytes =
     kFrameHeaderSize + kRowsPerFrame * (kChunkHeaderSize + kChunkTrailerSize);
 constexpr std::uint64_t kMostFrameBytes = kFrameHeaderSize + 2 * std::uint64_t{kMaxPictureSize};
 
-// The table a remix leaves in a block, laid out again as the remix lays it out, or none when
-// no remix leaves this block.
+// A rebuilt video's first frame: its row 0 type where a video's is, and sizes within the video.
+bool starts_a_video(std::span<const std::uint8_t> track, const VideoRecord& video) {
+    const std::uint8_t* frame = track.data() + video.iso_address;
+    return chunk_type(frame + kFrameHeaderSize) == kChunkTypeFirstRow &&
+           kFrameHeaderSize + get_le16(frame) + get_le16(frame + 2) <= video.size;
+}
+
+}  // namespace
+
 std::optional<RemixedVideos> remix_of_block(
     std::span<const std::uint8_t, kOverlayBlockSize> block) {
     const OverlayBlockRows rows = read_overlay_video_block(block);
@@ -299,15 +306,6 @@ std::optional<RemixedVideos> remix_of_block(
     remix.old_area_end = areas[0].next;
     return remix;
 }
-
-// A rebuilt video's first frame: its row 0 type where a video's is, and sizes within the video.
-bool starts_a_video(std::span<const std::uint8_t> track, const VideoRecord& video) {
-    const std::uint8_t* frame = track.data() + video.iso_address;
-    return chunk_type(frame + kFrameHeaderSize) == kChunkTypeFirstRow &&
-           kFrameHeaderSize + get_le16(frame) + get_le16(frame + 2) <= video.size;
-}
-
-}  // namespace
 
 std::optional<RemixedVideos> remixed_videos(std::span<const std::uint8_t> track) {
     std::optional<std::span<const std::uint8_t, kOverlayBlockSize>> block;

@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "mix/driver/overlay_table.h"
 #include "mix/driver/video_table.h"
 
 namespace talv {
@@ -57,11 +58,16 @@ struct RemixedVideos {
     std::uint32_t old_area_end = 0;
 };
 
-// The remix whose writes the track holds: every overlay holds one block, that of a table a
-// remix leaves (each video's frame count as the original's, a size its frames fit, the videos
-// one after another from the start of their area, in the table's order), and each video of it
-// that lies within the track starts with a frame that fits it. None otherwise (the original's
-// own block is none: it keeps its twelfth video in the old area).
+// The table of a remix that leaves this video-location block: each video's frame count as the
+// original's, a size its frames fit, the videos one after another from the start of their
+// area, in the table's order. None otherwise (the original's own block is none: it keeps its
+// twelfth video in the old area).
+[[nodiscard]] std::optional<RemixedVideos> remix_of_block(
+    std::span<const std::uint8_t, kOverlayBlockSize> block);
+
+// The remix whose writes the track holds: every overlay holds one block, a remix's
+// (remix_of_block), and each video of it that lies within the track starts with a frame that
+// fits it. None otherwise.
 [[nodiscard]] std::optional<RemixedVideos> remixed_videos(std::span<const std::uint8_t> track);
 
 }  // namespace talv

@@ -2,15 +2,14 @@
 
 #include <algorithm>
 #include <array>
-#include <filesystem>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <utility>
 #include <span>
 
 #include "common/mapped_file.h"
 #include "common/output.h"
+#include "common/platform.h"
 #include "common/track_pair.h"
 #include "common/whole_file.h"
 #include "original_places.h"
@@ -70,9 +69,21 @@ StepResult size_refused(std::uint64_t size) {
     return {-1, "the original track has the wrong size"};
 }
 
+constexpr char kEditionWhy[] = "the original track is an English edition, not the original";
+constexpr char kRemixedWhy[] =
+    "the original track is a track talv-mix has already run on, not the original";
+constexpr char kAnotherReleaseWhy[] =
+    "the original track is another release of the game, or a damaged dump";
+
 // Most of the places it differs at hold what talv-patch writes there.
 bool looks_patched(const PlaceComparison& places) {
     return places.could_show_patch > 0 && places.patched * 2 > places.could_show_patch;
+}
+
+// Every place it differs at is one talv-mix writes, holding what the remix leaves there.
+bool looks_remixed(const PlaceComparison& places) {
+    return places.differ > 0 && places.could_show_remix == places.differ &&
+           places.remixed == places.differ;
 }
 
 void say_english_edition() {
@@ -81,13 +92,50 @@ void say_english_edition() {
                "track here; talv-edition makes the English track from it.\n");
 }
 
+void say_remixed() {
+    out_printf("Its checked places hold what talv-mix writes there: talv-mix has already run on "
+               "this track (its program overlays point at the videos it rebuilt and packed "
+               "anew), so it is not the game's original. Put the untouched data track here; "
+               "talv-edition makes the English track from it.\n");
+}
+
+// Data past the original's end is what talv-mix adds, or no dump of this release: the track
+// is named for what it is, never to be cut, which would keep what the programs wrote.
+StepResult longer_refused(std::span<const std::uint8_t> bytes, std::uint64_t data_at) {
+    out_printf("The original track holds data past 0x%08llx (at 0x%08llx).\n",
+               static_cast<ull>(kOriginalTrackBytes), static_cast<ull>(data_at));
+    out_printf("The original track \"%s\" is %llu bytes long; the game's data track is %llu "
+               "bytes (0x%08llx), and a dump of it holds nothing but zeros past that.\n",
+               kOriginalTrackPath, static_cast<ull>(bytes.size()),
+               static_cast<ull>(kOriginalTrackBytes), static_cast<ull>(kOriginalTrackBytes));
+    // The whole track, so that the video talv-mix put in its new area is looked at too.
+    const PlaceComparison places = compare_places(bytes);
+    if (looks_patched(places)) {
+        say_english_edition();
+        return {-1, kEditionWhy};
+    }
+    if (looks_remixed(places)) {
+        say_remixed();
+        return {-1, kRemixedWhy};
+    }
+    out_printf("Neither patched nor remixed: it is most likely another release of the game (or "
+               "a damaged dump), which the kit was not made for. Dump the data track of the "
+               "release the kit was made for again, put it here, and compare its CRC32 with the "
+               "one players of your edition are given.\n");
+    return {-1, kAnotherReleaseWhy};
+}
+
 StepResult content_refused(const PlaceComparison& places) {
     out_printf("The original track \"%s\" is not the game's data track: %d of %d checked places "
                "differ (the first at 0x%08x).\n",
                kOriginalTrackPath, places.differ, places.checked, places.first_differing);
     if (looks_patched(places)) {
         say_english_edition();
-        return {-1, "the original track is an English edition, not the original"};
+        return {-1, kEditionWhy};
+    }
+    if (looks_remixed(places)) {
+        say_remixed();
+        return {-1, kRemixedWhy};
     }
     if (places.could_show_shift > 0 && places.shifted * 2 > places.could_show_shift) {
         out_printf("Its bytes sit 8 bytes early in every sector: the user data was taken from "
@@ -102,15 +150,14 @@ StepResult content_refused(const PlaceComparison& places) {
                "damaged dump), which the kit was not made for. Dump the data track of the "
                "release the kit was made for again, and compare its CRC32 with the one players "
                "of your edition are given.\n");
-    return {-1, "the original track is another release of the game, or a damaged dump"};
+    return {-1, kAnotherReleaseWhy};
 }
 
 }  // namespace
 
 StepResult original_unreadable(WinError code) {
     if (code == kErrorFileNotFound || code == kErrorPathNotFound) {
-        std::error_code failed;
-        const std::string here = std::filesystem::current_path(failed).string();
+        const std::string here = current_folder();
         out_printf("The original track \"%s\" is not there (%s), looked for from the folder "
                    "\"%s\".\nRun talv-edition in the work folder, beside english-cd/, which "
                    "holds talvoren02.iso.original.\n",
@@ -158,14 +205,8 @@ StepResult OriginalTrackCheck::begin() {
         const auto data =
             std::find_if(past.begin(), past.end(), [](std::uint8_t b) { return b != 0; });
         if (data != past.end()) {
-            out_printf("The original track holds data past 0x%08llx (at 0x%08llx).\n",
-                       static_cast<ull>(kOriginalTrackBytes),
-                       static_cast<ull>(kOriginalTrackBytes + (data - past.begin())));
-            const StepResult refused = size_refused(bytes.size());
-            // talv-mix grows the English track past the original's end.
-            if (!looks_patched(compare_places(bytes.first(kOriginalTrackBytes)))) return refused;
-            say_english_edition();
-            return {-1, "the original track is an English edition, not the original"};
+            return longer_refused(bytes, kOriginalTrackBytes + static_cast<std::uint64_t>(
+                                                                   data - past.begin()));
         }
         out_printf("Note: the original track is %llu bytes long; the %llu bytes past 0x%08llx are "
                    "all zero (a postgap some rippers keep), so it is accepted.\n",

@@ -7,7 +7,11 @@
 #include "common/byte_order.h"
 #include "common/output.h"
 #include "common/track_units.h"
+#include "mix/driver/overlay_table.h"
+#include "mix/driver/row_rebuild.h"
 #include "mix/driver/video_table.h"
+#include "mix/frames/frame_merger.h"
+#include "mix/frames/video_formats.h"
 #include "patch/driver/patch_passes.h"
 #include "patch/driver/patch_record.h"
 #include "patch/driver/v810.h"
@@ -26,16 +30,17 @@ constexpr std::uint32_t kSectorBytes = 2048;
 // User data taken from offset 24 of each raw sector instead of 16: every byte sits 8 early.
 constexpr std::uint32_t kModeShift = 8;
 
+PlaceBytes bytes_at(std::uint32_t iso, std::span<const std::uint8_t> expected) {
+    return {iso, {expected.begin(), expected.end()},
+            std::vector<std::uint8_t>(expected.size(), 0xFF)};
+}
+
 PlaceBytes bytes_at(std::uint32_t iso, std::initializer_list<std::uint8_t> expected) {
-    PlaceBytes place;
-    place.iso = iso;
-    place.count = static_cast<std::uint8_t>(expected.size());
-    std::copy(expected.begin(), expected.end(), place.expected.begin());
-    return place;
+    return bytes_at(iso, std::span<const std::uint8_t>(expected.begin(), expected.size()));
 }
 
 CheckedPlace place_at(std::uint32_t iso, std::initializer_list<std::uint8_t> expected) {
-    return {bytes_at(iso, expected), std::nullopt, std::nullopt};
+    return {bytes_at(iso, expected), std::nullopt, std::nullopt, false};
 }
 
 // One window's patch lists as a pass applies them, in order: base + index is the ISO offset.
@@ -181,7 +186,8 @@ void add_video_fix(std::vector<CheckedPlace>& places) {
         const VideoHackLocation& section = aVideoHackLocations[row];
         const std::uint32_t base = section.key - kRamBase;
         places.push_back({bytes_at(base + section.jump_site, {0xC0, 0xF3}),
-                          bytes_at(base + section.call_site + 2, {0x04, 0x02}), std::nullopt});
+                          bytes_at(base + section.call_site + 2, {0x04, 0x02}), std::nullopt,
+                          false});
         if (section.bg2_site != 0) places.push_back(place_at(base + section.bg2_site, {0x8A, 0x00}));
     }
 }
@@ -193,9 +199,19 @@ void add_videos(std::vector<CheckedPlace>& places) {
     }
 }
 
+// The remix compares none of these before it writes them, but it always rewrites them: its
+// twelfth video moves to the new area whatever the inputs.
+void add_overlay_tables(std::vector<CheckedPlace>& places) {
+    const OverlayBlock block = build_overlay_video_block(aVideoLocations);
+    for (const OverlayRecord* overlay = aOverlayLocations; overlay->region_start != 0; ++overlay) {
+        places.push_back({bytes_at(overlay_block_iso(*overlay), block), std::nullopt,
+                          std::nullopt, true});
+    }
+}
+
 auto key_of(const CheckedPlace& place) {
     const PlaceBytes& b = place.bytes;
-    return std::tuple(b.iso, b.count, b.expected, b.mask, place.either.has_value());
+    return std::tuple(b.iso, b.expected, b.mask, place.either.has_value());
 }
 
 std::vector<CheckedPlace> build_places() {
@@ -205,6 +221,7 @@ std::vector<CheckedPlace> build_places() {
     add_level_screen(places);
     add_video_fix(places);
     add_videos(places);
+    add_overlay_tables(places);
     // Two records that compare the same bytes are one place (the later one's writes win).
     std::stable_sort(places.begin(), places.end(), [](const CheckedPlace& a, const CheckedPlace& b) {
         return key_of(a) < key_of(b);
@@ -220,12 +237,17 @@ std::vector<CheckedPlace> build_places() {
     return unique;
 }
 
-bool holds(std::span<const std::uint8_t> track, const PlaceBytes& place, std::uint32_t at) {
-    if (std::uint64_t{at} + place.count > track.size()) return false;
-    for (std::size_t i = 0; i < place.count; ++i) {
-        if (((track[at + i] ^ place.expected[i]) & place.mask[i]) != 0) return false;
+bool holds(std::span<const std::uint8_t> track, std::span<const std::uint8_t> expected,
+           std::span<const std::uint8_t> mask, std::uint32_t at) {
+    if (std::uint64_t{at} + expected.size() > track.size()) return false;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        if (((track[at + i] ^ expected[i]) & mask[i]) != 0) return false;
     }
     return true;
+}
+
+bool holds(std::span<const std::uint8_t> track, const PlaceBytes& place, std::uint32_t at) {
+    return holds(track, place.expected, place.mask, at);
 }
 
 bool passes(std::span<const std::uint8_t> track, const CheckedPlace& place) {
@@ -233,7 +255,82 @@ bool passes(std::span<const std::uint8_t> track, const CheckedPlace& place) {
            (place.either && holds(track, *place.either, place.either->iso));
 }
 
+// The bytes a rebuilt video may take for each frame: its header and 13 chunks of at least
+// their header and trailer; at most what its picture and sound sizes describe (S is as wide
+// as P).
+constexpr std::uint64_t kLeastFrameBytes =
+    kFrameHeaderSize + kRowsPerFrame * (kChunkHeaderSize + kChunkTrailerSize);
+constexpr std::uint64_t kMostFrameBytes = kFrameHeaderSize + 2 * std::uint64_t{kMaxPictureSize};
+
+// A rebuilt video's first frame: its row 0 type where a video's is, and sizes within the video.
+bool starts_a_video(std::span<const std::uint8_t> track, const VideoRecord& video) {
+    const std::uint8_t* frame = track.data() + video.iso_address;
+    return chunk_type(frame + kFrameHeaderSize) == kChunkTypeFirstRow &&
+           kFrameHeaderSize + get_le16(frame) + get_le16(frame + 2) <= video.size;
+}
+
 }  // namespace
+
+std::optional<RemixedVideos> remix_of_block(
+    std::span<const std::uint8_t, kOverlayBlockSize> block) {
+    const OverlayBlockRows rows = read_overlay_video_block(block);
+    RemixedVideos remix{aVideoLocations, 0};
+    std::array<VideoArea, 2> areas = {kOldVideoAreaAtStart, kNewVideoAreaAtStart};
+    // The block keeps half of each size: a stream of a whole number of sectors and one byte
+    // reads as a byte short, and the next video of its area starts a sector later.
+    std::array<bool, 2> may_be_a_sector_longer = {false, false};
+    const OutputMute quiet;  // place_in_area says when a video overruns its area
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        VideoRecord& row = remix.table[i];
+        const OverlayBlockRow& read = rows[i];
+        if (read.frames != row.frames) return std::nullopt;  // a remix keeps every frame
+        const std::uint64_t frames = read.frames;
+        if (read.size < frames * kLeastFrameBytes || read.size > frames * kMostFrameBytes) {
+            return std::nullopt;
+        }
+        const std::size_t which = row.new_area != 0 ? 1 : 0;
+        VideoArea& area = areas[which];
+        if (may_be_a_sector_longer[which] && read.iso_address == area.next + kSectorSize) {
+            area.next += kSectorSize;
+        }
+        const auto padding = static_cast<std::uint32_t>(video_padding(read.size));
+        const std::optional<std::uint32_t> place = place_in_area(area, read.size + padding);
+        if (!place || *place != read.iso_address) return std::nullopt;
+        may_be_a_sector_longer[which] = read.size % kSectorSize == 0;
+        row.iso_address = *place;
+        row.size = read.size;
+    }
+    // Also refuses a sector that the reading wrapped.
+    const OverlayBlock again = build_overlay_video_block(remix.table);
+    if (!std::equal(again.begin(), again.end(), block.begin())) return std::nullopt;
+    remix.old_area_end = areas[0].next;
+    return remix;
+}
+
+std::optional<RemixedVideos> remixed_videos(std::span<const std::uint8_t> track) {
+    std::optional<std::span<const std::uint8_t, kOverlayBlockSize>> block;
+    for (const OverlayRecord* overlay = aOverlayLocations; overlay->region_start != 0; ++overlay) {
+        const std::uint32_t at = overlay_block_iso(*overlay);
+        if (std::uint64_t{at} + kOverlayBlockSize > track.size()) return std::nullopt;
+        const std::span<const std::uint8_t, kOverlayBlockSize> here(track.data() + at,
+                                                                   kOverlayBlockSize);
+        // The remix writes one block into every overlay.
+        if (block && !std::equal(here.begin(), here.end(), block->begin())) return std::nullopt;
+        block = here;
+    }
+    if (!block) return std::nullopt;
+    std::optional<RemixedVideos> remix = remix_of_block(*block);
+    if (!remix) return std::nullopt;
+    for (const VideoRecord& video : remix->table) {
+        if (video.iso_address == 0) break;
+        // A cut track has lost the new video area: what is not there cannot be looked at.
+        if (std::uint64_t{video.iso_address} + kFrameHeaderSize + kChunkHeaderSize > track.size()) {
+            continue;
+        }
+        if (!starts_a_video(track, video)) return std::nullopt;
+    }
+    return remix;
+}
 
 std::span<const CheckedPlace> checked_places() {
     static const std::vector<CheckedPlace> aCheckedPlaces = build_places();
@@ -241,6 +338,8 @@ std::span<const CheckedPlace> checked_places() {
 }
 
 PlaceComparison compare_places(std::span<const std::uint8_t> track) {
+    static constexpr std::array<std::uint8_t, 4> aEveryBit = {0xFF, 0xFF, 0xFF, 0xFF};
+    const std::optional<RemixedVideos> remix = remixed_videos(track);
     PlaceComparison result;
     for (const CheckedPlace& place : checked_places()) {
         ++result.checked;
@@ -248,17 +347,24 @@ PlaceComparison compare_places(std::span<const std::uint8_t> track) {
         if (result.differ++ == 0) result.first_differing = place.bytes.iso;
 
         const PlaceBytes& bytes = place.bytes;
+        const std::size_t count = bytes.expected.size();
         const std::uint32_t in_sector = bytes.iso % kSectorBytes;
-        if (in_sector >= kModeShift && in_sector + bytes.count <= kSectorBytes) {
+        if (in_sector >= kModeShift && in_sector + count <= kSectorBytes) {
             ++result.could_show_shift;
             if (holds(track, bytes, bytes.iso - kModeShift)) ++result.shifted;
         }
         if (place.patched) {
             ++result.could_show_patch;
-            PlaceBytes written = bytes;
-            written.expected = *place.patched;
-            written.mask = {0xFF, 0xFF, 0xFF, 0xFF};
-            if (holds(track, written, bytes.iso)) ++result.patched;
+            if (holds(track, std::span(*place.patched).first(count),
+                      std::span(aEveryBit).first(count), bytes.iso)) {
+                ++result.patched;
+            }
+        }
+        const std::uint64_t end = std::uint64_t{bytes.iso} + count;
+        const bool in_old_area = bytes.iso >= kOldVideoAreaStart && end <= kOldVideoAreaEnd;
+        if (place.video_table || in_old_area) {
+            ++result.could_show_remix;
+            if (remix && (place.video_table || end <= remix->old_area_end)) ++result.remixed;
         }
     }
     return result;

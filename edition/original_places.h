@@ -1,6 +1,6 @@
 // The places of the original track that the patch run and the remix compare before they write,
-// taken from their own tables, so step 1 can look at all of them at once instead of stopping
-// at the first, as the programs do.
+// and the overlays' video tables that the remix rewrites, taken from their own tables, so step 1
+// can look at all of them at once instead of stopping at the first, as the programs do.
 #pragma once
 
 #include <array>
@@ -9,15 +9,17 @@
 #include <span>
 #include <vector>
 
+#include "mix/driver/overlay_table.h"
+#include "mix/driver/video_table.h"
+
 namespace talv {
 
-// Bytes at one ISO offset; a check compares only the bits of mask (a jal's target, not its
+// Bytes from one ISO offset; a check compares only the bits of mask (a jal's target, not its
 // opcode).
 struct PlaceBytes {
     std::uint32_t iso = 0;
-    std::uint8_t count = 0;  // 1 to 4
-    std::array<std::uint8_t, 4> expected{};
-    std::array<std::uint8_t, 4> mask{0xFF, 0xFF, 0xFF, 0xFF};
+    std::vector<std::uint8_t> expected;  // 1 to 4 bytes, or an overlay's whole video table
+    std::vector<std::uint8_t> mask;      // one for each expected byte
 };
 
 struct CheckedPlace {
@@ -25,6 +27,7 @@ struct CheckedPlace {
     std::optional<PlaceBytes> either;  // the place also passes when this holds (video fix)
     // What a default talv-patch run leaves at bytes.iso, where the patch engine writes it.
     std::optional<std::array<std::uint8_t, 4>> patched;
+    bool video_table = false;  // an overlay's video-location block, which talv-mix rewrites
 };
 
 // Every checked place, in ISO order, each once.
@@ -39,10 +42,32 @@ struct PlaceComparison {
     int shifted = 0;           // of those, the ones whose bytes sit 8 bytes earlier
     int could_show_patch = 0;  // differing places where talv-patch writes known bytes
     int patched = 0;           // of those, the ones that hold them
+    // Differing places that talv-mix writes: the overlays' video tables, the old video area.
+    int could_show_remix = 0;
+    int remixed = 0;  // of those, the ones that hold what the remix of remixed_videos leaves
 };
 
 // Compares the track's bytes (from ISO offset 0) with every place; a place past the end
 // differs.
 [[nodiscard]] PlaceComparison compare_places(std::span<const std::uint8_t> track);
+
+// A remix as a track's overlays tell of it: the video table that talv-mix left in their blocks,
+// and the end of the videos it packed into the old video area.
+struct RemixedVideos {
+    VideoTable table;
+    std::uint32_t old_area_end = 0;
+};
+
+// The table of a remix that leaves this video-location block: each video's frame count as the
+// original's, a size its frames fit, the videos one after another from the start of their
+// area, in the table's order. None otherwise (the original's own block is none: it keeps its
+// twelfth video in the old area).
+[[nodiscard]] std::optional<RemixedVideos> remix_of_block(
+    std::span<const std::uint8_t, kOverlayBlockSize> block);
+
+// The remix whose writes the track holds: every overlay holds one block, a remix's
+// (remix_of_block), and each video of it that lies within the track starts with a frame that
+// fits it. None otherwise.
+[[nodiscard]] std::optional<RemixedVideos> remixed_videos(std::span<const std::uint8_t> track);
 
 }  // namespace talv

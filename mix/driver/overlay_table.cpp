@@ -35,11 +35,21 @@ OverlayBlock build_overlay_video_block(const VideoTable& table) {
     return block;
 }
 
+OverlayBlockRows read_overlay_video_block(std::span<const std::uint8_t, kOverlayBlockSize> block) {
+    OverlayBlockRows rows{};
+    for (int i = 0; i < kVideoCount; ++i) {
+        const std::uint8_t* entry = block.data() + 12 * i;
+        rows[static_cast<std::size_t>(i)] = {(get_le32(entry) << 11) - kDiscSectorBias,
+                                             get_le32(entry + 4) << 1, get_le32(entry + 8)};
+    }
+    return rows;
+}
+
 WinError update_overlay_video_locations(const RemixRun& run, Handle hackable_mapping) {
     const OverlayBlock block = build_overlay_video_block(run.aVideoLocations);
     for (const OverlayRecord* overlay = aOverlayLocations; overlay->region_start != 0; ++overlay) {
         out_printf("Updating video locations for program overlay \"%s\".\n", overlay->name);
-        const std::uint32_t target = overlay->region_start + overlay->table_ram - kRamBase;
+        const std::uint32_t target = overlay_block_iso(*overlay);
         TrackView window;
         if (WinError code = window.map_single(hackable_mapping, Access::ReadWrite,
                                               run.nAllocationGranularity, target, block.size())) {

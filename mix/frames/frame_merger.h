@@ -121,6 +121,11 @@ struct MergedVideo {
                                                std::uint8_t* out, std::uint8_t* out_end,
                                                RowOutput output = RowOutput::kStore);
 
+// The 0x00 bytes that make a stream of `length` bytes a whole number of sectors.
+[[nodiscard]] constexpr std::size_t video_padding(std::size_t length) {
+    return (kSectorSize - length % kSectorSize) % kSectorSize;
+}
+
 // Pads the stream [work_start, stream_end) with 0x00 to a whole number of sectors. Returns the
 // padded end, or nullptr with "No buffer space for padding the merged video!\nAborting!\n".
 [[nodiscard]] std::uint8_t* pad_video_stream(std::uint8_t* work_start, std::uint8_t* work_end,

@@ -73,7 +73,7 @@ std::uint8_t* merge_mix_only_frame(std::uint8_t* out, std::uint8_t* out_end,
 std::uint8_t* pad_video_stream(std::uint8_t* work_start, std::uint8_t* work_end,
                                std::uint8_t* stream_end, RowOutput output) {
     const std::size_t length = static_cast<std::size_t>(stream_end - work_start);
-    const std::size_t padding = (kSectorSize - length % kSectorSize) % kSectorSize;
+    const std::size_t padding = video_padding(length);
     if (static_cast<std::size_t>(work_end - stream_end) < padding) {
         out_printf("No buffer space for padding the merged video!\nAborting!\n");
         return nullptr;

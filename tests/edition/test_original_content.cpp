@@ -4,30 +4,24 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <ostream>
-#include <stdexcept>
 #include <memory>
+#include <ostream>
+#include <span>
 #include <string>
 #include <vector>
 
-#include "common/mapped_file.h"
-#include "edition/command_line.h"
 #include "edition/original_places.h"
 #include "mix/driver/video_table.h"
-#include "tests/edition_check/check_fixture.h"
+#include "tests/edition/original_fixture.h"
 
 namespace talv::test {
 namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
-
-constexpr std::uint64_t kTrack = 0x15C46000;
-constexpr char kHead[] = "Talvoren English Edition v1.1.0\n\nStep 1: the original track.\n";
 
 // The stand-in's original as the bytes it plants (everything else reads 0).
 standin::TrackImage standin_image() {
@@ -36,25 +30,6 @@ standin::TrackImage standin_image() {
     const standin::WorkFolder work(scratch.path());
     for (standin::Contribution plant : standin::all_contributions()) plant(image, work);
     return image;
-}
-
-// How a track file compares, mapped read-only as step 1 maps it.
-PlaceComparison compare_file(const fs::path& path) {
-    MappedFile file;
-    const std::string name = path.string();
-    if (file.open(name.c_str()).failed != MappedFile::Step::None) {
-        throw std::runtime_error("cannot map " + name);
-    }
-    return compare_places(file.bytes());
-}
-
-// Changes one byte of a file in place (the same call again puts it back).
-void flip_byte(const fs::path& path, std::uint32_t at) {
-    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
-    file.seekg(at);
-    const char old = static_cast<char>(file.get());
-    file.seekp(at);
-    file.put(static_cast<char>(old ^ 0x5A));
 }
 
 void damage(const fs::path& path, const CheckedPlace& place) {
@@ -115,48 +90,10 @@ protected:
 
     fs::path original() const { return disc->paths.original; }
 
-    // Runs talv-edition with the given track as the original; puts the stand-in's back
-    // afterwards.
-    RunResult run_on(const fs::path& track) {
-        const fs::path kept = disc->paths.root / "kept.original";
-        const std::uint64_t given = file_hash(track);
-        const std::uint64_t hackable = file_hash(disc->paths.hackable);
-        fs::rename(original(), kept);
-        fs::rename(track, original());
-        RunResult run;
-        {
-            ScopedCurrentDir cwd(disc->paths.work);
-            run = run_main(edition_main, {"talv-edition"});
-        }
-        EXPECT_EQ(file_hash(disc->paths.hackable), hackable) << "the hackable track was written";
-        EXPECT_EQ(file_hash(original()), given) << "the original was written";
-        fs::rename(original(), track);
-        fs::rename(kept, original());
-        return run;
-    }
+    RunResult run_on(const fs::path& track) const { return run_edition_on(*disc, track); }
 
     fs::path scratch(const char* name) const { return disc->paths.root / name; }
 };
-
-struct Refusal {
-    int differ;  // of the places; -1: the message has no count
-    const char* cause;
-    const char* why;
-};
-
-std::string refusal_text(const Refusal& r, std::uint32_t first) {
-    std::string text = kHead;
-    if (r.differ >= 0) {
-        char line[200];
-        std::snprintf(line, sizeof line,
-                      "The original track \"../english-cd/talvoren02.iso.original\" is not the "
-                      "game's data track: %d of %zu checked places differ (the first at 0x%08x).\n",
-                      r.differ, checked_places().size(), first);
-        text += line;
-    }
-    return text + r.cause + "\nEnglish edition NOT built: step 1 (the original track) stopped: " +
-           r.why + ".\n";
-}
 
 constexpr char kShiftedCause[] =
     "Its bytes sit 8 bytes early in every sector: the user data was taken from offset 24 of each "
@@ -164,11 +101,6 @@ constexpr char kShiftedCause[] =
     "track has it). Extract the data track again from the raw dump, taking the 2048 bytes from "
     "offset 16 of each sector: bchunk does so for a track marked MODE1/2352, and the guide "
     "(section 1) shows the other ways.\n";
-constexpr char kEditionCause[] =
-    "Its checked places hold what talv-patch writes there: it is an English edition (a track the "
-    "kit has built), not the game's original. Put the untouched data track here; talv-edition "
-    "makes the English track from it.\n";
-constexpr char kEditionWhy[] = "the original track is an English edition, not the original";
 
 TEST_F(OriginalContent, TheStandinHoldsEveryCheckedPlace) {
     const PlaceComparison places = compare_file(original());
@@ -184,10 +116,9 @@ TEST_F(OriginalContent, UserDataTakenAtOffset24IsRefusedWithTheRecipe) {
     EXPECT_EQ(run.exit_code, -1);
     EXPECT_GT(places.differ * 10, places.checked * 9);  // nearly every place
     EXPECT_EQ(run.output,
-              refusal_text({places.differ, kShiftedCause,
-                            "the original track's user data was taken at the wrong offset in "
-                            "each sector"},
-                           places.first_differing));
+              refusal_text(places.differ, places.first_differing, kShiftedCause,
+                           "the original track's user data was taken at the wrong offset in "
+                           "each sector"));
 }
 
 TEST_F(OriginalContent, AnEnglishEditionIsRefusedAsOne) {
@@ -200,24 +131,31 @@ TEST_F(OriginalContent, AnEnglishEditionIsRefusedAsOne) {
     const fs::path built = scratch("built.iso");
     replace_file(disc->paths.hackable, built);
     replace_file(original(), disc->paths.hackable);
+    // The edition cut back to the original's size, as the size refusal once invited.
+    const fs::path cut = scratch("built-cut.iso");
+    replace_file(built, cut);
+    fs::resize_file(cut, kTrack);
 
     const PlaceComparison places = compare_file(patched);
     const RunResult run = run_on(patched);
     EXPECT_EQ(run.exit_code, -1);
     EXPECT_GT(places.patched, 0);
-    EXPECT_EQ(run.output, refusal_text({places.differ, kEditionCause, kEditionWhy},
-                                       places.first_differing));
+    EXPECT_EQ(run.output,
+              refusal_text(places.differ, places.first_differing, kEditionCause, kEditionWhy));
 
     const RunResult grown = run_on(built);
     EXPECT_EQ(grown.exit_code, -1);
     EXPECT_EQ(grown.output,
-              std::string(kHead) +
-                  "The original track holds data past 0x15c46000 (at 0x15c46000).\n"
-                  "The original track \"../english-cd/talvoren02.iso.original\" is 377487360 "
-                  "bytes long; it must be 365191168 bytes (0x15c46000).\n" +
-                  kEditionCause +
-                  "\nEnglish edition NOT built: step 1 (the original track) stopped: " +
-                  kEditionWhy + ".\n");
+              longer_text("0x15c46000", "377487360", kEditionCause, kEditionWhy));
+
+    // talv-mix's writes are there too, but most places hold what talv-patch writes.
+    const PlaceComparison cut_places = compare_file(cut);
+    EXPECT_GT(cut_places.remixed, 0);
+    EXPECT_GT(cut_places.patched * 2, cut_places.could_show_patch);
+    const RunResult shortened = run_on(cut);
+    EXPECT_EQ(shortened.exit_code, -1);
+    EXPECT_EQ(shortened.output, refusal_text(cut_places.differ, cut_places.first_differing,
+                                             kEditionCause, kEditionWhy));
 }
 
 TEST_F(OriginalContent, OneChangedPlaceIsAnotherReleaseOrADamagedDump) {
@@ -228,14 +166,7 @@ TEST_F(OriginalContent, OneChangedPlaceIsAnotherReleaseOrADamagedDump) {
     const RunResult run = run_on(changed);
     EXPECT_EQ(run.exit_code, -1);
     EXPECT_EQ(run.output,
-              refusal_text({1,
-                            "Neither shifted nor patched: it is most likely another release of "
-                            "the game (or a damaged dump), which the kit was not made for. Dump "
-                            "the data track of the release the kit was made for again, and "
-                            "compare its CRC32 with the one players of your edition are given.\n",
-                            "the original track is another release of the game, or a damaged "
-                            "dump"},
-                           place.bytes.iso));
+              refusal_text(1, place.bytes.iso, kAnotherReleaseCause, kAnotherReleaseWhy));
 }
 
 struct RawCase {
@@ -287,12 +218,19 @@ bool is_video_place(const CheckedPlace& place) {
     });
 }
 
-// Each kind of place is one the programs check: damaged alone, it stops talv-patch (or, for a
-// video, talv-mix). A place from each stretch of the list, and a video, cover every table.
+// Each kind of place but the overlays' video tables (which talv-mix rewrites without looking)
+// is one the programs check: damaged alone, it stops talv-patch (or, for a video, talv-mix). A
+// place from each stretch of the list, and a video, cover every table.
 TEST_F(OriginalContent, EveryKindOfPlaceStopsTheProgramsWhenDamaged) {
     const std::span<const CheckedPlace> places = checked_places();
+    std::vector<std::size_t> compared;
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        if (!places[i].video_table) compared.push_back(i);
+    }
     std::vector<std::size_t> sample;
-    for (std::size_t i = 0; i < places.size(); i += places.size() / 24) sample.push_back(i);
+    for (std::size_t i = 0; i < compared.size(); i += compared.size() / 24) {
+        sample.push_back(compared[i]);
+    }
     const auto video = std::find_if(places.begin(), places.end(), is_video_place);
     ASSERT_NE(video, places.end());
     sample.push_back(static_cast<std::size_t>(video - places.begin()));

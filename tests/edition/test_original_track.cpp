@@ -58,11 +58,17 @@ const RefusedCase aRefusedCases[] = {
      "The original track \"../english-cd/talvoren02.iso.original\" is 0 bytes long; it must be "
      "365191168 bytes (0x15c46000).\n",
      "the original track has the wrong size"},
+    // Told what it is, not the size to cut it to: none of its places hold the original's.
     {"DataPastTheTrack", kTrack + 4096, {{kTrack + 100, {0x01}}}, -1,
      "The original track holds data past 0x15c46000 (at 0x15c46064).\n"
-     "The original track \"../english-cd/talvoren02.iso.original\" is 365195264 bytes long; it "
-     "must be 365191168 bytes (0x15c46000).\n",
-     "the original track has the wrong size"},
+     "The original track \"../english-cd/talvoren02.iso.original\" is 365195264 bytes long; the "
+     "game's data track is 365191168 bytes (0x15c46000), and a dump of it holds nothing but "
+     "zeros past that.\n"
+     "Neither patched nor remixed: it is most likely another release of the game (or a damaged "
+     "dump), which the kit was not made for. Dump the data track of the release the kit was made "
+     "for again, put it here, and compare its CRC32 with the one players of your edition are "
+     "given.\n",
+     "the original track is another release of the game, or a damaged dump"},
 };
 // clang-format on
 

@@ -89,7 +89,7 @@ void plant_overlay_tables(TrackImage& original) {
     // The tables as the game ships them: the original places, sizes and frame counts.
     const OverlayBlock block = build_overlay_video_block(aVideoLocations);
     for (const OverlayRecord* overlay = aOverlayLocations; overlay->region_start != 0; ++overlay) {
-        original.put(overlay->region_start + overlay->table_ram - 0x10000, block);
+        original.put(overlay_block_iso(*overlay), block);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,17 +57,24 @@ int stop(int step, const char* name, const StepResult& result) {
 }
 
 // The draft of the edition from the copy on: whatever stops the run removes it and says so
-// (a view fault too, through its last words), unless it became the edition or is kept.
+// (a view fault too, through the cleanups registered for it), unless it became the edition or
+// is kept.
 class EditionDraft {
 public:
-    EditionDraft() : m_lastWords([this] { last_words(); }) {}
+    EditionDraft() = default;
     ~EditionDraft() { (void)remove(); }
     EditionDraft(const EditionDraft&) = delete;
     EditionDraft& operator=(const EditionDraft&) = delete;
 
-    void made() { m_made = true; }
+    void made() {
+        m_made = true;
+        m_atFault.emplace(kEditionDraftPath, removed_words());
+    }
     // It has the edition's name now, or stays by choice under its own.
-    void keep() { m_made = false; }
+    void keep() {
+        m_made = false;
+        m_atFault.reset();
+    }
 
     // Removes the draft and says so; nothing when there is none.
     void discard() {
@@ -77,25 +85,26 @@ public:
                        kEditionDraftPath, error_words(code).c_str());
             return;
         }
-        out_printf("The unfinished edition \"%s\" was removed; \"%s\" is as it was.\n",
-                   kEditionDraftPath, kHackableTrackPath);
+        out_write(removed_words());
     }
 
 private:
+    static std::string removed_words() {
+        return std::string("The unfinished edition \"") + kEditionDraftPath +
+               "\" was removed; \"" + kHackableTrackPath + "\" is as it was.\n";
+    }
     [[nodiscard]] WinError remove() {
         if (!m_made) return kErrorSuccess;
         m_made = false;
         const WinError code = platform().delete_file(kEditionDraftPath);
+        m_atFault.reset();
         return code == kErrorFileNotFound ? kErrorSuccess : code;
-    }
-    void last_words() {
-        discard();
-        remove_patch_drafts();
-        out_flush();
     }
 
     bool m_made = false;
-    ViewFaultHook m_lastWords;
+    // Registered first, so a fault says the draft's words before these.
+    PatchDraftsAtFault m_patchDrafts;
+    std::optional<ViewFaultCleanup> m_atFault;
 };
 
 int stop_and_discard(EditionDraft& draft, int step, const char* name, const StepResult& result) {
@@ -140,16 +149,9 @@ StepResult check_original_and_inputs(EditionRun& run, bool& original_refused) {
         out_printf("\nStep 2: every input file.\n");
         return check_inputs(run);
     }
+    // A view that fails in step 2 ends the run in its handler, which says only words prepared
+    // beforehand: step 1's line and step 2's words held here are not among them.
     OutputCapture held;
-    // A view that fails in step 2 ends the run in its handler: step 1's line (when its reads
-    // got that far) and step 2's words go out before the fault's, as in order.
-    ViewFaultHook in_order(
-        [&first, &held] {
-            std::string step2 = held.end();
-            (void)first.end_at_fault();
-            out_write(step2);
-        },
-        ViewFaultHook::When::BeforeFaultWords);
     out_printf("\nStep 2: every input file.\n");
     const StepResult inputs = check_inputs(run);
     const std::string step2 = held.end();

@@ -34,6 +34,7 @@ struct FileSlot {
     std::atomic<bool> live{false};
     std::atomic<bool> sink{false};
     std::atomic<bool> deletable{false};
+    std::atomic<bool> mapping{false};
     std::atomic<Handle> handle{kNoHandle};
     std::atomic<std::intptr_t> native{-1};
     std::atomic<std::uint64_t> volume{0};
@@ -217,11 +218,15 @@ void take_views_of(const FileKey& key, void (*unmap)(void* base, std::size_t len
     }
 }
 
-int note_file(Handle handle, std::intptr_t native, FileKey key, bool deletable) {
+namespace {
+
+int note_file_or_mapping(Handle handle, std::intptr_t native, FileKey key, bool deletable,
+                         bool mapping) {
     const int found = take_free_slot(g_aFiles, 0);
     if (found < 0) return -1;
     FileSlot& slot = g_aFiles[found];
     begin_change(slot);
+    slot.mapping.store(mapping, std::memory_order_relaxed);
     slot.handle.store(handle, std::memory_order_relaxed);
     slot.native.store(native, std::memory_order_relaxed);
     slot.volume.store(key.volume, std::memory_order_relaxed);
@@ -231,6 +236,16 @@ int note_file(Handle handle, std::intptr_t native, FileKey key, bool deletable) 
     slot.live.store(true, std::memory_order_relaxed);
     end_change(slot);
     return found;
+}
+
+}  // namespace
+
+int note_file(Handle handle, std::intptr_t native, FileKey key, bool deletable) {
+    return note_file_or_mapping(handle, native, key, deletable, false);
+}
+
+int note_mapping(Handle handle, FileKey key) {
+    return note_file_or_mapping(handle, static_cast<std::intptr_t>(handle), key, false, true);
 }
 
 void forget_file(int slot_index) {
@@ -265,6 +280,7 @@ struct FileCopy {
     bool live = false;
     bool sink = false;
     bool deletable = false;
+    bool mapping = false;
     std::intptr_t native = -1;
     FileKey key;
 };
@@ -274,6 +290,7 @@ bool read_file(const FileSlot& slot, FileCopy& copy) {
         copy.live = s.live.load(std::memory_order_relaxed);
         copy.sink = s.sink.load(std::memory_order_relaxed);
         copy.deletable = s.deletable.load(std::memory_order_relaxed);
+        copy.mapping = s.mapping.load(std::memory_order_relaxed);
         copy.native = s.native.load(std::memory_order_relaxed);
         copy.key = {s.volume.load(std::memory_order_relaxed),
                     s.index.load(std::memory_order_relaxed)};
@@ -286,6 +303,15 @@ void for_each_sink(void (*write)(std::intptr_t native)) {
     for (const FileSlot& slot : g_aFiles) {
         FileCopy file;
         if (read_file(slot, file) && file.live && file.sink) write(file.native);
+    }
+}
+
+void close_mappings_of(const FileKey& key, void (*close)(std::intptr_t native)) {
+    for (const FileSlot& slot : g_aFiles) {
+        FileCopy file;
+        if (read_file(slot, file) && file.live && file.mapping && file.key == key) {
+            close(file.native);
+        }
     }
 }
 

@@ -64,7 +64,11 @@ void take_views_of(const FileKey& key, void (*unmap)(void* base, std::size_t len
 // opened). native is the descriptor or handle; deletable: it can mark its file for deletion.
 [[nodiscard]] int note_file(Handle handle, std::intptr_t native, FileKey key, bool deletable);
 
-// Before the owner closes the file of slot. When a fault has been claimed, the handler may be
+// A mapping (section) of the file key made now, as note_file: where Windows keeps a mapping, its
+// file cannot be marked for deletion.
+[[nodiscard]] int note_mapping(Handle handle, FileKey key);
+
+// Before the owner closes the file or mapping of slot. When a fault has been claimed, the handler may be
 // writing to it or deleting through it: this waits for the end instead of returning.
 void forget_file(int slot);
 
@@ -74,6 +78,10 @@ bool mark_sink(Handle handle);
 
 // Handler-safe: calls write for every file marked a sink.
 void for_each_sink(void (*write)(std::intptr_t native));
+
+// Handler-safe: closes every mapping of the file key through close. Their owners' closes that
+// come later wait for the end (forget_file).
+void close_mappings_of(const FileKey& key, void (*close)(std::intptr_t native));
 
 // Handler-safe: a file of key opened so that it can be marked for deletion; -1 when none is.
 [[nodiscard]] std::intptr_t deletable_file(const FileKey& key);

@@ -488,6 +488,85 @@ namespace {
 
 namespace fs = std::filesystem;
 
+std::string text_of(const std::string& path) {
+    const std::vector<std::uint8_t> bytes = test::read_file(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::size_t count_of(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+// A view of a whole file through the system backend, left as the process ends.
+std::uint8_t* map_whole(const std::string& path, Access access, std::uint64_t& size) {
+    Platform& os = system_platform();
+    Handle file = kNoHandle;
+    Handle mapping = kNoHandle;
+    std::uint8_t* view = nullptr;
+    if (os.open_file(path.c_str(), access, file) || os.get_file_size(file, size) ||
+        os.create_mapping(file, access, 0, mapping) ||
+        os.map_view(mapping, access, 0, static_cast<std::size_t>(size), view)) {
+        return nullptr;
+    }
+    return view;
+}
+
+unsigned read_every_page(const std::uint8_t* view, std::uint64_t size) {
+    unsigned sum = 0;
+    for (std::uint64_t at = 0; at < size; at += 4096) {
+        sum += *static_cast<const volatile std::uint8_t*>(view + at);
+    }
+    return sum;
+}
+
+// A draft open without sharing, with a view of it mapped and being read (as talv-mix holds
+// its draft), cannot go by name on Windows: the cleanup marks it through the backend's own
+// handle, and it is gone once the process ends, its words said after the fault's; a log marked
+// to get them has the same words, with the console's CR LF line ends.
+TEST(ViewFaults, AnOpenAndMappedDraftGoesAtAFaultAndTheLogGetsTheWords) {
+    // Names the death test's own process (started anew, not forked) finds again.
+    const fs::path folder = fs::current_path() / "view-fault-draft-case";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const std::string output = (folder / "out.txt").string();
+    const std::string draft = (folder / "draft.iso").string();
+    const std::string log = (folder / "edition.log").string();
+    test::write_file(draft, std::vector<std::uint8_t>(0x20000, 0x33));
+    const std::string words = "The unfinished \"" + draft + "\" was removed.\n";
+    EXPECT_EXIT(
+        {
+            if (std::freopen(output.c_str(), "w", stdout) == nullptr) std::exit(200);
+            CreatedFile copy;
+            if (copy.create(log.c_str()) || !copy_view_fault_words_to(copy.handle())) {
+                std::exit(202);
+            }
+            const ViewFaultCleanup removed(draft.c_str(), words);
+            std::uint64_t size = 0;
+            const std::uint8_t* view = map_whole(draft, Access::ReadWrite, size);
+            if (view == nullptr) std::exit(201);
+            std::thread reader([view, size] {
+                for (;;) (void)read_every_page(view, size);
+            });
+            out_printf("Printed before.\n");
+            // What a backend's handler does once it claimed a fault.
+            say_view_fault(draft.c_str(), 0x1000, kErrorIoDevice);
+            std::_Exit(static_cast<int>(kErrorIoDevice));
+        },
+        ::testing::ExitedWithCode(static_cast<int>(kErrorIoDevice)), "");
+    const std::string expected = "Printed before.\r\nA view of \"" + draft +
+                                 "\" failed at offset 0x00001000: the file could not be read or "
+                                 "written (Windows error 1117)!\r\nAborting!\r\nThe unfinished \"" +
+                                 draft + "\" was removed.\r\n";
+    EXPECT_EQ(text_of(output), expected);
+    EXPECT_EQ(text_of(log), expected.substr(std::string("Printed before.\r\n").size()));
+    EXPECT_FALSE(fs::exists(draft));
+    fs::remove_all(folder);
+}
+
 // Under Wine, a folder on a full size-limited tmpfs (mounted by whoever runs the test, who
 // names it in TALV_FULL_VOLUME): reading a hole of a sparse file there faults, and the
 // process ends with 112 and its words instead of an unhandled page fault.
@@ -498,35 +577,97 @@ TEST(ViewFaults, AHoleReadOnAFullVolumeEndsWithDiskFull) {
     }
     const std::string sparse = (fs::path(volume) / "original.iso").string();
     const std::string output = (fs::path(volume) / ".." / "view-fault-out.txt").string();
+    const std::string draft = (fs::path(volume) / ".." / "view-fault-draft.txt").string();
     ASSERT_TRUE(fs::exists(sparse)) << "put a sparse original.iso there first";
+    test::write_file(draft, std::string("draft"));
     EXPECT_EXIT(
         {
-            if (std::freopen(output.c_str(), "wb", stdout) == nullptr) std::exit(200);
-            const ViewFaultHook last_words([] { out_printf("Last words.\n"); });
-            Platform& os = system_platform();
-            Handle file = kNoHandle;
-            Handle mapping = kNoHandle;
-            std::uint8_t* view = nullptr;
+            if (std::freopen(output.c_str(), "w", stdout) == nullptr) std::exit(200);
+            const ViewFaultCleanup last_words(draft.c_str(), "Last words.\n");
             std::uint64_t size = 0;
-            if (os.open_file(sparse.c_str(), Access::Read, file) ||
-                os.get_file_size(file, size) ||
-                os.create_mapping(file, Access::Read, 0, mapping) ||
-                os.map_view(mapping, Access::Read, 0, static_cast<std::size_t>(size), view)) {
-                std::exit(201);
-            }
-            unsigned sum = 0;
-            for (std::uint64_t at = 0; at < size; at += 4096) {
-                sum += *static_cast<volatile std::uint8_t*>(view + at);
-            }
-            std::exit(static_cast<int>(sum & 0x7F));
+            const std::uint8_t* view = map_whole(sparse, Access::Read, size);
+            if (view == nullptr) std::exit(201);
+            std::exit(static_cast<int>(read_every_page(view, size) & 0x7F));
         },
         ::testing::ExitedWithCode(static_cast<int>(kErrorDiskFull)), "");
-    const std::vector<std::uint8_t> bytes = test::read_file(output);
-    const std::string text(bytes.begin(), bytes.end());
+    const std::string text = text_of(output);
     EXPECT_NE(text.find("original.iso\" failed at offset 0x"), std::string::npos) << text;
-    EXPECT_NE(text.find(": the disk is full (Windows error 112)!\nAborting!\nLast words.\n"),
+    EXPECT_NE(text.find(": the disk is full (Windows error 112)!\r\nAborting!\r\nLast words.\r\n"),
               std::string::npos)
         << text;
+    EXPECT_FALSE(fs::exists(draft));
+}
+
+// Under Wine, a folder on a full size-limited tmpfs (mounted by whoever runs the test, who
+// names it in TALV_FULL_VOLUME): reading holes of a sparse file there faults. Threads that read
+// views over holes (two of them one view), beside a draft open and mapped: whichever faults
+// first ends the process with 112 and the one message, the draft removed and said so, in every
+// one of several runs; never an unhandled page fault.
+TEST(ViewFaults, AHoleReadOnAFullVolumeOnAnyOfManyThreadsEndsWithDiskFull) {
+    const char* volume = std::getenv("TALV_FULL_VOLUME");
+    if (volume == nullptr) {
+        GTEST_SKIP() << "set TALV_FULL_VOLUME to a folder on a full tmpfs (needs a mount)";
+    }
+    static constexpr std::uint64_t kViewBytes = 0x100000;
+    const std::string sparse = (fs::path(volume) / "original.iso").string();
+    const std::string output = (fs::path(volume) / ".." / "view-fault-out.txt").string();
+    const std::string draft = (fs::path(volume) / ".." / "view-fault-draft.iso").string();
+    ASSERT_TRUE(fs::exists(sparse)) << "put a sparse original.iso there first";
+    ASSERT_GE(fs::file_size(sparse), 4 * kViewBytes);
+    const std::string words = "The unfinished \"" + draft + "\" was removed.\n";
+    for (int run = 0; run < 6; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        test::write_file(draft, std::vector<std::uint8_t>(0x20000, 0x33));
+        EXPECT_EXIT(
+            {
+                if (std::freopen(output.c_str(), "w", stdout) == nullptr) std::exit(200);
+                const ViewFaultCleanup removed(draft.c_str(), words);
+                std::uint64_t size = 0;
+                const std::uint8_t* draft_view = map_whole(draft, Access::ReadWrite, size);
+                Platform& os = system_platform();
+                Handle file = kNoHandle;
+                Handle mapping = kNoHandle;
+                if (draft_view == nullptr ||
+                    os.open_file(sparse.c_str(), Access::Read, file) ||
+                    os.create_mapping(file, Access::Read, 0, mapping)) {
+                    std::exit(201);
+                }
+                std::vector<std::uint8_t*> views(4);
+                for (std::size_t i = 0; i < views.size(); ++i) {
+                    if (os.map_view(mapping, Access::Read, i * kViewBytes, kViewBytes,
+                                    views[i])) {
+                        std::exit(201);
+                    }
+                }
+                std::atomic<bool> go{false};
+                std::vector<std::thread> threads;
+                threads.emplace_back([&go, draft_view, size] {
+                    while (!go) {
+                    }
+                    for (;;) (void)read_every_page(draft_view, size);
+                });
+                for (std::size_t i = 0; i < 5; ++i) {
+                    const std::uint8_t* view = views[i == 0 ? 0 : i - 1];
+                    threads.emplace_back([&go, view] {
+                        while (!go) {
+                        }
+                        (void)read_every_page(view, kViewBytes);
+                    });
+                }
+                go = true;
+                for (std::thread& thread : threads) thread.join();
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(static_cast<int>(kErrorDiskFull)), "");
+        const std::string text = text_of(output);
+        EXPECT_EQ(text.find("A view of \"" + sparse + "\" failed at offset 0x"), 0u) << text;
+        EXPECT_EQ(count_of(text, "A view of"), 1u) << text;
+        const std::string ending = ": the disk is full (Windows error 112)!\r\nAborting!\r\n"
+                                   "The unfinished \"" + draft + "\" was removed.\r\n";
+        ASSERT_GE(text.size(), ending.size()) << text;
+        EXPECT_EQ(text.substr(text.size() - ending.size()), ending) << text;
+        EXPECT_FALSE(fs::exists(draft));
+    }
 }
 
 }  // namespace

@@ -14,7 +14,10 @@ constexpr std::size_t kFileSlots = 256;
 constexpr int kReadTries = 1000;
 
 // Every field is an atomic, written by the owner only while version is odd (a sequence lock),
-// so a handler reads either a whole slot or knows it read a changing one.
+// so a handler reads either a whole slot or knows it read a changing one. Every access is
+// sequentially consistent: slots change at a map or an open, where the cost is nothing beside
+// the system call, and the claim's order against a close needs no fence (which
+// ThreadSanitizer cannot follow).
 struct ViewSlot {
     std::atomic<std::uint32_t> owner{0};  // 0: free
     std::atomic<std::uint32_t> taken{0};  // 0, or kOwnerUnmaps, or kHandlerUnmaps
@@ -54,26 +57,22 @@ std::atomic<WinError> g_nClaimedCode{kErrorSuccess};
 
 template <typename Slot>
 void begin_change(Slot& slot) {
-    slot.version.store(slot.version.load(std::memory_order_relaxed) + 1,
-                       std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
+    slot.version.store(slot.version.load() + 1);
 }
 
 template <typename Slot>
 void end_change(Slot& slot) {
-    slot.version.store(slot.version.load(std::memory_order_relaxed) + 1,
-                       std::memory_order_release);
+    slot.version.store(slot.version.load() + 1);
 }
 
 // Reads a slot through read(slot) until a read saw no change; false when none did.
 template <typename Slot, typename Read>
 bool read_whole(const Slot& slot, Read read) {
     for (int tries = 0; tries < kReadTries; ++tries) {
-        const std::uint64_t before = slot.version.load(std::memory_order_acquire);
+        const std::uint64_t before = slot.version.load();
         if (before % 2 != 0) continue;
         read(slot);
-        std::atomic_thread_fence(std::memory_order_acquire);
-        if (slot.version.load(std::memory_order_relaxed) == before) return true;
+        if (slot.version.load() == before) return true;
     }
     return false;
 }
@@ -83,7 +82,7 @@ int take_free_slot(Slot (&slots)[N], std::size_t start) {
     for (std::size_t i = 0; i < N; ++i) {
         Slot& slot = slots[(start + i) % N];
         std::uint32_t free = 0;
-        if (slot.owner.compare_exchange_strong(free, 1, std::memory_order_acquire)) {
+        if (slot.owner.compare_exchange_strong(free, 1)) {
             return static_cast<int>((start + i) % N);
         }
     }
@@ -100,12 +99,12 @@ struct ViewCopy {
 
 bool read_view(const ViewSlot& slot, ViewCopy& copy, char* path) {
     return read_whole(slot, [&](const ViewSlot& s) {
-        copy.live = s.live.load(std::memory_order_relaxed);
-        copy.base = s.base.load(std::memory_order_relaxed);
-        copy.length = s.length.load(std::memory_order_relaxed);
-        copy.offset = s.offset.load(std::memory_order_relaxed);
-        copy.key = {s.volume.load(std::memory_order_relaxed),
-                    s.index.load(std::memory_order_relaxed)};
+        copy.live = s.live.load();
+        copy.base = s.base.load();
+        copy.length = s.length.load();
+        copy.offset = s.offset.load();
+        copy.key = {s.volume.load(),
+                    s.index.load()};
         if (path != nullptr) load_text(s.path, kTextWords, path);
     });
 }
@@ -130,13 +129,13 @@ void store_text(std::atomic<std::uint64_t>* words, std::size_t word_count, const
     for (std::size_t i = 0; i < word_count; ++i) {
         std::uint64_t word = 0;
         std::memcpy(&word, bytes + i * 8, 8);
-        words[i].store(word, std::memory_order_relaxed);
+        words[i].store(word);
     }
 }
 
 void load_text(const std::atomic<std::uint64_t>* words, std::size_t word_count, char* text) {
     for (std::size_t i = 0; i < word_count; ++i) {
-        const std::uint64_t word = words[i].load(std::memory_order_relaxed);
+        const std::uint64_t word = words[i].load();
         std::memcpy(text + i * 8, &word, 8);
     }
     text[word_count * 8 - 1] = '\0';
@@ -145,18 +144,18 @@ void load_text(const std::atomic<std::uint64_t>* words, std::size_t word_count, 
 int note_view(const void* base, std::size_t length, std::uint64_t offset, const char* path,
               FileKey key) {
     const int found =
-        take_free_slot(g_aViews, g_nNextView.fetch_add(1, std::memory_order_relaxed));
+        take_free_slot(g_aViews, g_nNextView.fetch_add(1));
     if (found < 0) return -1;
-    g_nNextView.store(static_cast<std::size_t>(found) + 1, std::memory_order_relaxed);
+    g_nNextView.store(static_cast<std::size_t>(found) + 1);
     ViewSlot& slot = g_aViews[found];
     begin_change(slot);
-    slot.base.store(reinterpret_cast<std::uintptr_t>(base), std::memory_order_relaxed);
-    slot.length.store(length, std::memory_order_relaxed);
-    slot.offset.store(offset, std::memory_order_relaxed);
-    slot.volume.store(key.volume, std::memory_order_relaxed);
-    slot.index.store(key.index, std::memory_order_relaxed);
+    slot.base.store(reinterpret_cast<std::uintptr_t>(base));
+    slot.length.store(length);
+    slot.offset.store(offset);
+    slot.volume.store(key.volume);
+    slot.index.store(key.index);
     store_text(slot.path, kTextWords, path, std::strlen(path));
-    slot.live.store(true, std::memory_order_relaxed);
+    slot.live.store(true);
     end_change(slot);
     return found;
 }
@@ -165,14 +164,14 @@ bool forget_view(int slot_index) {
     if (slot_index < 0) return true;
     ViewSlot& slot = g_aViews[slot_index];
     std::uint32_t none = 0;
-    if (!slot.taken.compare_exchange_strong(none, kOwnerUnmaps, std::memory_order_acq_rel)) {
+    if (!slot.taken.compare_exchange_strong(none, kOwnerUnmaps)) {
         return false;
     }
     begin_change(slot);
-    slot.live.store(false, std::memory_order_relaxed);  // the range stays, as just unmapped
+    slot.live.store(false);  // the range stays, as just unmapped
     end_change(slot);
-    slot.taken.store(0, std::memory_order_release);
-    slot.owner.store(0, std::memory_order_release);
+    slot.taken.store(0);
+    slot.owner.store(0);
     return true;
 }
 
@@ -205,15 +204,14 @@ void take_views_of(const FileKey& key, void (*unmap)(void* base, std::size_t len
         ViewCopy view;
         if (!read_view(slot, view, nullptr) || !view.live || !(view.key == key)) continue;
         std::uint32_t none = 0;
-        if (!slot.taken.compare_exchange_strong(none, kHandlerUnmaps,
-                                                std::memory_order_acq_rel)) {
+        if (!slot.taken.compare_exchange_strong(none, kHandlerUnmaps)) {
             continue;  // its owner unmaps it now
         }
         // Read once more under the token: the slot may have been given to another view since.
         if (read_view(slot, view, nullptr) && view.live && view.key == key) {
             unmap(reinterpret_cast<void*>(view.base), view.length);
         } else {
-            slot.taken.store(0, std::memory_order_release);
+            slot.taken.store(0);
         }
     }
 }
@@ -226,14 +224,14 @@ int note_file_or_mapping(Handle handle, std::intptr_t native, FileKey key, bool 
     if (found < 0) return -1;
     FileSlot& slot = g_aFiles[found];
     begin_change(slot);
-    slot.mapping.store(mapping, std::memory_order_relaxed);
-    slot.handle.store(handle, std::memory_order_relaxed);
-    slot.native.store(native, std::memory_order_relaxed);
-    slot.volume.store(key.volume, std::memory_order_relaxed);
-    slot.index.store(key.index, std::memory_order_relaxed);
-    slot.deletable.store(deletable, std::memory_order_relaxed);
-    slot.sink.store(false, std::memory_order_relaxed);
-    slot.live.store(true, std::memory_order_relaxed);
+    slot.mapping.store(mapping);
+    slot.handle.store(handle);
+    slot.native.store(native);
+    slot.volume.store(key.volume);
+    slot.index.store(key.index);
+    slot.deletable.store(deletable);
+    slot.sink.store(false);
+    slot.live.store(true);
     end_change(slot);
     return found;
 }
@@ -252,22 +250,21 @@ void forget_file(int slot_index) {
     if (slot_index < 0) return;
     FileSlot& slot = g_aFiles[slot_index];
     begin_change(slot);
-    slot.live.store(false, std::memory_order_relaxed);
-    slot.sink.store(false, std::memory_order_relaxed);
+    slot.live.store(false);
+    slot.sink.store(false);
     end_change(slot);
-    // Against the claim's own fence: either the handler sees the file gone, or this sees the
+    // In one order with the claim: either the handler sees the file gone, or this sees the
     // claim and keeps the file open for it.
-    std::atomic_thread_fence(std::memory_order_seq_cst);
     if (claimed()) wait_for_the_end();
-    slot.owner.store(0, std::memory_order_release);
+    slot.owner.store(0);
 }
 
 bool mark_sink(Handle handle) {
     for (FileSlot& slot : g_aFiles) {
-        if (slot.owner.load(std::memory_order_acquire) != 0 &&
-            slot.live.load(std::memory_order_acquire) &&
-            slot.handle.load(std::memory_order_relaxed) == handle) {
-            slot.sink.store(true, std::memory_order_release);
+        if (slot.owner.load() != 0 &&
+            slot.live.load() &&
+            slot.handle.load() == handle) {
+            slot.sink.store(true);
             return true;
         }
     }
@@ -287,13 +284,13 @@ struct FileCopy {
 
 bool read_file(const FileSlot& slot, FileCopy& copy) {
     return read_whole(slot, [&](const FileSlot& s) {
-        copy.live = s.live.load(std::memory_order_relaxed);
-        copy.sink = s.sink.load(std::memory_order_relaxed);
-        copy.deletable = s.deletable.load(std::memory_order_relaxed);
-        copy.mapping = s.mapping.load(std::memory_order_relaxed);
-        copy.native = s.native.load(std::memory_order_relaxed);
-        copy.key = {s.volume.load(std::memory_order_relaxed),
-                    s.index.load(std::memory_order_relaxed)};
+        copy.live = s.live.load();
+        copy.sink = s.sink.load();
+        copy.deletable = s.deletable.load();
+        copy.mapping = s.mapping.load();
+        copy.native = s.native.load();
+        copy.key = {s.volume.load(),
+                    s.index.load()};
     });
 }
 
@@ -327,21 +324,19 @@ std::intptr_t deletable_file(const FileKey& key) {
 
 bool claim(WinError code) {
     std::uint64_t none = 0;
-    const bool first = g_nClaimingThread.compare_exchange_strong(none, current_thread(),
-                                                                 std::memory_order_seq_cst);
-    if (first) g_nClaimedCode.store(code, std::memory_order_seq_cst);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
+    const bool first = g_nClaimingThread.compare_exchange_strong(none, current_thread());
+    if (first) g_nClaimedCode.store(code);
     return first;
 }
 
-bool claimed() { return g_nClaimingThread.load(std::memory_order_seq_cst) != 0; }
+bool claimed() { return g_nClaimingThread.load() != 0; }
 
 bool claimed_here() {
-    return g_nClaimingThread.load(std::memory_order_seq_cst) == current_thread();
+    return g_nClaimingThread.load() == current_thread();
 }
 
 WinError claimed_code() {
-    const WinError code = g_nClaimedCode.load(std::memory_order_seq_cst);
+    const WinError code = g_nClaimedCode.load();
     return code != kErrorSuccess ? code : kErrorIoDevice;
 }
 

@@ -68,8 +68,9 @@ void take_views_of(const FileKey& key, void (*unmap)(void* base, std::size_t len
 // file cannot be marked for deletion.
 [[nodiscard]] int note_mapping(Handle handle, FileKey key);
 
-// Before the owner closes the file or mapping of slot. When a fault has been claimed, the handler may be
-// writing to it or deleting through it: this waits for the end instead of returning.
+// Before the owner closes the file or mapping of slot. When a fault has been claimed, the
+// handler may be writing to it or deleting through it: this waits for the end instead of
+// returning.
 void forget_file(int slot);
 
 // Copies the fault's words into the open file handle from now on; false when it is no file of

@@ -307,7 +307,8 @@ WinError PosixPlatform::map_view(Handle mapping, Access access, std::uint64_t of
         ::mmap(nullptr, length, protection, MAP_SHARED, entry.fd, static_cast<off_t>(offset));
     if (base == MAP_FAILED) return code_of(errno);
     // A view the fault handler could not find would end the run with a signal at a fault.
-    const int slot = fault::note_view(base, length, offset, entry.path.c_str(), fault_key(entry.id));
+    const int slot =
+        fault::note_view(base, length, offset, entry.path.c_str(), fault_key(entry.id));
     if (slot < 0) {
         ::munmap(base, length);
         return kErrorNotEnoughMemory;

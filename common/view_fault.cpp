@@ -27,14 +27,13 @@ CleanupSlot g_aCleanups[kCleanupSlots];
 std::atomic<std::uint64_t> g_nLastOrder{0};
 
 void set_order(CleanupSlot& slot, std::uint64_t order, const char* path, std::string_view words) {
-    slot.version.fetch_add(1, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
+    slot.version.fetch_add(1);
     if (order != 0) {
         fault::store_text(slot.path, kPathWords, path, std::strlen(path));
         fault::store_text(slot.words, kWordsWords, words.data(), words.size());
     }
-    slot.order.store(order, std::memory_order_relaxed);
-    slot.version.fetch_add(1, std::memory_order_release);
+    slot.order.store(order);
+    slot.version.fetch_add(1);
 }
 
 // The handler's own buffers: one handler runs, the one that claimed the fault.
@@ -87,20 +86,19 @@ std::uint64_t next_cleanup(std::uint64_t before) {
         best = 0;
         const CleanupSlot* chosen = nullptr;
         for (const CleanupSlot& slot : g_aCleanups) {
-            const std::uint64_t order = slot.order.load(std::memory_order_acquire);
+            const std::uint64_t order = slot.order.load();
             if (order != 0 && order < before && order > best) {
                 best = order;
                 chosen = &slot;
             }
         }
         if (chosen == nullptr) return 0;
-        const std::uint64_t version = chosen->version.load(std::memory_order_acquire);
+        const std::uint64_t version = chosen->version.load();
         if (version % 2 != 0) continue;
         fault::load_text(chosen->path, kPathWords, g_aPath);
         fault::load_text(chosen->words, kWordsWords, g_aWords);
-        const bool same_order = chosen->order.load(std::memory_order_relaxed) == best;
-        std::atomic_thread_fence(std::memory_order_acquire);
-        if (same_order && chosen->version.load(std::memory_order_relaxed) == version) return best;
+        const bool same_order = chosen->order.load() == best;
+        if (same_order && chosen->version.load() == version) return best;
     }
     return 0;
 }
@@ -110,21 +108,21 @@ std::uint64_t next_cleanup(std::uint64_t before) {
 ViewFaultCleanup::ViewFaultCleanup(const char* path, std::string_view words) : m_slot(-1) {
     for (std::size_t i = 0; i < kCleanupSlots; ++i) {
         std::uint32_t free = 0;
-        if (g_aCleanups[i].owner.compare_exchange_strong(free, 1, std::memory_order_acquire)) {
+        if (g_aCleanups[i].owner.compare_exchange_strong(free, 1)) {
             m_slot = static_cast<int>(i);
             break;
         }
     }
     // More cleanups than slots is a mistake of the program's, not a state to live with.
     if (m_slot < 0) __builtin_trap();
-    set_order(g_aCleanups[m_slot], g_nLastOrder.fetch_add(1, std::memory_order_relaxed) + 1, path,
+    set_order(g_aCleanups[m_slot], g_nLastOrder.fetch_add(1) + 1, path,
               words);
 }
 
 ViewFaultCleanup::~ViewFaultCleanup() {
     CleanupSlot& slot = g_aCleanups[m_slot];
     set_order(slot, 0, nullptr, {});
-    slot.owner.store(0, std::memory_order_release);
+    slot.owner.store(0);
 }
 
 bool copy_view_fault_words_to(Handle file) { return fault::mark_sink(file); }

@@ -379,9 +379,11 @@ TEST_F(ViewFaults, FaultsOnOtherThreadsWaitForTheFirstFaultsEnd) {
         std::thread first([holes] { (void)read_every_page(holes, kViewBytes); });
         while (!fault::claimed()) {
         }
-        if (system_platform().unmap_view(unmapped) != kErrorSuccess) ::_exit(202);
         std::thread second([holes] { (void)read_every_page(holes + kViewBytes, kViewBytes); });
         (void)!::write(touched[1], "t", 1);
+        // Touched right after the unmap: nothing maps meanwhile (a new thread's stack could
+        // take the range).
+        if (system_platform().unmap_view(unmapped) != kErrorSuccess) ::_exit(202);
         (void)*static_cast<volatile const std::uint8_t*>(unmapped);
         ::_exit(203);  // never: the SIGSEGV waits
     }
@@ -599,20 +601,22 @@ TEST(ViewFaults, AHoleReadOnAFullVolumeEndsWithDiskFull) {
 }
 
 // Under Wine, a folder on a full size-limited tmpfs (mounted by whoever runs the test, who
-// names it in TALV_FULL_VOLUME): reading holes of a sparse file there faults. Threads that read
-// views over holes (two of them one view), beside a draft open and mapped: whichever faults
-// first ends the process with 112 and the one message, the draft removed and said so, in every
-// one of several runs; never an unhandled page fault.
+// names it in TALV_FULL_VOLUME, with a sparse threads.iso): reading its holes faults. Threads
+// that read views over holes (two of them one view), beside a draft open and mapped: whichever
+// faults first ends the process with 112 and the one message, the draft removed and said so, in
+// every one of several runs; never an unhandled page fault.
 TEST(ViewFaults, AHoleReadOnAFullVolumeOnAnyOfManyThreadsEndsWithDiskFull) {
     const char* volume = std::getenv("TALV_FULL_VOLUME");
     if (volume == nullptr) {
         GTEST_SKIP() << "set TALV_FULL_VOLUME to a folder on a full tmpfs (needs a mount)";
     }
     static constexpr std::uint64_t kViewBytes = 0x100000;
-    const std::string sparse = (fs::path(volume) / "original.iso").string();
-    const std::string output = (fs::path(volume) / ".." / "view-fault-out.txt").string();
-    const std::string draft = (fs::path(volume) / ".." / "view-fault-draft.iso").string();
-    ASSERT_TRUE(fs::exists(sparse)) << "put a sparse original.iso there first";
+    // A sparse file of its own: the other case holds original.iso without sharing, perhaps at
+    // the same time.
+    const std::string sparse = (fs::path(volume) / "threads.iso").string();
+    const std::string output = (fs::path(volume) / ".." / "view-fault-threads.txt").string();
+    const std::string draft = (fs::path(volume) / ".." / "view-fault-threads.iso").string();
+    ASSERT_TRUE(fs::exists(sparse)) << "put a sparse threads.iso there first";
     ASSERT_GE(fs::file_size(sparse), 4 * kViewBytes);
     const std::string words = "The unfinished \"" + draft + "\" was removed.\n";
     for (int run = 0; run < 6; ++run) {

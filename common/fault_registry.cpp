@@ -118,17 +118,21 @@ bool holds(const ViewCopy& view, const void* address) {
 
 void store_text(std::atomic<std::uint64_t>* words, std::size_t word_count, const char* text,
                 std::size_t length) {
-    char bytes[kTextBytes] = {};
-    const std::size_t room = word_count * 8 - 1;
-    if (length > room) {
-        std::memcpy(bytes, text, room - 3);
-        std::memcpy(bytes + room - 3, "...", 3);
-    } else {
-        std::memcpy(bytes, text, length);
-    }
+    const std::size_t room = word_count * 8 - 1;  // the last byte stays NUL
+    const bool cut = length > room;
+    const std::size_t kept = cut ? room - 3 : length;
     for (std::size_t i = 0; i < word_count; ++i) {
+        char bytes[8] = {};
+        for (std::size_t j = 0; j < 8; ++j) {
+            const std::size_t at = i * 8 + j;
+            if (at < kept) {
+                bytes[j] = text[at];
+            } else if (cut && at < room) {
+                bytes[j] = '.';
+            }
+        }
         std::uint64_t word = 0;
-        std::memcpy(&word, bytes + i * 8, 8);
+        std::memcpy(&word, bytes, 8);
         words[i].store(word);
     }
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -21,6 +22,40 @@
 #include "common/view_fault.h"
 #include "tests/support/child_process.h"
 #include "tests/support/test_support.h"
+
+namespace talv {
+namespace {
+
+// A slot's text: whole while it fits (one byte stays for the end), else cut with "..." so a
+// reader sees it was cut. Two words hold 15 characters.
+TEST(ViewFaultSlots, TextIsKeptWholeWhileItFitsAndCutWithDotsPastThat) {
+    struct Case {
+        const char* text;
+        const char* kept;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"",                  ""},
+        {"abc",               "abc"},
+        {"fifteen chars..",   "fifteen chars.."},
+        {"sixteen chars!!!",  "sixteen char..."},
+        {"a much longer path than that", "a much longe..."},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::atomic<std::uint64_t> words[2];
+        words[0] = ~std::uint64_t{0};  // every byte is written, the old ones too
+        words[1] = ~std::uint64_t{0};
+        fault::store_text(words, 2, c.text, std::strlen(c.text));
+        char back[16];
+        fault::load_text(words, 2, back);
+        EXPECT_STREQ(back, c.kept);
+    }
+}
+
+}  // namespace
+}  // namespace talv
 
 #if !defined(_WIN32)
 #include <fcntl.h>

@@ -31,6 +31,7 @@ public:
     [[nodiscard]] WinError close();
 
     bool is_open() const { return m_file != kNoHandle; }
+    Handle handle() const { return m_file; }  // kNoHandle when nothing is held
 
 private:
     Handle m_file = kNoHandle;

@@ -20,6 +20,12 @@ void note_output_failure() {
     if (g_nOutputError == kErrorSuccess) g_nOutputError = standard_output_error();
 }
 
+// At every print: a view fault's handler writes past the C library, so nothing printed before
+// it may still wait in the stream's buffer (it would be lost, or come after the fault's words).
+void flush_standard_output() {
+    if (std::fflush(stdout) != 0) note_output_failure();
+}
+
 // A console takes the characters (its code page need not be UTF-8); a file or pipe the bytes
 // as they are, so a log or a reader gets what the POSIX build prints.
 void write_standard_output(std::string_view text) {
@@ -28,6 +34,8 @@ void write_standard_output(std::string_view text) {
         if (code != kErrorSuccess && g_nOutputError == kErrorSuccess) g_nOutputError = code;
     } else if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) {
         note_output_failure();
+    } else {
+        flush_standard_output();
     }
 }
 
@@ -86,7 +94,11 @@ void out_printf(const char* format, ...) {
     va_list args;
     va_start(args, format);
     if (g_pCapture == nullptr && g_pTee == nullptr && !standard_output_is_console()) {
-        if (std::vprintf(format, args) < 0) note_output_failure();
+        if (std::vprintf(format, args) < 0) {
+            note_output_failure();
+        } else {
+            flush_standard_output();
+        }
         va_end(args);
         return;
     }
@@ -106,9 +118,7 @@ void out_write(std::string_view text) {
     if (!text.empty()) emit_text(text);
 }
 
-void out_flush() {
-    if (std::fflush(stdout) != 0) note_output_failure();
-}
+void out_flush() { flush_standard_output(); }
 
 int run_with_checked_output(int (*entry)(int, const char* const*), int argc, char** argv) {
     prepare_standard_streams();

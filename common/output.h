@@ -13,7 +13,8 @@
 
 namespace talv {
 
-// printf to standard output, or to the active capture.
+// printf to standard output, or to the active capture. What reaches standard output is flushed
+// at once, so a view fault's words, written past the C library, come after it.
 void out_printf(const char* format, ...) TALV_PRINTF(1, 2);
 
 void emit_text(std::string_view text);  // out_printf's and out_write's one way out

@@ -3,6 +3,8 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <io.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -16,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "fault_registry.h"
 #include "platform.h"
 #include "platform_win32_testing.h"
 #include "view_fault.h"
@@ -301,18 +304,26 @@ public:
         const DWORD rights = access == Access::Read ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
         const std::wstring name = wide(path);
         if (access == Access::ReadWrite && read_only_file(name)) return kErrorAccessDenied;
-        return keep(path, open_disk_file(::CreateFileW(name.c_str(), rights, 0, nullptr,
-                                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                                                       nullptr),
-                                         file),
-                    file);
+        // A file written may be a draft a view fault removes: its handle can mark it for
+        // deletion (where that right is refused, it opens without it).
+        HANDLE h = INVALID_HANDLE_VALUE;
+        if (access == Access::ReadWrite) {
+            h = ::CreateFileW(name.c_str(), rights | DELETE, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+        }
+        const bool can_delete = h != INVALID_HANDLE_VALUE;
+        if (!can_delete) {
+            h = ::CreateFileW(name.c_str(), rights, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+        }
+        return keep(path, open_disk_file(h, file), file, can_delete);
     }
 
     [[nodiscard]] WinError create_file(const char* path, Handle& file) override {
         file = kNoHandle;
         HANDLE h = INVALID_HANDLE_VALUE;
         if (WinError code = create_new(path, h)) return code;
-        return keep(path, open_disk_file(h, file), file);
+        return keep(path, open_disk_file(h, file), file, true);
     }
 
     [[nodiscard]] WinError hold_file(const char* path, Handle& file) override {
@@ -333,8 +344,7 @@ public:
             return code == kErrorLockViolation ? kErrorSharingViolation : code;
         }
         file = held;
-        m_paths[file] = path;
-        return kErrorSuccess;
+        return keep(path, kErrorSuccess, file, false);
     }
 
     [[nodiscard]] WinError same_file(const char* path, Handle file, bool& same) override {
@@ -374,7 +384,7 @@ public:
         const WinError code = copy_into(to_native(from), target.get(), size, skipped);
         if (code == kErrorSuccess && kept != nullptr) {
             *kept = to_handle(target.release());
-            m_paths[*kept] = to;
+            (void)keep(to, kErrorSuccess, *kept, true);
         }
         return code;
     }
@@ -521,6 +531,8 @@ public:
         mapping = to_handle(h);
         const auto it = m_paths.find(file);
         m_paths[mapping] = it != m_paths.end() ? it->second : std::string();
+        m_keys[mapping] = key_of(file);
+        m_faultSlots[mapping] = fault::note_mapping(mapping, m_keys[mapping]);
         // A read-write view reserves its range through the file; the mapping keeps a handle to
         // it, as the file may be closed first.
         HANDLE duplicate = nullptr;
@@ -528,6 +540,11 @@ public:
             ::DuplicateHandle(::GetCurrentProcess(), to_native(file), ::GetCurrentProcess(),
                               &duplicate, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
             m_mappingFiles[mapping] = duplicate;
+            // With the file's rights: it can mark the file for deletion when the file can.
+            const auto slot = m_faultSlots.find(file);
+            m_faultSlots[to_handle(duplicate)] = fault::note_file(
+                to_handle(duplicate), reinterpret_cast<std::intptr_t>(duplicate),
+                m_keys[mapping], slot != m_faultSlots.end() && deletable(file));
         }
         return kErrorSuccess;
     }
@@ -553,8 +570,14 @@ public:
                 }
             }
         }
+        // A view the fault handler could not find would end the run unhandled at a fault.
+        const int slot = fault::note_view(base, mapped, offset, path.c_str(), key_of(mapping));
+        if (slot < 0) {
+            ::UnmapViewOfFile(base);
+            return kErrorNotEnoughMemory;
+        }
         view = static_cast<std::uint8_t*>(base);
-        m_views[view] = {mapped, offset, path};
+        m_views[view] = {mapped, slot};
         return kErrorSuccess;
     }
 
@@ -563,15 +586,22 @@ public:
     }
 
     [[nodiscard]] WinError unmap_view(std::uint8_t* view) override {
+        if (const auto it = m_views.find(view); it != m_views.end()) {
+            // A fault's handler took the view to remove its file: the end is near.
+            if (!fault::forget_view(it->second.fault_slot)) fault::wait_for_the_end();
+        }
         if (!::UnmapViewOfFile(view)) return last_error();
         m_views.erase(view);
         return kErrorSuccess;
     }
 
     [[nodiscard]] WinError close_handle(Handle handle) override {
+        forget_fault_slot(handle);
         if (!::CloseHandle(to_native(handle))) return last_error();
         m_paths.erase(handle);
+        m_keys.erase(handle);
         if (const auto it = m_mappingFiles.find(handle); it != m_mappingFiles.end()) {
+            forget_fault_slot(to_handle(it->second));
             ::CloseHandle(it->second);
             m_mappingFiles.erase(it);
         }
@@ -673,35 +703,10 @@ public:
         return kErrorSuccess;
     }
 
-    // For the exception handler: the view that holds address, with its file's path and the
-    // offset in the file.
-    [[nodiscard]] bool find_view(ULONG_PTR address, std::string& path, std::uint64_t& offset) {
-        for (const auto& [base, view] : m_views) {
-            const auto start = reinterpret_cast<ULONG_PTR>(base);
-            if (address >= start && address < start + view.length) {
-                path = view.path;
-                offset = view.offset + (address - start);
-                return true;
-            }
-        }
-        return false;
-    }
-
-    // The way out of a fault leaves nothing held.
-    void release_everything() {
-        for (const auto& [base, view] : m_views) ::UnmapViewOfFile(base);
-        for (const auto& [handle, path] : m_paths) ::CloseHandle(to_native(handle));
-        for (const auto& [mapping, file] : m_mappingFiles) ::CloseHandle(file);
-        m_views.clear();
-        m_paths.clear();
-        m_mappingFiles.clear();
-    }
-
 private:
     struct ViewEntry {
         std::size_t length;
-        std::uint64_t offset;
-        std::string path;
+        int fault_slot;  // in fault_registry.h's table of views, with the path the fault names
     };
 
     // copy_to_new_file's copy of the source's bytes into the new file.
@@ -767,16 +772,44 @@ private:
                                      : ::DeleteFileW(name.c_str()) != FALSE;
             if (!removed && ::GetLastError() != ERROR_FILE_NOT_FOUND) return last_error();
         }
-        h = ::CreateFileW(name.c_str(), rights, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                          nullptr);
+        h = ::CreateFileW(name.c_str(), rights | DELETE, 0, nullptr, CREATE_NEW,
+                          FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h == INVALID_HANDLE_VALUE) return last_error();
         return kErrorSuccess;
     }
 
-    // Keeps the path of a file that was opened, for the words of a failed view.
-    WinError keep(const char* path, WinError code, const Handle& file) {
-        if (code == kErrorSuccess) m_paths[file] = path;
+    // Keeps the path of a file that was opened, for the words of a failed view, and notes the
+    // file where the fault handler finds it (a log it copies its words to, a draft it removes).
+    WinError keep(const char* path, WinError code, const Handle& file, bool can_delete) {
+        if (code != kErrorSuccess) return code;
+        m_paths[file] = path;
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (::GetFileInformationByHandle(to_native(file), &info)) {
+            m_keys[file] = {info.dwVolumeSerialNumber,
+                            (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+        }
+        m_faultSlots[file] = fault::note_file(file, static_cast<std::intptr_t>(file),
+                                              m_keys[file], can_delete);
+        if (can_delete) m_deletable.push_back(file);
         return code;
+    }
+
+    fault::FileKey key_of(Handle handle) const {
+        const auto it = m_keys.find(handle);
+        return it != m_keys.end() ? it->second : fault::FileKey{};
+    }
+
+    bool deletable(Handle file) const {
+        return std::find(m_deletable.begin(), m_deletable.end(), file) != m_deletable.end();
+    }
+
+    void forget_fault_slot(Handle handle) {
+        const auto it = m_faultSlots.find(handle);
+        if (it == m_faultSlots.end()) return;
+        fault::forget_file(it->second);
+        m_faultSlots.erase(it);
+        m_deletable.erase(std::remove(m_deletable.begin(), m_deletable.end(), handle),
+                          m_deletable.end());
     }
 
     std::string path_of(Handle handle) const {
@@ -786,37 +819,83 @@ private:
 
     std::map<Handle, std::string> m_paths;  // files and mappings, as they were opened
     std::map<Handle, HANDLE> m_mappingFiles;
+    std::map<Handle, fault::FileKey> m_keys;  // files and mappings
+    std::map<Handle, int> m_faultSlots;       // files and the mappings' duplicates
+    std::vector<Handle> m_deletable;          // opened with the right to be marked for deletion
     std::map<std::uint8_t*, ViewEntry> m_views;
     HANDLE m_job = nullptr;
 };
 
-Win32Platform* g_pBackend = nullptr;
+// The handler's own copy of a path's folder, for the free space of its volume.
+char g_aFaultFolder[fault::kTextBytes];
+
+// No free byte on the volume of path (a file's), asked without allocating.
+bool volume_full(const char* path) {
+    std::size_t end = 0;
+    for (std::size_t i = 0; path[i] != '\0' && i + 1 < sizeof g_aFaultFolder; ++i) {
+        g_aFaultFolder[i] = path[i];
+        if (path[i] == '/' || path[i] == '\\') end = i + 1;
+    }
+    if (end == 0) g_aFaultFolder[end++] = '.';
+    g_aFaultFolder[end] = '\0';
+    ULARGE_INTEGER available;
+    return ::GetDiskFreeSpaceExA(g_aFaultFolder, &available, nullptr, nullptr) &&
+           available.QuadPart == 0;
+}
+
+[[noreturn]] void end_now(WinError code) {
+    // Not ExitProcess: it would run the C library's ends, which take locks a thread waiting
+    // here may hold.
+    ::TerminateProcess(::GetCurrentProcess(), code);
+    fault::wait_for_the_end();
+}
 
 // An in-page error (or, under Wine, the access violation it may report for one) inside a view
-// of the backend ends the run with words and a code; anything else goes on to the next handler.
+// of the backend ends the run with words and a code, on whichever thread it comes; anything
+// else goes on to the next handler.
 LONG CALLBACK on_exception(EXCEPTION_POINTERS* pointers) {
     const EXCEPTION_RECORD& record = *pointers->ExceptionRecord;
     if ((record.ExceptionCode != EXCEPTION_IN_PAGE_ERROR &&
          record.ExceptionCode != EXCEPTION_ACCESS_VIOLATION) ||
-        record.NumberParameters < 2 || g_pBackend == nullptr) {
+        record.NumberParameters < 2) {
         return EXCEPTION_CONTINUE_SEARCH;
     }
-    std::string path;
-    std::uint64_t offset = 0;
-    if (!g_pBackend->find_view(record.ExceptionInformation[1], path, offset)) {
+    const auto* address = reinterpret_cast<const void*>(record.ExceptionInformation[1]);
+    if (fault::claimed()) {
+        // A fault in the handler's own work: it cannot be done again.
+        if (fault::claimed_here()) end_now(fault::claimed_code());
+        // Another thread's: it waits for the end, also in a view the handler unmapped.
+        if (record.ExceptionCode == EXCEPTION_IN_PAGE_ERROR || fault::in_view_or_recent(address)) {
+            fault::wait_for_the_end();
+        }
         return EXCEPTION_CONTINUE_SEARCH;
     }
+    fault::FoundView view;
+    if (!fault::find_view(address, view)) return EXCEPTION_CONTINUE_SEARCH;
     WinError code = kErrorIoDevice;
-    std::uint64_t available = 0;
     if (record.ExceptionCode == EXCEPTION_IN_PAGE_ERROR && record.NumberParameters >= 3 &&
         record.ExceptionInformation[2] == kStatusDiskFull) {
         code = kErrorDiskFull;
-    } else if (free_bytes(path.c_str(), available) == kErrorSuccess && available == 0) {
+    } else if (volume_full(view.path.text)) {
         code = kErrorDiskFull;
     }
-    g_pBackend->release_everything();
-    say_view_fault(path.c_str(), offset, code);
-    ::ExitProcess(code);
+    if (!fault::claim(code)) fault::wait_for_the_end();  // another thread's fault came first
+    say_view_fault(view.path.text, view.offset, code);
+    end_now(code);
+}
+
+void unmap_for_fault(void* base, std::size_t length) {
+    (void)length;
+    ::UnmapViewOfFile(base);
+}
+
+void close_for_fault(std::intptr_t native) { ::CloseHandle(reinterpret_cast<HANDLE>(native)); }
+
+bool mark_for_deletion(HANDLE file) {
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = TRUE;
+    return ::SetFileInformationByHandle(file, FileDispositionInfo, &disposition,
+                                        sizeof disposition) != FALSE;
 }
 
 }  // namespace
@@ -824,7 +903,6 @@ LONG CALLBACK on_exception(EXCEPTION_POINTERS* pointers) {
 Platform& system_platform() {
     static Win32Platform backend;
     static const bool bViewFaultsCaught = [] {
-        g_pBackend = &backend;
         return ::AddVectoredExceptionHandler(1, on_exception) != nullptr;
     }();
     (void)bViewFaultsCaught;
@@ -920,5 +998,70 @@ WinError standard_output_error() {
     if (errno == EBADF) return kErrorInvalidHandle;
     return _doserrno != 0 ? static_cast<WinError>(_doserrno) : kErrorWriteFault;
 }
+
+namespace fault {
+
+std::uint64_t current_thread() { return ::GetCurrentThreadId(); }
+
+std::intptr_t standard_output() {
+    // The C library's own handle of its standard output (a test's freopen changes it).
+    const std::intptr_t crt = _get_osfhandle(1);
+    if (crt != -1 && crt != -2) return crt;
+    return reinterpret_cast<std::intptr_t>(::GetStdHandle(STD_OUTPUT_HANDLE));
+}
+
+// Line ends as the C library's text mode writes everything else the programs print: CR LF.
+void write_text(std::intptr_t native, const char* text, std::size_t length) {
+    const HANDLE h = reinterpret_cast<HANDLE>(native);
+    char lines[512];
+    while (length > 0) {
+        std::size_t used = 0;
+        while (length > 0 && used + 2 <= sizeof lines) {
+            if (*text == '\n') lines[used++] = '\r';
+            lines[used++] = *text++;
+            --length;
+        }
+        for (std::size_t done = 0; done < used;) {
+            DWORD count = 0;
+            if (!::WriteFile(h, lines + done, static_cast<DWORD>(used - done), &count, nullptr) ||
+                count == 0) {
+                return;
+            }
+            done += count;
+        }
+    }
+}
+
+// A file open without sharing (a draft the programs write) cannot go by name: a handle of it
+// that holds the right marks it, and it goes as the process ends. A file with a mapping cannot
+// be marked (Wine refuses while a mapping handle or a view of it is left), so this file's views
+// are unmapped and its mappings closed first, they alone: the one thing the handler releases. A
+// thread that reads such a view meanwhile waits for the end; one that unmaps or closes it too.
+bool remove_file(const char* path) {
+    if (::DeleteFileA(path)) return true;
+    const HANDLE probe = ::CreateFileA(path, FILE_READ_ATTRIBUTES,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (probe == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool known = ::GetFileInformationByHandle(probe, &info) != FALSE;
+    ::CloseHandle(probe);
+    if (!known) return false;
+    const FileKey key{info.dwVolumeSerialNumber,
+                      (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+    const std::intptr_t native = deletable_file(key);
+    if (native == -1) return false;
+    const HANDLE file = reinterpret_cast<HANDLE>(native);
+    if (mark_for_deletion(file)) return true;
+    take_views_of(key, unmap_for_fault);
+    close_mappings_of(key, close_for_fault);
+    return mark_for_deletion(file);
+}
+
+void wait_for_the_end() {
+    for (;;) ::Sleep(INFINITE);
+}
+
+}  // namespace fault
 
 }  // namespace talv

@@ -7,6 +7,8 @@
 //   posix_space.cpp    disk space given up front, the huge-page hint
 //   posix_process.cpp  child processes and the standard streams
 //   posix_faults.cpp   a SIGBUS in a view of the backend as an error with words and a code
+// Views and files are noted in fault_registry.h's tables too, where the fault handler finds
+// them.
 //
 // It behaves as the Win32 backend does under Wine: share mode 0 is an exclusive non-blocking
 // lock held while the file is open (and while a mapping of it is), and within this process the
@@ -87,6 +89,7 @@ struct FileEntry {
     FileId id;
     bool readable = true;  // false for a file made by create_file, as GENERIC_WRITE alone
     std::string path;      // as it was opened: a failed view names it
+    int fault_slot = -1;   // in fault_registry.h's table of files
 };
 
 struct MappingEntry {
@@ -100,7 +103,7 @@ struct MappingEntry {
 struct ViewEntry {
     std::size_t length;  // munmap needs it
     std::uint64_t offset;
-    std::string path;
+    int fault_slot;  // in fault_registry.h's table of views, with the path the fault names
     int fd = -1;  // a read-write view's own duplicate of its file, for store_to_view; else -1
     FileId id{};
     // A read-write view's pages (by allocation granularity, from its start) that read as
@@ -112,8 +115,8 @@ struct ViewEntry {
 
 // --- posix_faults.cpp
 
-// Installs the SIGBUS handler once, for the one backend of the process.
-void catch_view_faults(class PosixPlatform& backend);
+// Installs the SIGBUS and SIGSEGV handler once, for the one backend of the process.
+void catch_view_faults();
 
 class PosixPlatform final : public Platform {
 public:
@@ -163,15 +166,6 @@ public:
     using Platform::run_child_process;
     [[nodiscard]] WinError run_child_process(const char* const* argv, const ChildWait& wait,
                                              int& exit_code) override;
-
-    // posix_faults.cpp: the view that holds address, as its file's path and the offset in the
-    // file; false when no view of this backend holds it.
-    [[nodiscard]] bool find_view(const void* address, std::string& path,
-                                 std::uint64_t& offset) const;
-
-    // Unmaps every view and closes every file and mapping, without a call that allocates: the
-    // way out of a fault leaves nothing held.
-    void release_everything();
 
 private:
     // The checks and the removal before create_file's exclusive create; fd is the new file's,

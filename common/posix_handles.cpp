@@ -17,6 +17,7 @@
 #include <string>
 #include <utility>
 
+#include "fault_registry.h"
 #include "posix_backend.h"
 
 namespace talv {
@@ -26,6 +27,10 @@ namespace posix {
 namespace {
 
 constexpr std::size_t kBitsPerWord = 64;
+
+fault::FileKey fault_key(const FileId& id) {
+    return {static_cast<std::uint64_t>(id.device), static_cast<std::uint64_t>(id.inode)};
+}
 
 // The unit of the zero bits: a view's pages, asked for once (a query runs per compared page).
 std::size_t view_page_size() {
@@ -101,8 +106,9 @@ WinError PosixPlatform::open_file(const char* path, Access access, Handle& file)
     FileId id{};
     if (WinError code = take_ownership(fd, id)) return close_with(fd, code);
     file = next_handle();
+    const int slot = fault::note_file(file, fd, fault_key(id), false);
     const std::unique_lock changing(m_filesLock);
-    m_files[file] = {fd, access, id, true, path};
+    m_files[file] = {fd, access, id, true, path, slot};
     return kErrorSuccess;
 }
 
@@ -115,8 +121,10 @@ WinError PosixPlatform::create_file(const char* path, Handle& file) {
     struct stat info;
     if (::fstat(fd, &info) != 0) return close_with(fd, code_of(errno));
     file = next_handle();
+    const FileId id{info.st_dev, info.st_ino};
+    const int slot = fault::note_file(file, fd, fault_key(id), false);
     const std::unique_lock changing(m_filesLock);
-    m_files[file] = {fd, Access::ReadWrite, {info.st_dev, info.st_ino}, false, path};
+    m_files[file] = {fd, Access::ReadWrite, id, false, path, slot};
     return kErrorSuccess;
 }
 
@@ -256,8 +264,10 @@ Handle PosixPlatform::keep_new(int fd, const char* path) {
     struct stat info {};
     (void)::fstat(fd, &info);  // a descriptor just made: fstat cannot fail on it
     const Handle file = next_handle();
+    const FileId id{info.st_dev, info.st_ino};
+    const int slot = fault::note_file(file, fd, fault_key(id), false);
     const std::unique_lock changing(m_filesLock);
-    m_files[file] = {fd, Access::ReadWrite, {info.st_dev, info.st_ino}, true, path};
+    m_files[file] = {fd, Access::ReadWrite, id, true, path, slot};
     return file;
 }
 
@@ -378,12 +388,19 @@ WinError PosixPlatform::map_view(Handle mapping, Access access, std::uint64_t of
     void* base =
         ::mmap(nullptr, length, protection, MAP_SHARED, entry.fd, static_cast<off_t>(offset));
     if (base == MAP_FAILED) return code_of(errno);
+    // A view the fault handler could not find would end the run with a signal at a fault.
+    const int slot =
+        fault::note_view(base, length, offset, entry.path.c_str(), fault_key(entry.id));
+    if (slot < 0) {
+        ::munmap(base, length);
+        return kErrorNotEnoughMemory;
+    }
     view = static_cast<std::uint8_t*>(base);
     // The view may outlive its mapping handle, as on Windows, so it keeps a file of its own to
     // write through; without one, store_to_view stores into the pages.
     const int write_fd =
         access == Access::ReadWrite ? ::fcntl(entry.fd, F_DUPFD_CLOEXEC, 0) : -1;
-    m_views[view] = {length, offset, entry.path, write_fd, entry.id, std::move(zero_pages)};
+    m_views[view] = {length, offset, slot, write_fd, entry.id, std::move(zero_pages)};
     return kErrorSuccess;
 }
 
@@ -464,6 +481,7 @@ WinError PosixPlatform::flush_view(std::uint8_t* view) {
 WinError PosixPlatform::unmap_view(std::uint8_t* view) {
     const auto it = m_views.find(view);
     if (it == m_views.end()) return kErrorInvalidAddress;
+    (void)fault::forget_view(it->second.fault_slot);  // this backend's handler takes no view
     if (::munmap(view, it->second.length) != 0) return code_of(errno);
     if (it->second.fd >= 0) ::close(it->second.fd);
     m_views.erase(it);
@@ -472,6 +490,7 @@ WinError PosixPlatform::unmap_view(std::uint8_t* view) {
 
 WinError PosixPlatform::close_handle(Handle handle) {
     if (const auto it = m_files.find(handle); it != m_files.end()) {
+        fault::forget_file(it->second.fault_slot);
         const std::unique_lock changing(m_filesLock);
         ::close(it->second.fd);  // also drops the lock
         m_files.erase(it);
@@ -587,7 +606,7 @@ Platform& system_platform() {
     (void)bIgnoreFileSizeSignal;
     static posix::PosixPlatform backend;
     static const bool bViewFaultsCaught = [] {
-        posix::catch_view_faults(backend);
+        posix::catch_view_faults();
         return true;
     }();
     (void)bViewFaultsCaught;

@@ -1,38 +1,41 @@
 // A fault in a mapped view (a hole the disk cannot fill, a sector it cannot read) ends the run
-// with words and a code instead of a signal. The backends catch the fault, release every file
-// they hold and call say_view_fault; programs leave their last words here (talv-edition removes
-// its draft and says so).
+// with words and a code instead of a signal, on whichever thread it comes. The backends catch
+// it; the first fault's handler says what failed, on standard output and in every file marked
+// to get a copy, removes the files registered here and says so, and ends the process. A fault on
+// another thread meanwhile waits for that end. The handler takes no lock, allocates nothing and
+// runs no program logic, so what it says and removes is prepared beforehand, here.
 #pragma once
 
 #include <cstdint>
-#include <functional>
+#include <string_view>
 
+#include "platform.h"
 #include "win_error.h"
 
 namespace talv {
 
-// Last words run if a view fails while this lives; the newest run first. Each one flushes what
-// it writes itself: the process ends right after them. Most come after the fault's own words;
-// words a run holds back to print in order go out before them.
-class ViewFaultHook {
+// While this lives, a view fault removes path and, once it is gone, writes words where the
+// fault's words went; the newest registration first. Both are copied in (a longer one is cut).
+class ViewFaultCleanup {
 public:
-    enum class When { AfterFaultWords, BeforeFaultWords };
-    explicit ViewFaultHook(std::function<void()> last_words, When when = When::AfterFaultWords);
-    ~ViewFaultHook();
-    ViewFaultHook(const ViewFaultHook&) = delete;
-    ViewFaultHook& operator=(const ViewFaultHook&) = delete;
+    ViewFaultCleanup(const char* path, std::string_view words);
+    ~ViewFaultCleanup();
+    ViewFaultCleanup(const ViewFaultCleanup&) = delete;
+    ViewFaultCleanup& operator=(const ViewFaultCleanup&) = delete;
 
 private:
-    friend void say_view_fault(const char* path, std::uint64_t offset, WinError code);
-    std::function<void()> m_last_words;
-    When m_when;
-    ViewFaultHook* m_previous;
+    int m_slot;
 };
 
-// For a backend's fault handler, once the view's file and everything else are released: prints
-// what failed through the output seam (so a log tee gets it too), past every capture open at the
-// fault, with the last words around it, and flushes standard output. The handler then ends the
-// process with code.
+// A view fault's words (and the cleanups' words) also go to the file `file` of the system
+// backend for as long as it stays open: a log beside the console. False when it is not an open
+// file of that backend.
+bool copy_view_fault_words_to(Handle file);
+
+// For a backend's handler, once it claimed the fault (and for tests that act one out): writes
+// what failed, with the system's own words for the code, straight to standard output and to
+// every copy, then runs the cleanups. What the program printed before is out already: the
+// output seam flushes standard output at every print. Safe in a signal handler.
 void say_view_fault(const char* path, std::uint64_t offset, WinError code);
 
 }  // namespace talv

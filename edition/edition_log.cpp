@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 
+#include "common/view_fault.h"
 #include "failure_words.h"
 
 namespace talv {
@@ -11,6 +12,7 @@ namespace talv {
 EditionLog::EditionLog(Handle original)
     : m_tee([this](std::string_view text) { write(text); }) {
     m_created = create_new_file(kEditionLogPath, original, m_file);
+    if (m_created.code == kErrorSuccess) (void)copy_view_fault_words_to(m_file.handle());
 }
 
 void EditionLog::note_if_missing() const {

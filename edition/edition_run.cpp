@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,10 +69,10 @@ int stop(int step, const char* name, const StepResult& result) {
 
 // The draft of the edition from the copy on, held from its creation to its rename so that
 // nothing else writes it meanwhile: whatever stops the run removes it and says so (a view fault
-// too, through its last words), unless it became the edition or is kept.
+// too, through the cleanups registered for it), unless it became the edition or is kept.
 class EditionDraft {
 public:
-    EditionDraft() : m_lastWords([this] { last_words(); }) {}
+    EditionDraft() = default;
     ~EditionDraft() { (void)remove(); }
     EditionDraft(const EditionDraft&) = delete;
     EditionDraft& operator=(const EditionDraft&) = delete;
@@ -86,6 +87,7 @@ public:
         if (code != kErrorAccessDenied && code != kErrorSharingViolation &&
             code != kErrorFileExists) {
             m_made = true;
+            m_atFault.emplace(kEditionDraftPath, removed_words());
         }
         return code;
     }
@@ -95,16 +97,14 @@ public:
     // the draft on failure.
     [[nodiscard]] WinError rename_to(const char* path) {
         const WinError code = platform().rename_held(m_file, path);
-        if (code == kErrorSuccess) {
-            m_made = false;
-            release();
-        }
+        if (code == kErrorSuccess) keep();
         return code;
     }
     // It stays by choice under its own name.
     void keep() {
         release();
         m_made = false;
+        m_atFault.reset();
     }
 
     // Removes the draft and says so; nothing when there is none.
@@ -116,11 +116,14 @@ public:
                        kEditionDraftPath, error_words(code).c_str());
             return;
         }
-        out_printf("The unfinished edition \"%s\" was removed; \"%s\" is as it was.\n",
-                   kEditionDraftPath, kHackableTrackPath);
+        out_write(removed_words());
     }
 
 private:
+    static std::string removed_words() {
+        return std::string("The unfinished edition \"") + kEditionDraftPath +
+               "\" was removed; \"" + kHackableTrackPath + "\" is as it was.\n";
+    }
     void release() {
         if (m_file == kNoHandle) return;
         // Written through views that were flushed and unmapped: nothing is left to lose.
@@ -130,26 +133,22 @@ private:
     [[nodiscard]] WinError remove() {
         if (!m_made) return kErrorSuccess;
         m_made = false;
-        WinError code = kErrorFileNotFound;
+        WinError code = kErrorInvalidHandle;
         if (m_file != kNoHandle) {
             code = platform().delete_held(m_file);
             m_file = kNoHandle;
         }
-        // Not held (a copy that failed, or a fault's release closed every file): by its name.
-        if (code == kErrorInvalidHandle || code == kErrorFileNotFound) {
-            code = platform().delete_file(kEditionDraftPath);
-        }
+        // Not held (a copy that failed): by its name. A name that leads elsewhere now is left.
+        if (code == kErrorInvalidHandle) code = platform().delete_file(kEditionDraftPath);
+        m_atFault.reset();
         return code == kErrorFileNotFound ? kErrorSuccess : code;
-    }
-    void last_words() {
-        discard();
-        remove_patch_drafts();
-        out_flush();
     }
 
     bool m_made = false;
     Handle m_file = kNoHandle;
-    ViewFaultHook m_lastWords;
+    // Registered first, so a fault says the draft's words before these.
+    PatchDraftsAtFault m_patchDrafts;
+    std::optional<ViewFaultCleanup> m_atFault;
 };
 
 int stop_and_discard(EditionDraft& draft, int step, const char* name, const StepResult& result) {
@@ -194,16 +193,9 @@ StepResult check_original_and_inputs(EditionRun& run, bool& original_refused) {
         out_printf("\nStep 2: every input file.\n");
         return check_inputs(run);
     }
+    // A view that fails in step 2 ends the run in its handler, which says only words prepared
+    // beforehand: step 1's line and step 2's words held here are not among them.
     OutputCapture held;
-    // A view that fails in step 2 ends the run in its handler: step 1's line (when its reads
-    // got that far) and step 2's words go out before the fault's, as in order.
-    ViewFaultHook in_order(
-        [&first, &held] {
-            std::string step2 = held.end();
-            (void)first.end_at_fault();
-            out_write(step2);
-        },
-        ViewFaultHook::When::BeforeFaultWords);
     out_printf("\nStep 2: every input file.\n");
     const StepResult inputs = check_inputs(run);
     const std::string step2 = held.end();

@@ -139,13 +139,17 @@ bool original_unchanged(const PatchSource& source) {
 
 }  // namespace
 
-void remove_patch_drafts() {
-    for (const char* path : {kPatchDraftPath, kPatchProofPath}) {
-        if (platform().delete_file(path) == kErrorSuccess) {
-            out_printf("The unfinished \"%s\" was removed.\n", path);
-        }
-    }
+namespace {
+
+std::string removed_words(const char* path) {
+    return std::string("The unfinished \"") + path + "\" was removed.\n";
 }
+
+}  // namespace
+
+PatchDraftsAtFault::PatchDraftsAtFault()
+    : m_draft(kPatchDraftPath, removed_words(kPatchDraftPath)),
+      m_proof(kPatchProofPath, removed_words(kPatchProofPath)) {}
 
 int make_distribution_patch(const PatchSource& source) {
     out_printf("Making the distribution patch \"%s\" with xdelta3 ...\n", kDistributionPatchPath);

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "common/platform.h"
+#include "common/view_fault.h"
 
 namespace talv {
 
@@ -33,7 +34,14 @@ struct PatchSource {
 // with no patch file left (an earlier one does not match this edition).
 [[nodiscard]] int make_distribution_patch(const PatchSource& source);
 
-// Removes the patch's draft and proof (for a run's last words); says which went.
-void remove_patch_drafts();
+// While it lives, a view fault removes the patch's draft and proof and says which went.
+class PatchDraftsAtFault {
+public:
+    PatchDraftsAtFault();
+
+private:
+    ViewFaultCleanup m_draft;
+    ViewFaultCleanup m_proof;
+};
 
 }  // namespace talv

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The tests of what runs on threads, built with ThreadSanitizer: the file table's reads beside
-# opens and closes, the pool of merge threads, the CRC passes, the rows merged on threads, the
-# remix runs and talv-edition's first two steps run side by side. A race stops the run with the report (exit code 66).
+# opens and closes, view faults on many threads, the pool of merge threads, the CRC passes, the
+# rows merged on threads, the remix runs and talv-edition's first two steps run side by side. A race stops the run with the report (exit code 66).
 #
 #   tools/run_tsan.sh      (builds the tsan preset into build/tsan first)
 set -euo pipefail
@@ -10,7 +10,7 @@ cmake --preset tsan >/dev/null
 cmake --build --preset tsan
 export TSAN_OPTIONS="halt_on_error=1 exitcode=66"
 tests=build/tsan/tests
-"$tests/common_tests" --gtest_filter='PlatformBackend.*:Output.*:RunParts.*' --gtest_brief=1
+"$tests/common_tests" --gtest_filter='PlatformBackend.*:Output.*:RunParts.*:ViewFaults.*' --gtest_brief=1
 "$tests/track_crc_tests" --gtest_brief=1
 "$tests/mix_frames_tests" --gtest_brief=1
 "$tests/mix_driver_tests" --gtest_brief=1

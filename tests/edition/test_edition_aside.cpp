@@ -523,10 +523,16 @@ TEST_F(EditionAside, AViewFaultEndsWithTheDraftRemovedAndSaidSo) {
     EXPECT_EQ(end.status, 112);
     const std::vector<std::uint8_t> bytes = read_file(printed);
     const std::string output(bytes.begin(), bytes.end());
-    EXPECT_NE(output.find("The unfinished edition \"../english-cd/talvoren02.iso.draft\" was "
-                          "removed; \"../english-cd/talvoren02.iso\" is as it was.\n"),
-              std::string::npos)
-        << output;
+    const std::string ending = "A view of \"../english-cd/talvoren02.iso.draft\" failed at offset "
+                               "0x00001000: the disk is full (" + kErrorWord + "112)!\n"
+                               "Aborting!\n"
+                               "The unfinished edition \"../english-cd/talvoren02.iso.draft\" was "
+                               "removed; \"../english-cd/talvoren02.iso\" is as it was.\n";
+    ASSERT_GE(output.size(), ending.size()) << output;
+    EXPECT_EQ(output.substr(output.size() - ending.size()), ending) << output;
+    // The log gets the same words, as it gets everything printed.
+    const std::vector<std::uint8_t> logged = read_file(disc.paths.work / "edition.log");
+    EXPECT_EQ(std::string(logged.begin(), logged.end()), output);
     EXPECT_FALSE(fs::exists(draft));
     EXPECT_TRUE(disc.tracks_unchanged());
 }

@@ -15,6 +15,7 @@
 
 #if !defined(_WIN32)
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "tests/support/child_process.h"
@@ -112,17 +113,17 @@ public:
     WinError open_file(const char* path, Access access, Handle& file) override {
         if (std::string_view(path).ends_with(".mix")) {
             say_view_fault(path, 0x10, kErrorIoDevice);
-            ::_exit(23);
+            // At once, as the handler's _exit; past ThreadSanitizer's check for threads that
+            // ended unjoined (step 1's reader), which an end at a fault leaves by design.
+            ::syscall(SYS_exit_group, 23);
         }
         return m_inner.open_file(path, access, file);
     }
 };
 
-TEST_F(FirstSteps, AViewFaultInStep2ComesAfterStep1sLineAndStep2sWords) {
-    const RunResult good_check = suite->run_edition({"-check"});
-    const std::string crc_line = line_with(good_check.output, "Original track: ");
-    ASSERT_NE(crc_line, "") << good_check.output;
-
+// A fault's handler says only words prepared beforehand: step 1's line and step 2's words, held
+// back for order, are not among them. What was printed comes first, the fault's words last.
+TEST_F(FirstSteps, AViewFaultInStep2ComesAfterWhatWasPrintedAndEndsTheOutput) {
     const fs::path printed = suite->standin.paths.root / "fault-output.txt";
     const ChildExit end = in_child([&] {
         // Straight to a file: the process ends inside the run, before any capture is read.
@@ -137,15 +138,16 @@ TEST_F(FirstSteps, AViewFaultInStep2ComesAfterStep1sLineAndStep2sWords) {
     ASSERT_TRUE(end.exited);
     EXPECT_EQ(end.status, 23);
     const std::string output = text_of(printed);
-    const std::size_t crc_at = output.find(crc_line);
-    const std::size_t step2_at = output.find("\nStep 2: every input file.\n");
-    const std::size_t fault_at = output.find("A view of \"subtitles/subs01.mix\" failed at offset "
-                                             "0x00000010");
-    ASSERT_NE(crc_at, std::string::npos) << output;
+    const std::size_t step1_at = output.find("Step 1: the original track.\n");
+    const std::string fault_words = "A view of \"subtitles/subs01.mix\" failed at offset "
+                                    "0x00000010: the file could not be read or written (" +
+                                    kErrorWord + "1117)!\nAborting!\n";
+    const std::size_t fault_at = output.find(fault_words);
+    ASSERT_NE(step1_at, std::string::npos) << output;
     ASSERT_NE(fault_at, std::string::npos) << output;
-    EXPECT_LT(crc_at, step2_at) << output;
-    EXPECT_LT(step2_at, fault_at) << output;
-    EXPECT_EQ(output.find("Original track: "), crc_at) << output;  // said once
+    EXPECT_LT(step1_at, fault_at) << output;
+    EXPECT_EQ(fault_at + fault_words.size(), output.size()) << output;
+    EXPECT_EQ(output.find("Step 2: every input file."), std::string::npos) << output;
 }
 #endif
 

@@ -39,6 +39,9 @@ struct FaultCase {
     const char* messages;  // nullptr: what talv-mix prints from its row of mix_row on
     const char* mix_row;   // the failing row's first MIX file, for talv-mix's output
     const char* blamed;    // nullptr: the folder still passes
+    // The check's words for a file that could not be opened though it is not missing, after
+    // messages ("5: access denied" for "  (error 5: access denied)"); nullptr: none.
+    const char* cause = nullptr;
 };
 
 // Named in test output by its case name, not its bytes.
@@ -75,7 +78,14 @@ const FaultCase aFaultCases[] = {
          fs::create_directory(d.input("text/weapon-strings-anime.txt"));
      },
      "Unable to open weapon string file \"text/weapon-strings-anime.txt\"!\nAborting!\n",
-     nullptr, "text/weapon-strings-anime.txt"},
+     nullptr, "text/weapon-strings-anime.txt", "5: access denied"},
+    {"FolderInPlaceOfAPicture", 1,
+     [](const CheckDisc& d) {
+         fs::remove(d.input("bitmaps/subtitle-s2.chr"));
+         fs::create_directory(d.input("bitmaps/subtitle-s2.chr"));
+     },
+     "Unable to open binary file \"bitmaps/subtitle-s2.chr\"!\nAborting!\n", nullptr,
+     "bitmaps/subtitle-s2.chr", "5: access denied"},
     {"CutSubtitleMixInModeM1", 1,
      [](const CheckDisc& d) { cut_file(d.input("subtitles/subs05.mix"), 100); },
      nullptr, "subtitles/subs05.mix", "subtitles/subs05.mix"},
@@ -123,6 +133,7 @@ TEST_P(InputFault, IsReportedWithItsMessageAndFileAndNothingIsWritten) {
                                ? std::string(fault.messages)
                                : mix_messages(disc, fault.mode, fault.mix_row);
     if (messages.back() != '\n') messages += '\n';
+    if (fault.cause != nullptr) messages += "  (" + test::kErrorWord + fault.cause + ")\n";
     EXPECT_EQ(run.output, messages + "  -> error in " + fault.blamed + "\n" +
                               test::summary_line(inputs, blamed));
     EXPECT_EQ(run.result.files_with_errors, blamed);
@@ -132,6 +143,10 @@ INSTANTIATE_TEST_SUITE_P(Table, InputFault, ::testing::ValuesIn(aFaultCases),
                          [](const ::testing::TestParamInfo<FaultCase>& param) {
                              return std::string(param.param.name);
                          });
+
+const std::string kOpenLimitHint =
+    "  hint: the system's limit on open files was reached, so the file may well be there: close "
+    "other programs or raise the limit, then check again.\n";
 
 // The open-file limit reached while the MIX files are checked: talv-mix's own message names no
 // cause, so the check says what the code means under it, once for each file it stops.
@@ -156,8 +171,8 @@ TEST(InputFault, TooManyOpenFilesIsSaidAfterTheRemixsOwnMessage) {
     EXPECT_EQ(run.result.files_with_errors, 1);
     EXPECT_NE(run.output.find("Processing Video File \"subtitles/subs07.mix\".\n"
                               "Unable to open video file for reading!\nAborting!\n"
-                              "  (" + test::kErrorWord + "4: too many files are open)\n"
-                              "  -> error in subtitles/subs07.mix\n"),
+                              "  (" + test::kErrorWord + "4: too many files are open)\n" +
+                              kOpenLimitHint + "  -> error in subtitles/subs07.mix\n"),
               std::string::npos)
         << run.output;
 }
@@ -201,7 +216,8 @@ TEST(InputFaultPosix, AFifoInPlaceOfAScriptIsRefusedWithoutWaitingForAWriter) {
     }
     const test::CheckRun run = done.get();
     const std::string message = "Unavble to open script file \"text/script_s2.txt\"!\nAborting!\n";
-    EXPECT_EQ(run.output, message + "  -> error in text/script_s2.txt\n" +
+    EXPECT_EQ(run.output, message + "  (" + test::kErrorWord + "5: access denied)\n" +
+                              "  -> error in text/script_s2.txt\n" +
                               test::summary_line(test::kFixedInputs + test::kMixFilesOfMode[1], 1));
     EXPECT_TRUE(disc.tracks_unchanged());
     // The patch run refuses it with the same message.

@@ -18,7 +18,9 @@
 #include "common/platform.h"
 
 #if !defined(_WIN32)
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace talv {
@@ -177,6 +179,38 @@ TEST(InputFault, TooManyOpenFilesIsSaidAfterTheRemixsOwnMessage) {
         << run.output;
 }
 
+// The same limit met by a script, a picture and the IPL patch: each loader's message says only
+// that the file could not be opened, and the check says why, with what to do.
+class InputsOverTheOpenLimit : public DelegatingPlatform {
+public:
+    WinError open_file(const char* path, Access access, Handle& file) override {
+        const std::string name(path);
+        for (const char* limited : {"script_s2.txt", "zones.chr", "iplpatch.bin"}) {
+            if (name.find(limited) != std::string::npos) return kErrorTooManyOpenFiles;
+        }
+        return DelegatingPlatform::open_file(path, access, file);
+    }
+};
+
+TEST(InputFault, TooManyOpenFilesIsSaidForScriptsAndPicturesAndNoneIsCalledMissing) {
+    const CheckDisc disc;
+    InputsOverTheOpenLimit limited;
+    test::CheckRun run{};
+    {
+        PlatformOverride use(limited);
+        run = disc.check(1);
+    }
+    const std::string words = "  (" + test::kErrorWord + "4: too many files are open)\n" + kOpenLimitHint;
+    EXPECT_EQ(run.output,
+              "Unavble to open script file \"text/script_s2.txt\"!\nAborting!\n" + words +
+                  "  -> error in text/script_s2.txt\n"
+                  "Unable to open binary file \"bitmaps/zones.chr\"!\nAborting!\n" + words +
+                  "  -> error in bitmaps/zones.chr\n"
+                  "Unable to load patch \"patches/iplpatch.bin\"!\nAborting!\n" + words +
+                  "  -> error in patches/iplpatch.bin\n" +
+                  test::summary_line(test::kFixedInputs + test::kMixFilesOfMode[1], 3));
+}
+
 TEST(InputFault, AnOriginalHeldElsewhereIsReportedAndTheMixFilesAreStillOpened) {
     const CheckDisc disc;
     fs::remove(disc.input("subtitles/subs03.mix"));
@@ -199,6 +233,49 @@ TEST(InputFault, AnOriginalHeldElsewhereIsReportedAndTheMixFilesAreStillOpened) 
 }
 
 #if !defined(_WIN32)
+// The process's own limit on open files, lowered for the check so no file can be opened (the
+// lowest free descriptor is at the limit), and raised back afterwards.
+class OpenFileLimit {
+public:
+    OpenFileLimit() {
+        EXPECT_EQ(::getrlimit(RLIMIT_NOFILE, &m_saved), 0);
+        const int lowest_free = ::dup(0);
+        ::close(lowest_free);
+        rlimit lowered = m_saved;
+        lowered.rlim_cur = static_cast<rlim_t>(lowest_free);
+        EXPECT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    }
+    ~OpenFileLimit() { ::setrlimit(RLIMIT_NOFILE, &m_saved); }
+    OpenFileLimit(const OpenFileLimit&) = delete;
+    OpenFileLimit& operator=(const OpenFileLimit&) = delete;
+
+private:
+    rlimit m_saved{};
+};
+
+TEST(InputFaultPosix, UnderTheOpenFileLimitEveryInputSaysSoAndNoneIsCalledMissing) {
+    const CheckDisc disc;
+    test::CheckRun run{};
+    {
+        const OpenFileLimit limit;
+        run = disc.check(1);
+    }
+    const std::string words = "  (" + test::kErrorWord + "4: too many files are open)\n" + kOpenLimitHint;
+    for (const char* message :
+         {"Unavble to open script file \"text/script_a1.txt\"!\nAborting!\n",
+          "Unable to open weapon string file \"text/weapon-strings-anime.txt\"!\nAborting!\n",
+          "Unavble to open SlideShow file \"text/intro_s9.txt\"!\nAborting!\n",
+          "Unable to open binary file \"bitmaps/TitleScreen.swd\"!\nAborting!\n",
+          "Unable to load patch \"patches/iplpatch.bin\"!\nAborting!\n",
+          "Unable to open video file for reading!\nAborting!\n"}) {
+        EXPECT_NE(run.output.find(std::string(message) + words), std::string::npos) << message << run.output;
+    }
+    EXPECT_EQ(run.output.find("missing"), std::string::npos) << run.output;
+    EXPECT_EQ(run.result.files_with_errors, run.result.files_checked);
+    // With the limit back, the same folder passes.
+    EXPECT_EQ(disc.check(1).result.files_with_errors, 0);
+}
+
 TEST(InputFaultPosix, AFifoInPlaceOfAScriptIsRefusedWithoutWaitingForAWriter) {
     const CheckDisc disc;
     const fs::path script = disc.input("text/script_s2.txt");

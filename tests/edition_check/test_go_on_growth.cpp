@@ -1,7 +1,7 @@
 // The check's compiles go on after every error in time linear in the file: each hostile shape
 // is compiled through the check's sink at a small and a large size, and the time per MB may
-// not grow with the size (a generous ratio; a quadratic cost grows it by the size ratio). The
-// counts are held against the shape's own figures at both sizes.
+// not grow with the size beyond a generous ratio (a quadratic cost grows it by the size ratio,
+// 64 or 100). The counts are held against the shape's own figures at every size.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,7 +26,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr double kMostGrowth = 2.0;  // time per MB, large over small
+// Time per MB, larger size over smaller: for zeros (sizes 100 times apart), and for the
+// moderate shapes (64 times apart), whose larger size no longer fits the caches.
+constexpr double kMostGrowthOfZeros = 2.0;
+constexpr double kMostGrowth = 4.0;
+constexpr int kRounds = 2;  // the sizes timed in turn, so a busy moment does not fall on one
 
 enum class Compiler { Dialogue, Weapons, Credits };
 
@@ -77,7 +81,7 @@ Checked check_once(Compiler compiler) {
     return {result, capture.text().size()};
 }
 
-// The best of three timings of one check, each over as many checks as take 20 ms, so a small
+// The best of two timings of one check, each over as many checks as take 20 ms, so a small
 // file is timed as surely as a large one.
 double seconds_per_check(Compiler compiler) {
     using Clock = std::chrono::steady_clock;
@@ -88,8 +92,7 @@ double seconds_per_check(Compiler compiler) {
     };
     int checks = 1;
     while (time(checks) < 0.02 && checks < (1 << 20)) checks *= 2;
-    double best = time(checks);
-    for (int i = 0; i < 2; ++i) best = std::min(best, time(checks));
+    const double best = std::min(time(checks), time(checks));
     return best / checks;
 }
 
@@ -152,19 +155,25 @@ TEST_P(GoOnGrowth, TimePerMegabyteStaysFlatAndEveryErrorIsCounted) {
     const std::vector<std::uint64_t> sizes =
         shape.unit.empty() ? std::vector<std::uint64_t>{10'000, 1'000'000, 100'000'000}
                            : std::vector<std::uint64_t>{64'000, 4'000'000};
-    std::vector<double> per_mb;
-    for (const std::uint64_t bytes : sizes) {
-        SCOPED_TRACE(bytes);
-        const std::int64_t units = write_shape(shape, bytes);
-        const Checked checked = check_once(shape.compiler);
-        EXPECT_EQ(checked.result.errors, units * shape.errors_per_unit + shape.errors_besides);
-        EXPECT_EQ(checked.result.files_with_errors, 1);
-        // 20 messages shown, each with its hints, whatever the size.
-        EXPECT_LT(checked.printed, 16'000u);
-        per_mb.push_back(seconds_per_check(shape.compiler) / (static_cast<double>(bytes) / 1e6));
+    std::vector<double> per_mb(sizes.size(), 1e9);
+    for (int round = 0; round < kRounds; ++round) {
+        for (std::size_t i = 0; i < sizes.size(); ++i) {
+            SCOPED_TRACE(sizes[i]);
+            const std::int64_t units = write_shape(shape, sizes[i]);
+            if (round == 0) {
+                const Checked checked = check_once(shape.compiler);
+                EXPECT_EQ(checked.result.errors, units * shape.errors_per_unit + shape.errors_besides);
+                EXPECT_EQ(checked.result.files_with_errors, 1);
+                // 20 messages shown, each with its hints, whatever the size.
+                EXPECT_LT(checked.printed, 16'000u);
+            }
+            per_mb[i] = std::min(per_mb[i], seconds_per_check(shape.compiler) /
+                                                (static_cast<double>(sizes[i]) / 1e6));
+        }
     }
+    const double most = shape.unit.empty() ? kMostGrowthOfZeros : kMostGrowth;
     for (std::size_t i = 1; i < per_mb.size(); ++i) {
-        EXPECT_LE(per_mb[i], kMostGrowth * per_mb[i - 1])
+        EXPECT_LE(per_mb[i], most * per_mb[i - 1])
             << "s/MB at " << sizes[i] << " bytes: " << per_mb[i] << ", at " << sizes[i - 1]
             << " bytes: " << per_mb[i - 1];
     }

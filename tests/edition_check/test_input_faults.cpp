@@ -254,6 +254,10 @@ private:
 };
 
 TEST(InputFaultPosix, UnderTheOpenFileLimitEveryInputSaysSoAndNoneIsCalledMissing) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizers' own checks of memory open descriptors too, and fail without them.
+    GTEST_SKIP() << "no descriptor is left for the sanitizers";
+#endif
     const CheckDisc disc;
     test::CheckRun run{};
     {

@@ -38,7 +38,7 @@ public:
                 m_tokenizer.pScriptCursor = m_bytes.data() + place;
                 const bool error = place == error_at;
                 if (prints_issues(m_tokenizer)) {
-                    out_printf("%s at %zu\n", error ? "Bad" : "Long", place);
+                    out_printf("%s at %s\n", error ? "Bad" : "Long", std::to_string(place).c_str());
                 }
                 note_issue(m_tokenizer, error ? ScriptIssue::kError : ScriptIssue::kLongLine);
             }

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "failure_words.h"
+
 namespace talv {
 
 namespace {
@@ -94,17 +96,28 @@ std::string format(const char* pattern, std::uint32_t a) {
 }
 
 // 1 for the first character of its line; characters, not bytes, as an editor counts them.
-std::size_t column_of(const ScriptTokenizer& t, const std::uint8_t* at) {
-    const std::uint8_t* line = at;
-    while (line > t.pScriptStart && line[-1] != '\n' && line[-1] != '\r') --line;
+// From the tokenizer's line start (or, for a byte before it, its own), or on from the last
+// column worked out when that lies on the same line before at.
+std::size_t column_of(const ScriptTokenizer& t, const std::uint8_t* at, ColumnCache& columns) {
+    const std::uint8_t* line = t.pLineStart;
+    if (line == nullptr || line > at) {
+        line = at;
+        while (line > t.pScriptStart && line[-1] != '\n' && line[-1] != '\r') --line;
+    }
+    const std::uint8_t* from = line;
     std::size_t column = 1;
-    for (const std::uint8_t* p = line; p < at; ++p) column += (*p & 0xC0) != 0x80 ? 1 : 0;
+    if (columns.at != nullptr && columns.at >= line && columns.at <= at) {
+        from = columns.at;
+        column = columns.column;
+    }
+    for (const std::uint8_t* p = from; p < at; ++p) column += (*p & 0xC0) != 0x80 ? 1 : 0;
+    columns = {at, column};
     return column;
 }
 
 std::string one_character_hint(const ScriptTokenizer& t, const std::uint8_t* at,
-                               const Character& c) {
-    std::string hint = "  hint: column " + std::to_string(column_of(t, at)) + " holds ";
+                               const Character& c, ColumnCache& columns) {
+    std::string hint = "  hint: column " + std::to_string(column_of(t, at, columns)) + " holds ";
     if (!c.valid) {
         return hint + format("the byte 0x%02X", c.code) +
                ", which is not UTF-8 text: type the character again.\n";
@@ -156,12 +169,18 @@ std::string byte_order_mark_hint(const std::uint8_t* start, std::size_t size) {
 }
 
 std::string character_hints(const ScriptTokenizer& t, const std::uint8_t* at) {
+    ColumnCache columns;
+    return character_hints(t, at, columns);
+}
+
+std::string character_hints(const ScriptTokenizer& t, const std::uint8_t* at,
+                            ColumnCache& columns) {
     if (at == nullptr || t.pScriptStart == nullptr || at < t.pScriptStart || at >= t.pScriptEnd) {
         return {};
     }
     const std::uint8_t* const text = t.pTokenText;
     const bool in_text = text != nullptr && at >= text && at < text + t.nTokenLength;
-    if (!in_text) return one_character_hint(t, at, decode(at, t.pScriptEnd));
+    if (!in_text) return one_character_hint(t, at, decode(at, t.pScriptEnd), columns);
 
     std::string hints;
     std::size_t named_count = 0;
@@ -173,11 +192,21 @@ std::string character_hints(const ScriptTokenizer& t, const std::uint8_t* at) {
                 hints += "  hint: and more characters that are not ASCII on this line.\n";
                 break;
             }
-            hints += one_character_hint(t, p, c);
+            hints += one_character_hint(t, p, c, columns);
         }
         p += c.length;
     }
     return hints;
+}
+
+std::string open_failure_words(WinError code) {
+    if (code == kErrorSuccess || code == kErrorFileNotFound || code == kErrorPathNotFound) return {};
+    std::string words = "  (" + error_words(code) + ")\n";
+    if (code == kErrorTooManyOpenFiles) {
+        words += "  hint: the system's limit on open files was reached, so the file may well be "
+                 "there: close other programs or raise the limit, then check again.\n";
+    }
+    return words;
 }
 
 std::string masked_number_warning(const ScriptTokenizer& t, const char* field, std::uint64_t value,

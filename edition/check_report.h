@@ -6,16 +6,31 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
-#include <set>
 #include <string>
 #include <vector>
 
+#include "common/platform.h"
 #include "input_check.h"
 #include "patch/tokenizer_state.h"
 
 namespace talv {
 
 inline constexpr int kShownPerFile = 20;  // errors and warnings shown per file; the rest counted
+// Issues of a compile whose identity is kept, to tell a later compile's repeats from new ones;
+// past them a compile only counts, in bounded memory and time.
+inline constexpr std::size_t kCollectedPerFile = 1000;
+
+// Why path cannot be opened for reading now (kErrorSuccess when it can): the loaders say only
+// that a file could not be opened, and right after such a message the check asks again to say
+// why when it was not for want of the file.
+[[nodiscard]] WinError open_failure_code(const char* path);
+
+// What a file's compiles have reported so far, by which the next compile's repeats are told:
+// the identities of the first issues of the longest one, and how many issues it had in all.
+struct EarlierIssues {
+    std::vector<std::uint64_t> ids;
+    std::int64_t count = 0;
+};
 
 class CheckReport {
 public:
@@ -27,9 +42,10 @@ public:
     // would only repeat the message.
     void run(std::initializer_list<const char*> files, const std::function<unsigned()>& check);
 
-    // One compile of a script, with tokenizer's issue sink set: every message it prints is kept
-    // with its hints (a message seen in an earlier compile of the file is not kept twice). The
-    // file fails when the compile fails or reports an error. Skipped when the file has failed.
+    // One compile of a script, with tokenizer's issue sink set: every error and warning it
+    // meets is counted, and the first of the file's are kept with their hints. What an earlier
+    // compile of the file reported is neither counted nor kept again. The file fails when the
+    // compile fails or reports an error. Skipped when the file has failed.
     void run_script(const char* file, ScriptTokenizer& tokenizer, const std::function<bool()>& compile);
 
     // The original track, read for the MIX check: reported, but not an input file.
@@ -47,30 +63,26 @@ public:
     [[nodiscard]] InputCheckResult print() const;
 
 private:
-    struct Diagnostic {
-        std::string text;
-        bool warning;
-        bool slideshow_full;
-    };
     struct Entry {
-        std::vector<Diagnostic> shown;
+        std::vector<std::string> shown;
         std::string files;  // "a" or "a and b"
-        int errors = 0;     // shown and hidden
-        int warnings = 0;
-        int hidden = 0;     // past the file's cap
+        std::int64_t errors = 0;  // shown and hidden
+        std::int64_t warnings = 0;
+        std::int64_t hidden = 0;  // past the file's cap
+        bool slideshow_full = false;
     };
+
     struct FileState {
         std::string name;
         bool counted = true;  // an input file (not the original track)
         bool failed = false;
-        int errors = 0;
-        int warnings = 0;
+        std::int64_t errors = 0;
+        std::int64_t warnings = 0;
         int shown = 0;
-        std::set<std::string> seen;  // every message kept or counted for it
+        EarlierIssues earlier;
         int last_entry = -1;
     };
     FileState& file_state(const char* name);
-    void run_failure(std::initializer_list<const char*> files, const std::function<unsigned()>& check);
 
     std::vector<FileState> m_files;  // in the order first checked
     std::vector<Entry> m_entries;

@@ -12,8 +12,8 @@ namespace talv {
 struct InputCheckResult {
     int files_checked = 0;  // input files, the original track not among them
     int files_with_errors = 0;
-    int errors = 0;
-    int warnings = 0;
+    std::int64_t errors = 0;  // a file of zeros can hold more than an int counts
+    std::int64_t warnings = 0;
     bool track_failed = false;  // the original track could not be read for the MIX check
     // Where the remix's videos in the old video area will end, as the MIX check placed them
     // (kOldVideoAreaStart when it placed none).

@@ -5,6 +5,7 @@
 #include <new>
 #include <span>
 
+#include "check_hints.h"
 #include "common/mapped_file.h"
 #include "common/output.h"
 #include "common/parallel_parts.h"
@@ -35,12 +36,12 @@ struct MixCheck {
 };
 
 // The remix's message for a MIX file it could not open or map gives no cause, or the code
-// alone; the check says what the code means (too many files open, out of memory ...). A
-// missing file or folder is what "Unable to open" says already.
+// alone, and ends without a line break; the check says what the code means (too many files
+// open, out of memory ...). A missing file or folder is what "Unable to open" says already.
 void say_code_words(std::int32_t result) {
-    const auto code = static_cast<WinError>(result);
-    if (result <= 0 || code == kErrorFileNotFound || code == kErrorPathNotFound) return;
-    out_printf("\n  (%s)\n", error_words(code).c_str());
+    if (result <= 0) return;
+    const std::string words = open_failure_words(static_cast<WinError>(result));
+    if (!words.empty()) out_write("\n" + words);
 }
 
 // The remix's own steps for one row, up to (not including) the write into the track. Returns

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "check_hints.h"
+#include "common/output.h"
 #include "patch/hooks/binary_file.h"
 #include "patch/hooks/graphics.h"
 #include "patch/hooks/ipl_pass.h"
@@ -14,10 +16,13 @@ namespace talv {
 namespace {
 
 // The patcher's own loader, into a heap buffer of the capacity it uses: the same refusals and
-// messages, and the run's name picture buffers stay untouched.
+// messages, and the run's name picture buffers stay untouched. A file it could not open for
+// another reason than its absence has the reason said after the message.
 bool check_picture(PatchRun& run, const char* path, std::size_t capacity) {
     std::vector<std::uint8_t> buffer(capacity);
-    return load_binary_file(run, buffer.data(), capacity, path);
+    if (load_binary_file(run, buffer.data(), capacity, path)) return true;
+    out_write(open_failure_words(open_failure_code(path)));
+    return false;
 }
 
 }  // namespace
@@ -35,7 +40,11 @@ void check_pictures(CheckReport& report, PatchRun& run) {
                    [&run, &names] { return check_picture(run, names.char_file, kNameCharsCapacity); });
     }
     // The IPL pass's own loader and refusals.
-    report.run(kIplPatchPath, [] { return accept_ipl_patch(load_ipl_patch_file().status); });
+    report.run(kIplPatchPath, [] {
+        if (accept_ipl_patch(load_ipl_patch_file().status)) return true;
+        out_write(open_failure_words(open_failure_code(kIplPatchPath)));
+        return false;
+    });
 }
 
 }  // namespace talv

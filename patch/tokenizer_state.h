@@ -17,9 +17,13 @@ struct ScriptTokenizer {
     std::int32_t nTokenLength = 0;
     const char* pTokenTooLong = nullptr;  // the loaded file's message for a line too long
     const std::uint8_t* pScriptStart = nullptr;  // first byte after the mark, for columns
+    const std::uint8_t* pLineStart = nullptr;    // first byte of line nScriptLine
     // Null in a build, which stops at the first error. The input check sets it: each message
     // is then handed to it, and the compilers go on after an error where the format allows.
     ScriptIssueSink* pIssueSink = nullptr;
+    // Set on a copy that looks ahead for the check: it prints nothing and stops at the first
+    // error, as a build does.
+    bool bQuiet = false;
 };
 
 }  // namespace talv

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Runs every libFuzzer target for a time each: by hand for long runs, by CI for a short budget.
 #   tools/run_fuzzers.sh [seconds-per-target]        (default 60)
-# Builds the `fuzz` preset first. Findings are left as crash-* files in build/fuzz/findings/.
+# Builds the `fuzz` preset first. Findings are left as crash-* files in build/fuzz/findings/,
+# an input that takes longer than TALV_FUZZ_TIMEOUT seconds (default 10: a linear input takes
+# well under one, a cost per error that grows with the file far more) as a timeout-* file.
 set -euo pipefail
 seconds=${1:-60}
+timeout=${TALV_FUZZ_TIMEOUT:-10}
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 cmake --preset fuzz >/dev/null
@@ -24,7 +27,8 @@ for target in build/fuzz/tests/fuzz/fuzz_*; do
   [ -d "$corpus" ] && seeds=("$corpus")
   rm -f "build/fuzz/$name.failed"
   while (($(jobs -rp | wc -l) >= $(nproc))); do wait -n || true; done  # one core each
-  ( "$target" -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$findings/$name-" \
+  ( "$target" -max_total_time="$seconds" -timeout="$timeout" -print_final_stats=1 \
+      -artifact_prefix="$findings/$name-" \
       "$work" "${seeds[@]}" 2>"build/fuzz/$name.log" || touch "build/fuzz/$name.failed" ) &
   names+=("$name")
 done

@@ -174,14 +174,18 @@ private:
                    std::uint32_t messages) {
     const char* const script_name = run.tokenizer.pScriptName;
     if (messages != row.message_count) {
-        out_printf("Found %d messages in file \"%s\" (expected %d)!\nAborting!\n",
-                   static_cast<int>(messages), script_name, static_cast<int>(row.message_count));
+        if (prints_issues(run.tokenizer)) {
+            out_printf("Found %d messages in file \"%s\" (expected %d)!\nAborting!\n",
+                       static_cast<int>(messages), script_name, static_cast<int>(row.message_count));
+        }
         note_issue(run.tokenizer, ScriptIssue::kError);
         return false;
     }
     if (out.used() > row.space) {
-        out_printf("Text too long in file \"%s\"!\nGot space for %d bytes, using %d bytes!\nAborting!\n",
-                   script_name, static_cast<int>(row.space), static_cast<int>(out.used()));
+        if (prints_issues(run.tokenizer)) {
+            out_printf("Text too long in file \"%s\"!\nGot space for %d bytes, using %d bytes!\nAborting!\n",
+                       script_name, static_cast<int>(row.space), static_cast<int>(out.used()));
+        }
         note_issue(run.tokenizer, ScriptIssue::kError);
         return false;
     }

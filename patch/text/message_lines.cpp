@@ -15,10 +15,12 @@ MessagePart next_message_part(ScriptTokenizer& t) {
     }
     if (token == TOKEN_NUMBER) return MessagePart::kNumber;
     if (t.nTokenLength > kMessageLineWarnLength) {
-        out_printf("Message string too long (max 32) at line line %lld in file \"%s\"!\nAborting!\n",
-                   static_cast<long long>(t.nScriptLine), t.pScriptName);
-        out_printf("%d long \"%.*s\"\n", t.nTokenLength, t.nTokenLength,
-                   reinterpret_cast<const char*>(t.pTokenText));
+        if (prints_issues(t)) {
+            out_printf("Message string too long (max 32) at line line %lld in file \"%s\"!\nAborting!\n",
+                       static_cast<long long>(t.nScriptLine), t.pScriptName);
+            out_printf("%d long \"%.*s\"\n", t.nTokenLength, t.nTokenLength,
+                       reinterpret_cast<const char*>(t.pTokenText));
+        }
         note_issue(t, ScriptIssue::kLongLine);
     }
     return MessagePart::kLine;

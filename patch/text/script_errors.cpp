@@ -11,7 +11,9 @@ void note_issue(const ScriptTokenizer& tokenizer, ScriptIssue kind, const std::u
 
 bool script_error_at(const ScriptTokenizer& tokenizer, const char* message,
                      const std::uint8_t* at, ScriptIssue kind) {
-    out_printf(message, static_cast<long long>(tokenizer.nScriptLine), tokenizer.pScriptName);
+    if (prints_issues(tokenizer)) {
+        out_printf(message, static_cast<long long>(tokenizer.nScriptLine), tokenizer.pScriptName);
+    }
     note_issue(tokenizer, kind, at);
     return false;
 }
@@ -62,7 +64,16 @@ namespace {
     }
     ++t.pScriptCursor;
     ++t.nScriptLine;
+    t.pLineStart = t.pScriptCursor;
     return true;
+}
+
+// A copy of t that reads on without a word and stops at its first error.
+[[nodiscard]] ScriptTokenizer quiet_copy(const ScriptTokenizer& t) {
+    ScriptTokenizer peek = t;
+    peek.pIssueSink = nullptr;
+    peek.bQuiet = true;
+    return peek;
 }
 
 }  // namespace
@@ -72,16 +83,25 @@ bool resync_at_unit(ScriptTokenizer& t, const std::uint8_t* failed,
     if (!goes_on(t)) return false;
     if (t.pScriptCursor == nullptr) return true;
     if (t.pScriptCursor > t.pScriptEnd) t.pScriptCursor = t.pScriptEnd;
-    while (t.pScriptCursor > t.pScriptStart && !is_line_break(t.pScriptCursor[-1])) --t.pScriptCursor;
+    if (t.pLineStart != nullptr && t.pLineStart <= t.pScriptCursor) {
+        t.pScriptCursor = t.pLineStart;
+    } else {
+        while (t.pScriptCursor > t.pScriptStart && !is_line_break(t.pScriptCursor[-1])) --t.pScriptCursor;
+        t.pLineStart = t.pScriptCursor;
+    }
+    OutputCapture quiet;  // nothing should reach it; a quiet copy prints nothing
     do {
-        ScriptTokenizer peek = t;
-        peek.pIssueSink = nullptr;
-        bool found = false;
-        {
-            OutputCapture quiet;  // the peek's own messages are not the script's errors
-            found = starts(peek, failed);
+        // Lines that hold no token (blank, spaces, a comment) start no unit: go straight to the
+        // line of the next token, so each is passed over once.
+        ScriptTokenizer first = quiet_copy(t);
+        (void)get_token(first);
+        if (first.nScriptLine > t.nScriptLine && first.pLineStart != nullptr) {
+            t.pScriptCursor = first.pLineStart;
+            t.pLineStart = first.pLineStart;
+            t.nScriptLine = first.nScriptLine;
         }
-        if (found) return true;
+        ScriptTokenizer peek = quiet_copy(t);
+        if (starts(peek, failed)) return true;
     } while (to_next_line(t));
     return true;
 }

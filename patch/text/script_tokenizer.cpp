@@ -24,6 +24,7 @@ constexpr std::uint8_t kByteOrderMark[3] = {0xEF, 0xBB, 0xBF};
 void clear_tokenizer_state(ScriptTokenizer& t) {
     t.pScriptCursor = nullptr;
     t.pScriptStart = nullptr;
+    t.pLineStart = nullptr;
     t.pScriptEnd = nullptr;
     t.pTokenText = nullptr;
     t.nTokenLength = 0;
@@ -53,6 +54,7 @@ void consume_line_break(ScriptTokenizer& t) {
     }
     ++t.pScriptCursor;
     ++t.nScriptLine;
+    t.pLineStart = t.pScriptCursor;
 }
 
 }  // namespace
@@ -77,19 +79,19 @@ bool load_script_file(ScriptTokenizer& tokenizer, const char* path,
     case WholeFileStatus::Loaded:
         break;
     case WholeFileStatus::NotOpened:
-        out_printf(messages.cannot_open, path);
-        note_issue(tokenizer, ScriptIssue::kError);
+        if (prints_issues(tokenizer)) out_printf(messages.cannot_open, path);
+        note_issue(tokenizer, ScriptIssue::kNotOpened);
         return false;
     case WholeFileStatus::Unreadable:
     case WholeFileStatus::TooLarge:
-        out_printf(messages.cannot_read, path);
+        if (prints_issues(tokenizer)) out_printf(messages.cannot_read, path);
         note_issue(tokenizer, ScriptIssue::kError);
         return false;
     }
     const std::size_t count = static_cast<std::size_t>(file.size());
     std::unique_ptr<std::uint8_t[]> bytes = allocate_text_buffer(count, false);
     if (!bytes || file.read({bytes.get(), count}) != WholeFileStatus::Loaded) {
-        out_printf(messages.cannot_read, path);
+        if (prints_issues(tokenizer)) out_printf(messages.cannot_read, path);
         note_issue(tokenizer, ScriptIssue::kError);
         return false;
     }
@@ -101,12 +103,13 @@ bool load_script_file(ScriptTokenizer& tokenizer, const char* path,
     std::size_t text_at = 3;
     if (count < 3 || start[0] != kByteOrderMark[0] || start[1] != kByteOrderMark[1] ||
         start[2] != kByteOrderMark[2]) {
-        out_printf(messages.not_utf8, path);
+        if (prints_issues(tokenizer)) out_printf(messages.not_utf8, path);
         if (goes_on(tokenizer)) {
             // The sink looks at the file's first bytes for its hint.
             tokenizer.pScriptName = path;
             tokenizer.nScriptLine = 1;
             tokenizer.pScriptStart = start;
+            tokenizer.pLineStart = start;
             tokenizer.pScriptEnd = start + count;
             note_issue(tokenizer, ScriptIssue::kNoByteOrderMark, start);
         }
@@ -123,6 +126,7 @@ bool load_script_file(ScriptTokenizer& tokenizer, const char* path,
     tokenizer.pScriptStart = start + text_at;
     tokenizer.pScriptEnd = start + count;
     tokenizer.pScriptCursor = start + text_at;
+    tokenizer.pLineStart = start + text_at;
     tokenizer.nScriptLine = 1;
     tokenizer.pTokenText = nullptr;
     tokenizer.nTokenLength = 0;
@@ -139,6 +143,7 @@ int read_number_token(ScriptTokenizer& t) {
 }
 
 // The text from the '{' under the cursor to its '}', which must close it on the same line.
+// A compile that goes on is past the text after an error too, so no caller reads it again.
 int read_string_token(ScriptTokenizer& t) {
     const std::uint8_t* text = t.pScriptCursor + 1;
     const std::uint8_t* scan = text;
@@ -148,9 +153,19 @@ int read_string_token(ScriptTokenizer& t) {
         if (goes_on(t)) t.pScriptCursor = scan;  // the check goes on at the next line
         return TOKEN_ERROR;
     }
-    if (!set_token(t, text, scan)) return TOKEN_ERROR;
+    if (!set_token(t, text, scan)) {
+        if (goes_on(t)) t.pScriptCursor = scan + 1;
+        return TOKEN_ERROR;
+    }
     t.pScriptCursor = scan + 1;
     return TOKEN_STRING;
+}
+
+// Outside braces: what may not stand there (anything but spaces, line breaks, comments, digits
+// and texts).
+[[nodiscard]] bool is_unexpected(std::uint8_t byte) {
+    return byte != ' ' && byte != '\n' && byte != '\r' && byte != ';' && byte != '{' &&
+           !is_digit(byte);
 }
 
 }  // namespace
@@ -177,8 +192,20 @@ int get_token(ScriptTokenizer& t) {
         }
         if (is_digit(byte)) return read_number_token(t);
         if (byte == '{') return read_string_token(t);
-        out_printf("Unexpected character '%c' at line %lld in script file \"%s\"!\nAborting!\n",
-                   byte, static_cast<long long>(t.nScriptLine), t.pScriptName);
+        if (t.pIssueSink != nullptr && t.pIssueSink->tallies_only()) {
+            // One error per character, as below, counted in one go.
+            std::uint64_t count = 0;
+            while (t.pScriptCursor < t.pScriptEnd && is_unexpected(*t.pScriptCursor)) {
+                t.pScriptCursor += utf8_sequence(t.pScriptCursor, t.pScriptEnd);
+                ++count;
+            }
+            t.pIssueSink->tally(t, ScriptIssue::kError, count);
+            continue;
+        }
+        if (prints_issues(t)) {
+            out_printf("Unexpected character '%c' at line %lld in script file \"%s\"!\nAborting!\n",
+                       byte, static_cast<long long>(t.nScriptLine), t.pScriptName);
+        }
         note_issue(t, ScriptIssue::kError, t.pScriptCursor);
         if (!goes_on(t)) return TOKEN_ERROR;
         // The check passes over the character (all of it) and reads on.

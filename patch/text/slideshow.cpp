@@ -100,8 +100,10 @@ public:
     [[nodiscard]] bool read_message(int token) {
         // This message's pointer and the closing 0 after it must both fit the table.
         if (m_image.pSlideShowPointersEnd - m_image.pSlideShowPointers < 8) {
-            out_printf("Too many SlideShow messages (%d max) at line %lld in file \"%s\"!\nAborting!\n",
-                       m_image.nSlideShowMessageRoom, static_cast<long long>(m_tokenizer.nScriptLine), m_tokenizer.pScriptName);
+            if (prints_issues(m_tokenizer)) {
+                out_printf("Too many SlideShow messages (%d max) at line %lld in file \"%s\"!\nAborting!\n",
+                           m_image.nSlideShowMessageRoom, static_cast<long long>(m_tokenizer.nScriptLine), m_tokenizer.pScriptName);
+            }
             note_issue(m_tokenizer, ScriptIssue::kSlideShowFull);
             m_full = true;
             return false;

@@ -13,8 +13,10 @@ namespace talv {
 namespace {
 
 [[nodiscard]] bool wrong_record_count(const ScriptTokenizer& tokenizer, std::size_t count) {
-    out_printf("Found %d messages in file \"%s\" (expected 40)!\nAborting!\n",
-               static_cast<int>(count), tokenizer.pScriptName);
+    if (prints_issues(tokenizer)) {
+        out_printf("Found %d messages in file \"%s\" (expected 40)!\nAborting!\n",
+                   static_cast<int>(count), tokenizer.pScriptName);
+    }
     note_issue(tokenizer, ScriptIssue::kError);
     return false;
 }

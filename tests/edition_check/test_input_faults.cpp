@@ -18,7 +18,9 @@
 #include "common/platform.h"
 
 #if !defined(_WIN32)
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace talv {
@@ -39,6 +41,9 @@ struct FaultCase {
     const char* messages;  // nullptr: what talv-mix prints from its row of mix_row on
     const char* mix_row;   // the failing row's first MIX file, for talv-mix's output
     const char* blamed;    // nullptr: the folder still passes
+    // The check's words for a file that could not be opened though it is not missing, after
+    // messages ("5: access denied" for "  (error 5: access denied)"); nullptr: none.
+    const char* cause = nullptr;
 };
 
 // Named in test output by its case name, not its bytes.
@@ -75,7 +80,14 @@ const FaultCase aFaultCases[] = {
          fs::create_directory(d.input("text/weapon-strings-anime.txt"));
      },
      "Unable to open weapon string file \"text/weapon-strings-anime.txt\"!\nAborting!\n",
-     nullptr, "text/weapon-strings-anime.txt"},
+     nullptr, "text/weapon-strings-anime.txt", "5: access denied"},
+    {"FolderInPlaceOfAPicture", 1,
+     [](const CheckDisc& d) {
+         fs::remove(d.input("bitmaps/subtitle-s2.chr"));
+         fs::create_directory(d.input("bitmaps/subtitle-s2.chr"));
+     },
+     "Unable to open binary file \"bitmaps/subtitle-s2.chr\"!\nAborting!\n", nullptr,
+     "bitmaps/subtitle-s2.chr", "5: access denied"},
     {"CutSubtitleMixInModeM1", 1,
      [](const CheckDisc& d) { cut_file(d.input("subtitles/subs05.mix"), 100); },
      nullptr, "subtitles/subs05.mix", "subtitles/subs05.mix"},
@@ -123,6 +135,7 @@ TEST_P(InputFault, IsReportedWithItsMessageAndFileAndNothingIsWritten) {
                                ? std::string(fault.messages)
                                : mix_messages(disc, fault.mode, fault.mix_row);
     if (messages.back() != '\n') messages += '\n';
+    if (fault.cause != nullptr) messages += "  (" + test::kErrorWord + fault.cause + ")\n";
     EXPECT_EQ(run.output, messages + "  -> error in " + fault.blamed + "\n" +
                               test::summary_line(inputs, blamed));
     EXPECT_EQ(run.result.files_with_errors, blamed);
@@ -132,6 +145,10 @@ INSTANTIATE_TEST_SUITE_P(Table, InputFault, ::testing::ValuesIn(aFaultCases),
                          [](const ::testing::TestParamInfo<FaultCase>& param) {
                              return std::string(param.param.name);
                          });
+
+const std::string kOpenLimitHint =
+    "  hint: the system's limit on open files was reached, so the file may well be there: close "
+    "other programs or raise the limit, then check again.\n";
 
 // The open-file limit reached while the MIX files are checked: talv-mix's own message names no
 // cause, so the check says what the code means under it, once for each file it stops.
@@ -156,10 +173,42 @@ TEST(InputFault, TooManyOpenFilesIsSaidAfterTheRemixsOwnMessage) {
     EXPECT_EQ(run.result.files_with_errors, 1);
     EXPECT_NE(run.output.find("Processing Video File \"subtitles/subs07.mix\".\n"
                               "Unable to open video file for reading!\nAborting!\n"
-                              "  (" + test::kErrorWord + "4: too many files are open)\n"
-                              "  -> error in subtitles/subs07.mix\n"),
+                              "  (" + test::kErrorWord + "4: too many files are open)\n" +
+                              kOpenLimitHint + "  -> error in subtitles/subs07.mix\n"),
               std::string::npos)
         << run.output;
+}
+
+// The same limit met by a script, a picture and the IPL patch: each loader's message says only
+// that the file could not be opened, and the check says why, with what to do.
+class InputsOverTheOpenLimit : public DelegatingPlatform {
+public:
+    WinError open_file(const char* path, Access access, Handle& file) override {
+        const std::string name(path);
+        for (const char* limited : {"script_s2.txt", "zones.chr", "iplpatch.bin"}) {
+            if (name.find(limited) != std::string::npos) return kErrorTooManyOpenFiles;
+        }
+        return DelegatingPlatform::open_file(path, access, file);
+    }
+};
+
+TEST(InputFault, TooManyOpenFilesIsSaidForScriptsAndPicturesAndNoneIsCalledMissing) {
+    const CheckDisc disc;
+    InputsOverTheOpenLimit limited;
+    test::CheckRun run{};
+    {
+        PlatformOverride use(limited);
+        run = disc.check(1);
+    }
+    const std::string words = "  (" + test::kErrorWord + "4: too many files are open)\n" + kOpenLimitHint;
+    EXPECT_EQ(run.output,
+              "Unavble to open script file \"text/script_s2.txt\"!\nAborting!\n" + words +
+                  "  -> error in text/script_s2.txt\n"
+                  "Unable to open binary file \"bitmaps/zones.chr\"!\nAborting!\n" + words +
+                  "  -> error in bitmaps/zones.chr\n"
+                  "Unable to load patch \"patches/iplpatch.bin\"!\nAborting!\n" + words +
+                  "  -> error in patches/iplpatch.bin\n" +
+                  test::summary_line(test::kFixedInputs + test::kMixFilesOfMode[1], 3));
 }
 
 TEST(InputFault, AnOriginalHeldElsewhereIsReportedAndTheMixFilesAreStillOpened) {
@@ -184,6 +233,53 @@ TEST(InputFault, AnOriginalHeldElsewhereIsReportedAndTheMixFilesAreStillOpened) 
 }
 
 #if !defined(_WIN32)
+// The process's own limit on open files, lowered for the check so no file can be opened (the
+// lowest free descriptor is at the limit), and raised back afterwards.
+class OpenFileLimit {
+public:
+    OpenFileLimit() {
+        EXPECT_EQ(::getrlimit(RLIMIT_NOFILE, &m_saved), 0);
+        const int lowest_free = ::dup(0);
+        ::close(lowest_free);
+        rlimit lowered = m_saved;
+        lowered.rlim_cur = static_cast<rlim_t>(lowest_free);
+        EXPECT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    }
+    ~OpenFileLimit() { ::setrlimit(RLIMIT_NOFILE, &m_saved); }
+    OpenFileLimit(const OpenFileLimit&) = delete;
+    OpenFileLimit& operator=(const OpenFileLimit&) = delete;
+
+private:
+    rlimit m_saved{};
+};
+
+TEST(InputFaultPosix, UnderTheOpenFileLimitEveryInputSaysSoAndNoneIsCalledMissing) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizers' own checks of memory open descriptors too, and fail without them.
+    GTEST_SKIP() << "no descriptor is left for the sanitizers";
+#endif
+    const CheckDisc disc;
+    test::CheckRun run{};
+    {
+        const OpenFileLimit limit;
+        run = disc.check(1);
+    }
+    const std::string words = "  (" + test::kErrorWord + "4: too many files are open)\n" + kOpenLimitHint;
+    for (const char* message :
+         {"Unavble to open script file \"text/script_a1.txt\"!\nAborting!\n",
+          "Unable to open weapon string file \"text/weapon-strings-anime.txt\"!\nAborting!\n",
+          "Unavble to open SlideShow file \"text/intro_s9.txt\"!\nAborting!\n",
+          "Unable to open binary file \"bitmaps/TitleScreen.swd\"!\nAborting!\n",
+          "Unable to load patch \"patches/iplpatch.bin\"!\nAborting!\n",
+          "Unable to open video file for reading!\nAborting!\n"}) {
+        EXPECT_NE(run.output.find(std::string(message) + words), std::string::npos) << message << run.output;
+    }
+    EXPECT_EQ(run.output.find("missing"), std::string::npos) << run.output;
+    EXPECT_EQ(run.result.files_with_errors, run.result.files_checked);
+    // With the limit back, the same folder passes.
+    EXPECT_EQ(disc.check(1).result.files_with_errors, 0);
+}
+
 TEST(InputFaultPosix, AFifoInPlaceOfAScriptIsRefusedWithoutWaitingForAWriter) {
     const CheckDisc disc;
     const fs::path script = disc.input("text/script_s2.txt");
@@ -201,7 +297,8 @@ TEST(InputFaultPosix, AFifoInPlaceOfAScriptIsRefusedWithoutWaitingForAWriter) {
     }
     const test::CheckRun run = done.get();
     const std::string message = "Unavble to open script file \"text/script_s2.txt\"!\nAborting!\n";
-    EXPECT_EQ(run.output, message + "  -> error in text/script_s2.txt\n" +
+    EXPECT_EQ(run.output, message + "  (" + test::kErrorWord + "5: access denied)\n" +
+                              "  -> error in text/script_s2.txt\n" +
                               test::summary_line(test::kFixedInputs + test::kMixFilesOfMode[1], 1));
     EXPECT_TRUE(disc.tracks_unchanged());
     // The patch run refuses it with the same message.

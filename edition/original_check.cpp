@@ -101,6 +101,20 @@ void say_remixed() {
 
 // Data past the original's end is what talv-mix adds, or no dump of this release: the track
 // is named for what it is, never to be cut, which would keep what the programs wrote.
+
+// A track the kit's own programs wrote: named so, with what to do instead.
+std::optional<StepResult> made_by_the_kit(const PlaceComparison& places) {
+    if (looks_patched(places)) {
+        say_english_edition();
+        return StepResult{-1, kEditionWhy};
+    }
+    if (looks_remixed(places)) {
+        say_remixed();
+        return StepResult{-1, kRemixedWhy};
+    }
+    return std::nullopt;
+}
+
 StepResult longer_refused(std::span<const std::uint8_t> bytes, std::uint64_t data_at) {
     out_printf("The original track holds data past 0x%08llx (at 0x%08llx).\n",
                static_cast<ull>(kOriginalTrackBytes), static_cast<ull>(data_at));
@@ -110,14 +124,7 @@ StepResult longer_refused(std::span<const std::uint8_t> bytes, std::uint64_t dat
                static_cast<ull>(kOriginalTrackBytes), static_cast<ull>(kOriginalTrackBytes));
     // The whole track, so that the video talv-mix put in its new area is looked at too.
     const PlaceComparison places = compare_places(bytes);
-    if (looks_patched(places)) {
-        say_english_edition();
-        return {-1, kEditionWhy};
-    }
-    if (looks_remixed(places)) {
-        say_remixed();
-        return {-1, kRemixedWhy};
-    }
+    if (const auto made = made_by_the_kit(places)) return *made;
     out_printf("Neither patched nor remixed: it is most likely another release of the game (or "
                "a damaged dump), which the kit was not made for. Dump the data track of the "
                "release the kit was made for again, put it here, and compare its CRC32 with the "
@@ -129,14 +136,7 @@ StepResult content_refused(const PlaceComparison& places) {
     out_printf("The original track \"%s\" is not the game's data track: %d of %d checked places "
                "differ (the first at 0x%08x).\n",
                kOriginalTrackPath, places.differ, places.checked, places.first_differing);
-    if (looks_patched(places)) {
-        say_english_edition();
-        return {-1, kEditionWhy};
-    }
-    if (looks_remixed(places)) {
-        say_remixed();
-        return {-1, kRemixedWhy};
-    }
+    if (const auto made = made_by_the_kit(places)) return *made;
     if (places.could_show_shift > 0 && places.shifted * 2 > places.could_show_shift) {
         out_printf("Its bytes sit 8 bytes early in every sector: the user data was taken from "
                    "offset 24 of each 2352-byte sector (where a mode 2 track has it) instead of "

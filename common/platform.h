@@ -65,7 +65,7 @@ public:
     // order, independent of from's position. The new file is never longer than what has been
     // copied so far (holes of the source may be skipped, its size is set last), so a copy cut
     // short at any point leaves a file shorter than the source. kErrorDiskFull when out of
-    // space. The bytes of `skipped` (a caller that writes them all itself next) need not be
+    // space; kErrorCancelled when Ctrl-C came (interrupted()), before or between its parts. The bytes of `skipped` (a caller that writes them all itself next) need not be
     // copied: they hold the source's bytes or zeros afterwards, and the size stays the source's.
     [[nodiscard]] virtual WinError copy_to_new_file(Handle from, const char* to,
                                                     FileRange skipped) = 0;
@@ -159,7 +159,9 @@ public:
     // kErrorFileNotFound when there is no such program; a program that is there but cannot be
     // started gives the cause: kErrorAccessDenied (not executable), kErrorBadExeFormat (not a
     // program this system runs, or a script whose interpreter is missing). Ctrl-C during the
-    // wait kills the child, waits for it and gives kErrorCancelled.
+    // wait (or before it, under an InterruptCatcher of the caller's) kills the child (or never
+    // starts it), waits for it and gives kErrorCancelled; so does a child that ended as Ctrl-C came (a console sends
+    // it to the child too).
     [[nodiscard]] virtual WinError run_child_process(const char* const* argv,
                                                      const ChildWait& wait, int& exit_code) = 0;
 
@@ -191,6 +193,26 @@ void advise_huge_pages(std::span<std::uint8_t> memory);
 // The processors this process may run on (its affinity, e.g. under taskset), at least 1: what
 // a job split over threads should size itself to.
 [[nodiscard]] unsigned usable_processor_count();
+
+// --- Ctrl-C, for a job that must clean up before it ends
+
+// While one lives, Ctrl-C (SIGINT or SIGTERM on POSIX, CTRL_C_EVENT or CTRL_BREAK_EVENT on
+// Windows) does not end the process: the handler only sets a flag, which interrupted() reads,
+// so a long job stops where it looks and removes what it made. System calls the signal lands
+// in go on as if it had not come (POSIX: SA_RESTART), except a wait that is meant to be cut.
+// Catchers nest: the outermost installs the handler with the flag cleared and, when it goes,
+// clears it and puts back what was there before. Made and ended on one thread at a time.
+class InterruptCatcher {
+public:
+    InterruptCatcher();
+    ~InterruptCatcher();
+    InterruptCatcher(const InterruptCatcher&) = delete;
+    InterruptCatcher& operator=(const InterruptCatcher&) = delete;
+};
+
+// Whether Ctrl-C came since the outermost catcher alive now was made; false when none lives.
+// Safe from any thread.
+[[nodiscard]] bool interrupted();
 
 // Routes platform() to another backend while it lives (for fault injection in tests).
 class PlatformOverride {

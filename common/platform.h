@@ -65,8 +65,9 @@ public:
     // order, independent of from's position. The new file is never longer than what has been
     // copied so far (holes of the source may be skipped, its size is set last), so a copy cut
     // short at any point leaves a file shorter than the source. kErrorDiskFull when out of
-    // space; kErrorCancelled when Ctrl-C came (interrupted()), before or between its parts. The bytes of `skipped` (a caller that writes them all itself next) need not be
-    // copied: they hold the source's bytes or zeros afterwards, and the size stays the source's.
+    // space; kErrorCancelled when Ctrl-C came (interrupted()), before or between its parts.
+    // The bytes of `skipped` (a caller that writes them all itself next) need not be copied:
+    // they hold the source's bytes or zeros afterwards, and the size stays the source's.
     [[nodiscard]] virtual WinError copy_to_new_file(Handle from, const char* to,
                                                     FileRange skipped) = 0;
 
@@ -160,8 +161,8 @@ public:
     // started gives the cause: kErrorAccessDenied (not executable), kErrorBadExeFormat (not a
     // program this system runs, or a script whose interpreter is missing). Ctrl-C during the
     // wait (or before it, under an InterruptCatcher of the caller's) kills the child (or never
-    // starts it), waits for it and gives kErrorCancelled; so does a child that ended as Ctrl-C came (a console sends
-    // it to the child too).
+    // starts it), waits for it and gives kErrorCancelled; so does a child that ended as Ctrl-C
+    // came (a console sends it to the child too).
     [[nodiscard]] virtual WinError run_child_process(const char* const* argv,
                                                      const ChildWait& wait, int& exit_code) = 0;
 

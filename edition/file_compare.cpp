@@ -66,6 +66,7 @@ FileComparison compare_files(const char* first, const char* second) {
             }
         }
     }
+    if (g_pCompareProgress != nullptr) g_pCompareProgress->m_note(a.size());
     result.same = true;
     return result;
 }

@@ -20,9 +20,9 @@ struct FileComparison {
 // Compares in pieces and looks for Ctrl-C (interrupted()) before each one.
 [[nodiscard]] FileComparison compare_files(const char* first, const char* second);
 
-// For tests only: while one lives, compare_files calls it before each piece of two files of one
-// size with the bytes compared so far (0 first), so a test can act while a compare runs. The
-// newest one is called.
+// For tests only: while one lives, compare_files of two files of one size calls it with the
+// bytes compared so far, before each piece (0 first) and, once all were the same, with their
+// size; so a test can act while a compare runs, or just after. The newest one is called.
 class CompareProgressHook {
 public:
     explicit CompareProgressHook(std::function<void(std::uint64_t compared)> note);

@@ -8,11 +8,6 @@
 
 namespace talv {
 
-EditionLog::EditionLog(Handle original)
-    : m_tee([this](std::string_view text) { write(text); }) {
-    m_created = create_new_file(kEditionLogPath, original, m_file);
-}
-
 namespace {
 
 // A file at the log's name that this run did not make: the one an earlier run left, which a
@@ -25,6 +20,11 @@ bool earlier_log_there() {
 }
 
 }  // namespace
+
+EditionLog::EditionLog(Handle original)
+    : m_tee([this](std::string_view text) { write(text); }) {
+    m_created = create_new_file(kEditionLogPath, original, m_file);
+}
 
 std::string EditionLog::why_not_created() const {
     return m_created.names_original ? not_created_words(m_created) : error_words(m_created.code);

@@ -361,6 +361,8 @@ INSTANTIATE_TEST_SUITE_P(StartsPosix, XdeltaStartPosix, ::testing::ValuesIn(aSta
                              return std::string(param.param.name);
                          });
 
+#if !defined(_WIN32)
+
 // --- A volume that fills under xdelta3 (a size-limited tmpfs: root only, skipped elsewhere)
 
 struct FullCase {
@@ -406,10 +408,12 @@ TEST_P(FullVolumePosix, IsSaidWithTheDiskFullCodeAndLeavesNoDraft) {
     EXPECT_EQ(test::file_hash(disc.paths.hackable), disc.hackable_hash);
 }
 
-INSTANTIATE_TEST_SUITE_P(Stages, FullVolumePosix, ::testing::ValuesIn(aFullCases),
+INSTANTIATE_TEST_SUITE_P(StagesPosix, FullVolumePosix, ::testing::ValuesIn(aFullCases),
                          [](const ::testing::TestParamInfo<FullCase>& param) {
                              return std::string(param.param.name);
                          });
+
+#endif
 
 // --- Ctrl-C at the stages' ends: each one is looked for before the next stage begins, and the
 // drafts go
@@ -488,7 +492,7 @@ TEST_P(CtrlCAtAStagePosix, StopsTheNextStageAndRemovesTheDrafts) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Moments, CtrlCAtAStagePosix, ::testing::ValuesIn(aStageCases),
+INSTANTIATE_TEST_SUITE_P(MomentsPosix, CtrlCAtAStagePosix, ::testing::ValuesIn(aStageCases),
                          [](const ::testing::TestParamInfo<StageCase>& param) {
                              return std::string(param.param.name);
                          });

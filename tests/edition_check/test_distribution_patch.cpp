@@ -332,7 +332,7 @@ void PrintTo(const StartCase& value, std::ostream* out) { *out << value.name; }
 const StartCase aStartCases[] = {
     {"MissingInterpreter", "#!/no/such/interpreter\n", 193,
      "xdelta3 could not be started (error 193: the program is not one this system can start)!\n"},
-    {"CtrlC", "#!/bin/sh\nprintf 'half' > \"$7\"\nkill -INT $PPID\nsleep 30\n", 1223,
+    {"CtrlC", "#!/bin/sh\nprintf 'half' > \"$7\"\nkill -INT $PPID\nexec sleep 30\n", 1223,
      "xdelta3 was stopped (Ctrl-C) before it could make the patch; the patch's drafts were "
      "removed.\n"},
 };

@@ -88,8 +88,9 @@ public:
     // order, independent of from's position. The new file is never longer than what has been
     // copied so far (holes of the source may be skipped, its size is set last), so a copy cut
     // short at any point leaves a file shorter than the source. kErrorDiskFull when out of
-    // space. The bytes of `skipped` (a caller that writes them all itself next) need not be
-    // copied: they hold the source's bytes or zeros afterwards, and the size stays the source's.
+    // space; kErrorCancelled when Ctrl-C came (interrupted()), before or between its parts.
+    // The bytes of `skipped` (a caller that writes them all itself next) need not be copied:
+    // they hold the source's bytes or zeros afterwards, and the size stays the source's.
     // With `kept`, the new file stays open after a copy that worked, read-write and held as
     // open_file holds it, and *kept is its handle (for rename_held and delete_held); it is closed
     // otherwise.
@@ -213,7 +214,9 @@ public:
     // kErrorFileNotFound when there is no such program; a program that is there but cannot be
     // started gives the cause: kErrorAccessDenied (not executable), kErrorBadExeFormat (not a
     // program this system runs, or a script whose interpreter is missing). Ctrl-C during the
-    // wait kills the child, waits for it and gives kErrorCancelled.
+    // wait (or before it, under an InterruptCatcher of the caller's) kills the child (or never
+    // starts it), waits for it and gives kErrorCancelled; so does a child that ended as Ctrl-C
+    // came (a console sends it to the child too).
     [[nodiscard]] virtual WinError run_child_process(const char* const* argv,
                                                      const ChildWait& wait, int& exit_code) = 0;
 
@@ -260,6 +263,26 @@ void advise_huge_pages(std::span<std::uint8_t> memory);
 // as a line end; a character cut between two calls is written whole with the second. What the
 // C library holds for standard output goes first.
 [[nodiscard]] WinError write_console(std::string_view text);
+
+// --- Ctrl-C, for a job that must clean up before it ends
+
+// While one lives, Ctrl-C (SIGINT or SIGTERM on POSIX, CTRL_C_EVENT or CTRL_BREAK_EVENT on
+// Windows) does not end the process: the handler only sets a flag, which interrupted() reads,
+// so a long job stops where it looks and removes what it made. System calls the signal lands
+// in go on as if it had not come (POSIX: SA_RESTART), except a wait that is meant to be cut.
+// Catchers nest: the outermost installs the handler with the flag cleared and, when it goes,
+// clears it and puts back what was there before. Made and ended on one thread at a time.
+class InterruptCatcher {
+public:
+    InterruptCatcher();
+    ~InterruptCatcher();
+    InterruptCatcher(const InterruptCatcher&) = delete;
+    InterruptCatcher& operator=(const InterruptCatcher&) = delete;
+};
+
+// Whether Ctrl-C came since the outermost catcher alive now was made; false when none lives.
+// Safe from any thread.
+[[nodiscard]] bool interrupted();
 
 // Routes platform() to another backend while it lives (for fault injection in tests).
 class PlatformOverride {

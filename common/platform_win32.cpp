@@ -232,30 +232,19 @@ private:
     return kErrorSuccess;
 }
 
+// Set by the handler and nothing else there (it runs on a thread of its own).
 std::atomic<bool> g_bInterrupted{false};
+
+// The catchers alive; changed under g_catchersLock.
+std::mutex g_catchersLock;
+int g_nCatchers = 0;
+bool g_bHandlerInstalled = false;
 
 BOOL WINAPI on_console_control(DWORD event) {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
-    g_bInterrupted = true;
+    g_bInterrupted.store(true);
     return TRUE;
 }
-
-// Catches Ctrl-C while it lives; the handlers that were there before get it again after.
-class InterruptCatch {
-public:
-    InterruptCatch() {
-        g_bInterrupted = false;
-        m_installed = ::SetConsoleCtrlHandler(on_console_control, TRUE) != FALSE;
-    }
-    ~InterruptCatch() {
-        if (m_installed) ::SetConsoleCtrlHandler(on_console_control, FALSE);
-    }
-    InterruptCatch(const InterruptCatch&) = delete;
-    InterruptCatch& operator=(const InterruptCatch&) = delete;
-
-private:
-    bool m_installed = false;
-};
 
 // Closes a handle on every way out.
 class ScopedHandle {
@@ -371,6 +360,7 @@ public:
 
     // The new file grows with the copy, so one cut short is shorter than its source. A skipped
     // range becomes zeros when the bytes after it are written, or when the size is set last.
+    // Ctrl-C is looked for before each buffer.
     using Platform::copy_to_new_file;
     [[nodiscard]] WinError copy_to_new_file(Handle from, const char* to, FileRange skipped,
                                             Handle* kept) override {
@@ -680,14 +670,16 @@ public:
             return code;
         }
         ::ResumeThread(process.hThread);
-        const InterruptCatch interrupt;
+        // Under a catcher of the caller's a Ctrl-C that came before is seen at the first look.
+        const InterruptCatcher interrupt;
         const ULONGLONG start = ::GetTickCount64();
         unsigned next_note = wait.every_seconds;
         for (;;) {
             const DWORD state = ::WaitForSingleObject(process.hProcess, 20);
-            if (state == WAIT_OBJECT_0) break;
-            if (state != WAIT_TIMEOUT) return last_error();
-            if (g_bInterrupted) {
+            // The console sends Ctrl-C to the child too, which may end first of the two.
+            if (state == WAIT_OBJECT_0 && !interrupted()) break;
+            if (state != WAIT_OBJECT_0 && state != WAIT_TIMEOUT) return last_error();
+            if (interrupted()) {
                 ::TerminateProcess(process.hProcess, kErrorCancelled);
                 ::WaitForSingleObject(process.hProcess, INFINITE);
                 return kErrorCancelled;
@@ -716,7 +708,9 @@ private:
         const std::uint64_t skip_from = std::min(skipped.offset, size);
         const std::uint64_t skip_to = skip_from + std::min(skipped.length, size - skip_from);
         std::vector<std::uint8_t> buffer(std::size_t{1} << 20);
+        if (interrupted()) return kErrorCancelled;  // an empty source too, as the POSIX one
         for (std::uint64_t at = 0; at < size;) {
+            if (interrupted()) return kErrorCancelled;
             if (at == skip_from && skip_to > skip_from) {
                 at = skip_to;
                 if (at == size) return set_end(target, size);
@@ -899,6 +893,24 @@ bool mark_for_deletion(HANDLE file) {
 }
 
 }  // namespace
+
+InterruptCatcher::InterruptCatcher() {
+    const std::lock_guard guard(g_catchersLock);
+    if (g_nCatchers++ > 0) return;
+    g_bInterrupted.store(false);
+    g_bHandlerInstalled = ::SetConsoleCtrlHandler(on_console_control, TRUE) != FALSE;
+}
+
+// The handlers that were there before get Ctrl-C again.
+InterruptCatcher::~InterruptCatcher() {
+    const std::lock_guard guard(g_catchersLock);
+    if (--g_nCatchers > 0) return;
+    if (g_bHandlerInstalled) ::SetConsoleCtrlHandler(on_console_control, FALSE);
+    g_bHandlerInstalled = false;
+    g_bInterrupted.store(false);
+}
+
+bool interrupted() { return g_bInterrupted.load(); }
 
 Platform& system_platform() {
     static Win32Platform backend;

@@ -36,12 +36,17 @@ private:
     int m_fd;
 };
 
-// In the kernel where it can (copy_file_range), else through a buffer.
-[[nodiscard]] WinError copy_range(int source, int target, off_t offset, off_t length) {
+// Whether a copy looks for Ctrl-C between its parts (copy_to_new_file's does).
+enum class Stop { Never, AtInterrupt };
+
+// In the kernel where it can (copy_file_range), else through a buffer; in parts of 64 MB at
+// most, so a copy that stops at Ctrl-C does so soon after it.
+[[nodiscard]] WinError copy_range(int source, int target, off_t offset, off_t length, Stop stop) {
     std::vector<std::uint8_t> buffer;
     bool in_kernel = true;
     while (length > 0) {
-        const auto chunk = static_cast<std::size_t>(std::min<off_t>(length, 1 << 30));
+        if (stop == Stop::AtInterrupt && interrupted()) return kErrorCancelled;
+        const auto chunk = static_cast<std::size_t>(std::min<off_t>(length, off_t{1} << 26));
         ssize_t done = -1;
 #if defined(__linux__)
         if (in_kernel) {
@@ -76,8 +81,9 @@ private:
 
 // Copies the data extents of source within [from, size); the holes between them stay holes of
 // the target.
-[[nodiscard]] WinError copy_extents(int source, int target, off_t from, off_t size) {
+[[nodiscard]] WinError copy_extents(int source, int target, off_t from, off_t size, Stop stop) {
     for (off_t at = from; at < size;) {
+        if (stop == Stop::AtInterrupt && interrupted()) return kErrorCancelled;
         off_t data = ::lseek(source, at, SEEK_DATA);
         if (data < 0 && errno == ENXIO) return kErrorSuccess;  // the rest is one hole
         off_t end = size;
@@ -88,7 +94,7 @@ private:
             const off_t hole = ::lseek(source, data, SEEK_HOLE);
             if (hole >= 0) end = std::min(size, hole);
         }
-        if (WinError code = copy_range(source, target, data, end - data)) return code;
+        if (WinError code = copy_range(source, target, data, end - data, stop)) return code;
         at = end;
     }
     return kErrorSuccess;
@@ -125,7 +131,7 @@ WinError PosixPlatform::copy_file(const char* from, const char* to) {
     if (::ioctl(target.get(), FICLONE, source.get()) == 0) return kErrorSuccess;
 #endif
     if (::ftruncate(target.get(), source_info.st_size) != 0) return code_of(errno);
-    return copy_extents(source.get(), target.get(), 0, source_info.st_size);
+    return copy_extents(source.get(), target.get(), 0, source_info.st_size, Stop::Never);
 }
 
 // The new file grows with the copy: no size is set up front, so a copy stopped at any point
@@ -149,6 +155,8 @@ WinError PosixPlatform::copy_to_new_file(Handle from, const char* to, FileRange 
 
 WinError PosixPlatform::copy_into(int source, int target, const struct stat& source_info,
                                   FileRange skipped) {
+    // A reflink is one step: Ctrl-C before it stops the copy, one after it comes too late.
+    if (interrupted()) return kErrorCancelled;
 #if defined(__linux__)
     if (::ioctl(target, FICLONE, source) == 0) return kErrorSuccess;
 #endif
@@ -157,9 +165,11 @@ WinError PosixPlatform::copy_into(int source, int target, const struct stat& sou
     const auto size = static_cast<std::uint64_t>(source_info.st_size);
     const std::uint64_t skip_from = std::min(skipped.offset, size);
     const std::uint64_t skip_to = skip_from + std::min(skipped.length, size - skip_from);
-    WinError code = copy_extents(source, target, 0, static_cast<off_t>(skip_from));
+    WinError code =
+        copy_extents(source, target, 0, static_cast<off_t>(skip_from), Stop::AtInterrupt);
     if (code == kErrorSuccess) {
-        code = copy_extents(source, target, static_cast<off_t>(skip_to), source_info.st_size);
+        code = copy_extents(source, target, static_cast<off_t>(skip_to), source_info.st_size,
+                            Stop::AtInterrupt);
     }
     if (position >= 0 && ::lseek(source, position, SEEK_SET) < 0 && code == kErrorSuccess) {
         code = code_of(errno);

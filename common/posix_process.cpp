@@ -1,4 +1,4 @@
-// POSIX backend: child processes and the standard streams.
+// POSIX backend: child processes, Ctrl-C and the standard streams.
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/stat.h>
@@ -10,9 +10,11 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -22,30 +24,18 @@ namespace talv {
 
 namespace {
 
-volatile std::sig_atomic_t g_bInterrupted = 0;
+// Set by the handler and nothing else there: a lock-free atomic is safe in a signal handler.
+std::atomic<bool> g_bInterrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
-void on_interrupt(int) { g_bInterrupted = 1; }
+// The catchers alive and what the outermost replaced; changed under g_catchersLock.
+std::mutex g_catchersLock;
+int g_nCatchers = 0;
+struct sigaction g_aPreviousActions[2];
+bool g_aInstalled[2] = {false, false};
+constexpr int aCaughtSignals[2] = {SIGINT, SIGTERM};
 
-// Catches Ctrl-C while it lives, and puts back what was there before.
-class InterruptCatch {
-public:
-    InterruptCatch() {
-        g_bInterrupted = 0;
-        struct sigaction action {};
-        action.sa_handler = on_interrupt;
-        sigemptyset(&action.sa_mask);
-        m_installed = ::sigaction(SIGINT, &action, &m_previous) == 0;
-    }
-    ~InterruptCatch() {
-        if (m_installed) ::sigaction(SIGINT, &m_previous, nullptr);
-    }
-    InterruptCatch(const InterruptCatch&) = delete;
-    InterruptCatch& operator=(const InterruptCatch&) = delete;
-
-private:
-    struct sigaction m_previous {};
-    bool m_installed = false;
-};
+void on_interrupt(int) { g_bInterrupted.store(true); }
 
 // The PATH search of execvp, done here so that a program that is not there (kErrorFileNotFound)
 // is told from one that is there but cannot start: the first regular file that may be run wins,
@@ -86,15 +76,16 @@ private:
     return posix::code_of(error);
 }
 
-// Called with an InterruptCatch alive: a Ctrl-C from the child's start on is seen.
+// Called with an InterruptCatcher alive: a Ctrl-C from the child's start on is seen, also one
+// that ended the child itself (a terminal sends it to the whole process group).
 [[nodiscard]] WinError wait_for(pid_t child, int& status, const ChildWait& wait) {
     unsigned waited_ms = 0;
     unsigned next_note = wait.every_seconds;
     for (;;) {
         const pid_t ended = ::waitpid(child, &status, WNOHANG);
-        if (ended == child) return kErrorSuccess;
+        if (ended == child) return interrupted() ? kErrorCancelled : kErrorSuccess;
         if (ended < 0 && errno != EINTR) return posix::code_of(errno);
-        if (g_bInterrupted) {
+        if (interrupted()) {
             ::kill(child, SIGKILL);
             while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
             }
@@ -113,6 +104,31 @@ private:
 
 }  // namespace
 
+InterruptCatcher::InterruptCatcher() {
+    const std::lock_guard guard(g_catchersLock);
+    if (g_nCatchers++ > 0) return;
+    g_bInterrupted.store(false);
+    struct sigaction action {};
+    action.sa_handler = on_interrupt;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;  // a read or write on another thread is not cut by it
+    for (int i = 0; i < 2; ++i) {
+        g_aInstalled[i] = ::sigaction(aCaughtSignals[i], &action, &g_aPreviousActions[i]) == 0;
+    }
+}
+
+InterruptCatcher::~InterruptCatcher() {
+    const std::lock_guard guard(g_catchersLock);
+    if (--g_nCatchers > 0) return;
+    for (int i = 0; i < 2; ++i) {
+        if (g_aInstalled[i]) ::sigaction(aCaughtSignals[i], &g_aPreviousActions[i], nullptr);
+        g_aInstalled[i] = false;
+    }
+    g_bInterrupted.store(false);
+}
+
+bool interrupted() { return g_bInterrupted.load(); }
+
 // A terminal outlives its programs.
 bool posix::PosixPlatform::sole_console_process() { return false; }
 
@@ -123,11 +139,12 @@ WinError posix::PosixPlatform::run_child_process(const char* const* argv, const 
     exit_code = -1;
     std::string program;
     if (WinError code = find_program(argv[0], program)) return code;
+    // Caught before the child exists, so a Ctrl-C the moment it starts is not missed (the exec
+    // puts the child's own back to the default); one that came before is not started at all.
+    const InterruptCatcher interrupt;
+    if (interrupted()) return kErrorCancelled;
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0) return posix::code_of(errno);
-    // Caught before the child exists, so a Ctrl-C the moment it starts is not missed (the exec
-    // puts the child's own back to the default).
-    const InterruptCatch interrupt;
     const pid_t parent = ::getpid();
     const pid_t child = ::fork();
     if (child < 0) {

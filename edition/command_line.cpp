@@ -30,6 +30,9 @@ int edition_main_hooked(int argc, const char* const* argv, const EditionHooks& h
         print_edition_usage();
         return parsed.verdict == OptionsVerdict::Help ? 0 : -1;
     }
+    // Ctrl-C from here on only tells the steps to stop, so each removes what it made and the
+    // run ends with its words and kErrorCancelled.
+    const InterruptCatcher interrupt;
     // Held before any file is made, the log included, and until the run ends.
     const HeldOriginal original;
     if (original.held_elsewhere()) {

@@ -1,6 +1,7 @@
 // "edition.log": a copy of everything a run prints, for a user whose window has closed.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "common/created_file.h"
@@ -24,12 +25,14 @@ public:
     // Says so when the log could not be created (after the banner, which comes first).
     void note_if_missing() const;
 
-    // At the end of the run: closes the log and, when it could not be written whole, says so on
-    // the console; that turns a result of 0 into the failure's code.
+    // At the end of the run: closes the log and, when it could not be made or written whole,
+    // says so on the console (a file left at its name is an earlier run's, and said so); that
+    // turns a result of 0 into the failure's code.
     [[nodiscard]] int finish(int result);
 
 private:
     void write(std::string_view text);
+    [[nodiscard]] std::string why_not_created() const;
 
     // Written as it went: a close has nothing left to lose. Declared before the tee, so the tee
     // stops copying before the file closes.

@@ -151,6 +151,13 @@ private:
     std::optional<ViewFaultCleanup> m_atFault;
 };
 
+// Ctrl-C under the run's catcher ends nothing at once: the run looks between its steps and
+// in its long reads and copies, and stops there, its draft removed.
+StepResult cancelled() {
+    return {static_cast<int>(kErrorCancelled),
+            "Ctrl-C stopped it (" + error_words(kErrorCancelled) + ")"};
+}
+
 int stop_and_discard(EditionDraft& draft, int step, const char* name, const StepResult& result) {
     draft.discard();
     return stop(step, name, result);
@@ -264,6 +271,7 @@ StepResult copy_original(const EditionRun& run, EditionDraft& draft) {
     if (result.code == kErrorSuccess) {
         result.code = draft.make(run.original.file(), run.rewritten_videos);
     }
+    if (result.code == kErrorCancelled) return cancelled();
     if (result.code != kErrorSuccess) {
         out_printf("Copying \"%s\" to \"%s\" failed.\n", kOriginalTrackPath, kEditionDraftPath);
         if (result.code == kErrorAccessDenied || result.names_original) {
@@ -320,6 +328,7 @@ int run_edition(const EditionOptions& options, const HeldOriginal& original,
     bool original_refused = false;
     const StepResult inputs = check_original_and_inputs(run, original_refused);
     if (original_refused) return stop(1, "the original track", inputs);
+    if (interrupted()) return stop(2, "the input check", cancelled());
     if (options.check_only) return inputs.exit_code;
     if (inputs.stopped()) return stop(2, "the input check", inputs);
 
@@ -334,6 +343,7 @@ int run_edition(const EditionOptions& options, const HeldOriginal& original,
     EditionDraft draft;
     const StepResult copied = copy_original(run, draft);
     if (copied.stopped()) return stop_and_discard(draft, 3, "a fresh hackable track", copied);
+    if (interrupted()) return stop_and_discard(draft, 3, "a fresh hackable track", cancelled());
 
     run.at_step(4);
     out_printf("\nStep 4: the patch run, then the remix.\n\n");
@@ -347,10 +357,12 @@ int run_edition(const EditionOptions& options, const HeldOriginal& original,
         const PlatformOverride noting(recorder);
         const StepResult patched = patch_run(run, draft.file());
         if (patched.stopped()) return stop_and_discard(draft, 4, "the patch run", patched);
+        if (interrupted()) return stop_and_discard(draft, 4, "the patch run", cancelled());
         patch_written = recorder.written();
         patch_anywhere = recorder.anywhere();
         const StepResult remixed = remix_run(run, draft.file(), areas);
         if (remixed.stopped()) return stop_and_discard(draft, 4, "the remix", remixed);
+        if (interrupted()) return stop_and_discard(draft, 4, "the remix", cancelled());
     }
     // The copy's left-out part holds the original's bytes once written by the remix, or filled.
     const FileRange missing = uncovered_part(run.rewritten_videos, areas);
@@ -372,6 +384,8 @@ int run_edition(const EditionOptions& options, const HeldOriginal& original,
         draft.file(),
         {edition_size, recorder.anywhere() ? nullptr : &run.original_blocks, written},
         {original.file(), run.nOriginalCrc, original.stamp()});
+    // A read stopped by Ctrl-C tells nothing of either track.
+    if (interrupted()) return stop_and_discard(draft, 5, "the built track", cancelled());
     if (checked.built.stopped()) return stop_and_discard(draft, 5, "the built track", checked.built);
     if (const StepResult& changed = checked.original_changed; changed.stopped()) {
         out_printf("\n");

@@ -4,16 +4,29 @@
 #include <cstddef>
 #include <cstring>
 #include <span>
+#include <utility>
 
 #include "common/mapped_file.h"
+#include "common/platform.h"
 
 namespace talv {
 
 namespace {
 
 constexpr std::size_t kCompareWindow = 0x4000000;  // 64 MB: a multiple of every granularity
+// Ctrl-C is looked for this often: a piece takes a few milliseconds.
+constexpr std::size_t kComparePiece = 0x400000;
+
+CompareProgressHook* g_pCompareProgress = nullptr;
 
 }  // namespace
+
+CompareProgressHook::CompareProgressHook(std::function<void(std::uint64_t compared)> note)
+    : m_note(std::move(note)), m_previous(g_pCompareProgress) {
+    g_pCompareProgress = this;
+}
+
+CompareProgressHook::~CompareProgressHook() { g_pCompareProgress = m_previous; }
 
 FileComparison compare_files(const char* first, const char* second) {
     FileComparison result{kErrorSuccess, false, 0, 0, 0};
@@ -35,12 +48,25 @@ FileComparison compare_files(const char* first, const char* second) {
             return result;
         }
         const std::span<const std::uint8_t> bytes_a = va.bytes(), bytes_b = vb.bytes();
-        if (std::memcmp(bytes_a.data(), bytes_b.data(), length) != 0) {
-            const auto at = std::mismatch(bytes_a.begin(), bytes_a.end(), bytes_b.begin()).first;
-            result.difference = offset + static_cast<std::uint64_t>(at - bytes_a.begin());
-            return result;
+        for (std::size_t at = 0; at < length; at += kComparePiece) {
+            if (g_pCompareProgress != nullptr) g_pCompareProgress->m_note(offset + at);
+            if (interrupted()) {
+                result.code = kErrorCancelled;
+                return result;
+            }
+            const std::size_t count = std::min(kComparePiece, length - at);
+            const std::span<const std::uint8_t> piece_a = bytes_a.subspan(at, count);
+            const std::span<const std::uint8_t> piece_b = bytes_b.subspan(at, count);
+            if (std::memcmp(piece_a.data(), piece_b.data(), count) != 0) {
+                const auto differs =
+                    std::mismatch(piece_a.begin(), piece_a.end(), piece_b.begin()).first;
+                result.difference =
+                    offset + at + static_cast<std::uint64_t>(differs - piece_a.begin());
+                return result;
+            }
         }
     }
+    if (g_pCompareProgress != nullptr) g_pCompareProgress->m_note(a.size());
     result.same = true;
     return result;
 }

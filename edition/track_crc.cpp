@@ -216,6 +216,10 @@ BlockReadsDone read_block_crcs(std::span<BlockReads> passes, unsigned threads) {
             std::uint64_t left = block_length(pass.table.size, pass.table.block_bytes, block);
             std::uint32_t crc = one_pass_crc32({});
             while (left > 0) {
+                if (interrupted()) {
+                    failures[i] = {kErrorCancelled, at};
+                    break;
+                }
                 const auto wanted = std::span(buffer).first(
                     static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size())));
                 std::size_t got = 0;

@@ -81,7 +81,8 @@ struct BlockReads {
 // left unfinished (passes.size() when none did), why, and where in that pass's file.
 struct BlockReadsDone {
     std::size_t unfinished = 0;
-    WinError code = kErrorSuccess;  // the failed read's code; kErrorHandleEof for an early end
+    // The failed read's code; kErrorHandleEof for an early end, kErrorCancelled for Ctrl-C.
+    WinError code = kErrorSuccess;
     std::uint64_t offset = 0;
 };
 

@@ -8,6 +8,7 @@
 #include "common/output.h"
 #include "common/track_pair.h"
 #include "common/whole_file.h"
+#include "edition_run.h"
 #include "failure_words.h"
 #include "file_compare.h"
 #include "held_original.h"
@@ -29,8 +30,27 @@ void remove_drafts() {
     remove_file(kPatchDraftPath);
 }
 
-// Runs xdelta3 with argv (argv[0] is "xdelta3"), with a note every kXdeltaNoteSeconds. Prints
-// why when it could not run or failed.
+// Ctrl-C in a stage (who is the stage) or between two (who is the run): the drafts go first,
+// then the words say so.
+int stopped(const char* who, const char* what) {
+    remove_drafts();
+    out_printf("%s was stopped (Ctrl-C) before it could %s; the patch's drafts were removed.\n",
+               who, what);
+    return static_cast<int>(kErrorCancelled);
+}
+
+// xdelta3 says why it failed on its own standard error only; a volume it left with (nearly) no
+// room is the cause the run can tell, and the one a user can mend. Asked before the drafts go,
+// as they hold what took the room.
+constexpr std::uint64_t kFullBelowBytes = 0x100000;
+
+bool patch_volume_full() {
+    std::uint64_t free = 0;
+    return platform().free_space(kEditionFolder, free) == kErrorSuccess && free < kFullBelowBytes;
+}
+
+// Runs xdelta3 with argv (argv[0] is "xdelta3"), with a note every kXdeltaNoteSeconds. When it
+// could not run or failed, removes the drafts and prints why.
 bool run_xdelta(const char* const* argv, const char* what, int& result) {
     int exit_code = -1;
     out_flush();  // xdelta3's own lines follow ours
@@ -40,6 +60,13 @@ bool run_xdelta(const char* const* argv, const char* what, int& result) {
                              out_flush();
                          }};
     const WinError code = platform().run_child_process(argv, wait, exit_code);
+    if (code == kErrorSuccess && exit_code == 0) return true;
+    if (code == kErrorCancelled) {
+        result = stopped("xdelta3", what);
+        return false;
+    }
+    const bool full = code == kErrorSuccess && patch_volume_full();
+    remove_drafts();
     if (code == kErrorFileNotFound || code == kErrorPathNotFound) {
         out_printf("xdelta3 is not on the PATH, so the distribution patch cannot be made.\n"
                    "Install it with \"apt-get install xdelta3\" on Debian, or on Windows put "
@@ -48,24 +75,21 @@ bool run_xdelta(const char* const* argv, const char* what, int& result) {
         result = -1;
         return false;
     }
-    if (code == kErrorCancelled) {
-        out_printf("xdelta3 was stopped (Ctrl-C) before it could %s; the patch's drafts were "
-                   "removed.\n",
-                   what);
-        result = static_cast<int>(code);
-        return false;
-    }
     if (code != kErrorSuccess) {
         out_printf("xdelta3 could not be started (%s)!\n", error_words(code).c_str());
         result = static_cast<int>(code);
         return false;
     }
-    if (exit_code != 0) {
-        out_printf("xdelta3 failed to %s (exit code %d)!\n", what, exit_code);
-        result = -1;
+    if (full) {
+        out_printf("xdelta3 failed to %s (exit code %d): the drive of \"%s\" is full (%s). The "
+                   "patch's drafts were removed; make room there and run again.\n",
+                   what, exit_code, kEditionFolder, error_words(kErrorDiskFull).c_str());
+        result = static_cast<int>(kErrorDiskFull);
         return false;
     }
-    return true;
+    out_printf("xdelta3 failed to %s (exit code %d)!\n", what, exit_code);
+    result = -1;
+    return false;
 }
 
 // 0 when it cannot be had: the figure is only reported.
@@ -77,14 +101,14 @@ std::uint64_t size_of(const char* path) {
 
 // An earlier patch was made for an earlier edition; one that cannot go stops the step, so the
 // message never says a patch went that is still there.
-int remove_earlier_patch() {
+int remove_earlier_patch(Handle original) {
     for (const char* path : {kDistributionPatchPath, kPatchNotePath}) {
-        const WinError code = platform().delete_file(path);
-        if (code == kErrorSuccess || code == kErrorFileNotFound) continue;
+        const NewFileResult removed = remove_name(path, original);
+        if (removed.code == kErrorSuccess || removed.code == kErrorFileNotFound) continue;
         out_printf("Unable to remove the earlier \"%s\" (%s); it was made for an earlier "
                    "edition, so no patch is made now.\n",
-                   path, error_words(code).c_str());
-        return static_cast<int>(code);
+                   path, refusal_words(removed).c_str());
+        return static_cast<int>(removed.code);
     }
     return 0;
 }
@@ -128,13 +152,17 @@ int write_note(Handle original, std::uint32_t crc) {
 }
 
 // After the proof the original must still be what step 1 checked: a patch from another one
-// fails on a player's clean dump.
-bool original_unchanged(const PatchSource& source) {
-    if (source.original == kNoHandle) return true;
+// fails on a player's clean dump. 0 when it is; the run's exit value otherwise, the drafts
+// removed.
+int check_original(const PatchSource& source) {
+    if (source.original == kNoHandle) return 0;
     const StepResult changed = check_original_unchanged(source.original, source.crc, source.stamp);
-    if (!changed.stopped()) return true;
+    // A read stopped by Ctrl-C tells nothing of the original.
+    if (interrupted()) return stopped("The run", "check the original again");
+    if (!changed.stopped()) return 0;
+    remove_drafts();
     say_original_changed(changed, "the patch made from it was removed");
-    return false;
+    return -1;
 }
 
 }  // namespace
@@ -153,25 +181,23 @@ PatchDraftsAtFault::PatchDraftsAtFault()
 
 int make_distribution_patch(const PatchSource& source) {
     out_printf("Making the distribution patch \"%s\" with xdelta3 ...\n", kDistributionPatchPath);
-    if (const int result = remove_earlier_patch()) return result;
+    if (const int result = remove_earlier_patch(source.original)) return result;
     if (const int result = make_names_new(source.original)) return result;
+    if (interrupted()) return stopped("The run", "make the patch");
     int result = 0;
     const char* const encode[] = {kXdelta, "-e", "-9", "-f", "-s", kOriginalTrackPath,
                                   kHackableTrackPath, kPatchDraftPath, nullptr};
-    if (!run_xdelta(encode, "make the patch", result)) {
-        remove_drafts();
-        return result;
-    }
+    if (!run_xdelta(encode, "make the patch", result)) return result;
 
+    if (interrupted()) return stopped("The run", "apply the patch to the original");
     const char* const decode[] = {kXdelta, "-d", "-f", "-s", kOriginalTrackPath,
                                   kPatchDraftPath, kPatchProofPath, nullptr};
-    const bool applied = run_xdelta(decode, "apply the patch to the original", result);
-    const FileComparison proof =
-        applied ? compare_files(kPatchProofPath, kHackableTrackPath) : FileComparison{};
+    if (!run_xdelta(decode, "apply the patch to the original", result)) return result;
+    if (interrupted()) return stopped("The run", "compare the patched original with the edition");
+    const FileComparison proof = compare_files(kPatchProofPath, kHackableTrackPath);
     remove_file(kPatchProofPath);
-    if (!applied) {
-        remove_file(kPatchDraftPath);
-        return result;
+    if (proof.code == kErrorCancelled) {
+        return stopped("The proof", "compare the whole patched original with the edition");
     }
     if (proof.code != kErrorSuccess) {
         out_printf("Unable to compare the patched original with the edition (%s)!\n"
@@ -194,10 +220,9 @@ int make_distribution_patch(const PatchSource& source) {
         remove_file(kPatchDraftPath);
         return -1;
     }
-    if (!original_unchanged(source)) {
-        remove_file(kPatchDraftPath);
-        return -1;
-    }
+    if (interrupted()) return stopped("The run", "check the original again");
+    if (const int changed = check_original(source)) return changed;
+    if (interrupted()) return stopped("The run", "write the note and name the patch");
     if (const int noted = write_note(source.original, source.crc)) {
         out_printf("The patch file was removed.\n");
         remove_file(kPatchDraftPath);

@@ -6,7 +6,6 @@
 #if !defined(_WIN32)
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,6 +24,7 @@
 #include "common/view_fault.h"
 #include "tests/edition/edition_child.h"
 #include "tests/edition_check/check_fixture.h"
+#include "tests/support/small_disk.h"
 
 namespace talv::test {
 namespace {
@@ -361,53 +361,6 @@ TEST_F(EditionAside, AKillAtAnyMomentLeavesTheLastGoodEditionOrNone) {
 }
 
 // --- Real small disks: a size-limited tmpfs (root only; skipped visibly elsewhere)
-
-// Mounts a tmpfs of `size` over folder, holding what folder held, until it goes.
-class SmallDisk {
-public:
-    // keep_outside: a file left where it was, with a link to it in its place.
-    SmallDisk(const fs::path& folder, const char* size, const char* keep_outside = "")
-        : m_folder(folder) {
-        m_saved = folder.parent_path() / (folder.filename().string() + ".saved");
-        fs::rename(folder, m_saved);
-        fs::create_directory(folder);
-        const std::string options = std::string("size=") + size;
-        m_mounted = ::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
-        if (!m_mounted) return;
-        for (const fs::directory_entry& entry : fs::directory_iterator(m_saved)) {
-            const std::string from = entry.path().string();
-            const std::string to = (folder / entry.path().filename()).string();
-            if (entry.path().filename() == keep_outside) {
-                fs::create_symlink(entry.path(), to);
-                continue;
-            }
-            const std::string copy = "cp -a --sparse=always '" + from + "' '" + to + "'";
-            m_copied = std::system(copy.c_str()) == 0 && m_copied;
-        }
-    }
-    ~SmallDisk() {
-        if (m_mounted) (void)::umount2(m_folder.c_str(), MNT_DETACH);
-        std::error_code ignored;
-        fs::remove_all(m_folder, ignored);
-        fs::rename(m_saved, m_folder, ignored);
-    }
-    bool ready() const { return m_mounted && m_copied; }
-
-    // Fills the disk up to `leave` bytes, with a file of its own.
-    void fill(std::uint64_t leave) const {
-        const std::string filler = (m_folder / "filler").string();
-        const std::string fill = "dd if=/dev/zero of='" + filler + "' bs=4096 2>/dev/null; true";
-        (void)std::system(fill.c_str());
-        const std::uint64_t size = fs::file_size(filler);
-        fs::resize_file(filler, size > leave ? size - leave : 0);
-    }
-
-private:
-    fs::path m_folder;
-    fs::path m_saved;
-    bool m_mounted = false;
-    bool m_copied = true;
-};
 
 TEST_F(EditionAside, TooLittleRoomForTheEditionIsRefusedWithTheFiguresBeforeAnyWrite) {
     // The original stays on the big disk: a tmpfs would take room for its holes as it is read.

@@ -158,12 +158,19 @@ TEST_F(EditionRuns, ALogThatCannotBeCreatedIsNotedAndTheBuildGoesOn) {
     std::filesystem::create_directory(suite->log_path());
     const RunResult run = suite->run_edition({});
     std::filesystem::remove(suite->log_path());
-    EXPECT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_EQ(run.exit_code, 5) << run.output;
     EXPECT_EQ(run.output.rfind("Talvoren English Edition v1.1.0\n\n"
                                "Note: \"edition.log\" cannot be written (" + kErrorWord +
                                    "5: access denied); the run goes on without it.\n\nStep 1: ",
                                0),
               0u)
+        << run.output;
+    // A folder is no earlier run's log.
+    const std::string end = "English edition built: ../english-cd/talvoren02.iso";
+    ASSERT_NE(run.output.find(end), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.substr(run.output.find("\n\n", run.output.find(end))),
+              "\n\nThe log \"edition.log\" could not be made (" + kErrorWord +
+                  "5: access denied), so read this console instead.\n")
         << run.output;
     EXPECT_EQ(file_hash(suite->standin.paths.hackable), suite->by_hand({}, {}).hash);
 }

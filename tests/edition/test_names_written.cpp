@@ -167,12 +167,12 @@ struct NameCase {
 };
 
 // 32: the original is held, so another name of it (a hard link) cannot go; 5: a folder, FIFO
-// or read-only file is refused and left. The log is never a reason to stop: a run without it
-// goes on.
+// or read-only file is refused and left. The log never stops a run: one without it goes on, and
+// ends with the code of why the log could not be made.
 // clang-format off
 const NameCase aNameCases[] = {
     //                                     SymO HardO SymE HardE SymX HardX Fifo Folder RO
-    {"edition.log",               true,  false, {0,   0,    0,   0,    0,   0,    0,   0,     0}, false},
+    {"edition.log",               true,  false, {0,   32,   0,   0,    0,   0,    5,   5,     5}, true},
     {"talvoren02.iso.draft",      false, false, {0,   32,   0,   0,    0,   0,    5,   5,     5}, true},
     {"talvoren02.iso",            false, false, {0,   32,   -2,  -2,   0,   0,    0,   5,     5}, true},
     {"talvoren02.xdelta-draft",   false, true,  {0,   32,   0,   0,    0,   0,    5,   5,     5}, true},

@@ -1,6 +1,7 @@
 // make_distribution_patch on the stand-in: with the real xdelta3 the patch turns the original
 // into the edition; a patch that does not (a fake xdelta3 that writes a wrong file) or an
-// xdelta3 that fails is caught and the patch removed; no xdelta3 on the PATH is reported.
+// xdelta3 that fails is caught and the patch removed; no xdelta3 on the PATH is reported; a
+// volume that fills under xdelta3 is said to be full; Ctrl-C between the stages stops them.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,11 +13,15 @@
 
 #include "check_fixture.h"
 #include "common/mapped_file.h"
+#include "common/output.h"
 #include "common/platform.h"
 #include "common/track_pair.h"
+#include "edition/file_compare.h"
 #include "edition/track_crc.h"
 #include "edition/xdelta.h"
 #include "path_scope.h"
+#include "tests/support/ctrl_c.h"
+#include "tests/support/small_disk.h"
 
 namespace talv {
 namespace {
@@ -329,7 +334,7 @@ void PrintTo(const StartCase& value, std::ostream* out) { *out << value.name; }
 const StartCase aStartCases[] = {
     {"MissingInterpreter", "#!/no/such/interpreter\n", 193,
      "xdelta3 could not be started (error 193: the program is not one this system can start)!\n"},
-    {"CtrlC", "#!/bin/sh\nprintf 'half' > \"$7\"\nkill -INT $PPID\nsleep 30\n", 1223,
+    {"CtrlC", "#!/bin/sh\nprintf 'half' > \"$7\"\nkill -INT $PPID\nexec sleep 30\n", 1223,
      "xdelta3 was stopped (Ctrl-C) before it could make the patch; the patch's drafts were "
      "removed.\n"},
 };
@@ -355,6 +360,142 @@ TEST_P(XdeltaStartPosix, IsSaidWithItsCauseAndLeavesNoDraft) {
 
 INSTANTIATE_TEST_SUITE_P(StartsPosix, XdeltaStartPosix, ::testing::ValuesIn(aStartCases),
                          [](const ::testing::TestParamInfo<StartCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
+#if !defined(_WIN32)
+
+// --- A volume that fills under xdelta3 (a size-limited tmpfs: root only, skipped elsewhere)
+
+struct FullCase {
+    const char* name;
+    std::uint64_t room;  // left free on english-cd/'s volume before the patch is made
+    const char* what;    // what xdelta3 failed to do
+};
+
+void PrintTo(const FullCase& value, std::ostream* out) { *out << value.name; }
+
+// The stand-in's patch is well under 16 MB; the proof is the whole track.
+// clang-format off
+const FullCase aFullCases[] = {
+    {"WhileThePatchIsMade",    0,        "make the patch"},
+    {"WhileTheProofIsApplied", 16 << 20, "apply the patch to the original"},
+};
+// clang-format on
+
+class FullVolumePosix : public ::testing::TestWithParam<FullCase> {};
+
+TEST_P(FullVolumePosix, IsSaidWithTheDiskFullCodeAndLeavesNoDraft) {
+    const FullCase& c = GetParam();
+    if (!xdelta3_on_path()) GTEST_SKIP() << "xdelta3 is not on the PATH (apt-get install xdelta3)";
+    const EditionDisc disc;
+    // The original stays on the big disk: its holes take no room as xdelta3 reads it.
+    const test::SmallDisk small(disc.paths.original.parent_path(), "512m",
+                                "talvoren02.iso.original");
+    if (!small.ready()) GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
+    small.fill(c.room);
+    const PatchRun run = make_patch(disc);
+    EXPECT_EQ(run.result, kErrorDiskFull);
+    const std::string start = std::string(kMaking) + "xdelta3 failed to " + c.what + " (exit code ";
+    EXPECT_EQ(run.output.rfind(start, 0), 0u) << run.output;
+    const std::string reason = "): the drive of \"../english-cd/\" is full (" + test::kErrorWord +
+                               "112: the disk is full). The patch's drafts were removed; make "
+                               "room there and run again.\n";
+    ASSERT_GT(run.output.size(), reason.size());
+    EXPECT_EQ(run.output.substr(run.output.size() - reason.size()), reason) << run.output;
+    EXPECT_EQ(run.output.find('\n', start.size()), run.output.size() - 1) << "one line";
+    EXPECT_FALSE(fs::exists(disc.patch_file()));
+    EXPECT_FALSE(fs::exists(disc.draft_file()));
+    EXPECT_FALSE(fs::exists(disc.proof_file()));
+    EXPECT_EQ(test::file_hash(disc.paths.hackable), disc.hackable_hash);
+}
+
+INSTANTIATE_TEST_SUITE_P(StagesPosix, FullVolumePosix, ::testing::ValuesIn(aFullCases),
+                         [](const ::testing::TestParamInfo<FullCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
+#endif
+
+// --- Ctrl-C at the stages' ends: each one is looked for before the next stage begins, and the
+// drafts go
+
+enum class CtrlCMoment {
+    BeforeTheRun,       // already come when the step begins
+    AsTheEncoderEnds,   // the encoder sends it and exits 0 at once
+    AfterTheCompare,    // as the proof's compare has found every byte the same
+};
+
+struct StageCase {
+    const char* name;
+    CtrlCMoment moment;
+    const char* messages;  // after the first line
+    const char* logged;    // the runs of xdelta3
+};
+
+void PrintTo(const StageCase& value, std::ostream* out) { *out << value.name; }
+
+// clang-format off
+const StageCase aStageCases[] = {
+    {"BeforeThePatchIsMade", CtrlCMoment::BeforeTheRun,
+     "The run was stopped (Ctrl-C) before it could make the patch; the patch's drafts were "
+     "removed.\n",
+     ""},
+    {"AsTheEncoderEnds", CtrlCMoment::AsTheEncoderEnds,
+     "xdelta3 was stopped (Ctrl-C) before it could make the patch; the patch's drafts were "
+     "removed.\n",
+     kEncodeArguments},
+    {"AfterTheWholeCompare", CtrlCMoment::AfterTheCompare,
+     "The run was stopped (Ctrl-C) before it could check the original again; the patch's drafts "
+     "were removed.\n",
+     nullptr},
+};
+// clang-format on
+
+class CtrlCAtAStagePosix : public ::testing::TestWithParam<StageCase> {};
+
+TEST_P(CtrlCAtAStagePosix, StopsTheNextStageAndRemovesTheDrafts) {
+    const StageCase& c = GetParam();
+    const EditionDisc disc;
+    test::write_file(disc.patch_file(), std::string("a patch for an earlier edition"));
+    const bool by_encoder = c.moment == CtrlCMoment::AsTheEncoderEnds;
+    const FakeXdeltaOnPath xdelta(by_encoder ? "printf 'patch' > \"$7\"; kill -INT $PPID"
+                                             : "printf 'patch' > \"$7\"",
+                                  kProvingDecoder);
+    // talv-edition's, for the whole run.
+    const InterruptCatcher catcher;
+    if (c.moment == CtrlCMoment::BeforeTheRun) {
+        ASSERT_TRUE(test::send_ctrl_c());
+    }
+    const std::uint64_t size = fs::file_size(disc.paths.hackable);
+    bool sent = false;
+    const CompareProgressHook hook([&](std::uint64_t compared) {
+        if (c.moment == CtrlCMoment::AfterTheCompare && compared == size) {
+            sent = test::send_ctrl_c();
+        }
+    });
+    const PatchRun run = make_patch(disc);
+    if (c.moment == CtrlCMoment::AfterTheCompare) {
+        ASSERT_TRUE(sent) << run.output;
+    }
+    EXPECT_EQ(run.result, kErrorCancelled);
+    EXPECT_EQ(run.output, std::string(kMaking) + c.messages);
+    EXPECT_FALSE(fs::exists(disc.patch_file()));
+    EXPECT_FALSE(fs::exists(disc.draft_file()));
+    EXPECT_FALSE(fs::exists(disc.proof_file()));
+    EXPECT_FALSE(fs::exists(disc.note_file()));
+    EXPECT_TRUE(disc.tracks_unchanged());
+    if (c.logged == nullptr) {
+        EXPECT_EQ(xdelta.logged(), std::string(kEncodeArguments) + kDecodeArguments);
+    } else if (*c.logged == '\0') {
+        EXPECT_FALSE(fs::exists(xdelta.log)) << "xdelta3 ran";
+    } else {
+        EXPECT_EQ(xdelta.logged(), c.logged);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(MomentsPosix, CtrlCAtAStagePosix, ::testing::ValuesIn(aStageCases),
+                         [](const ::testing::TestParamInfo<StageCase>& param) {
                              return std::string(param.param.name);
                          });
 

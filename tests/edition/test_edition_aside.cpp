@@ -218,6 +218,54 @@ TEST_P(DraftChanged, GivesNotBuiltAndKeepsTheLastGoodEdition) {
 INSTANTIATE_TEST_SUITE_P(Draft, DraftChanged, ::testing::ValuesIn(aDraftChanges),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
+// --- Ctrl-C in steps 2 to 5: the run stops where it next looks, its draft removed
+
+struct InterruptCase {
+    const char* name;
+    int step;  // Ctrl-C comes as this step begins
+    std::vector<std::string> options;
+    const char* final_line;  // up to the words of the code
+    bool draft_made;
+};
+
+// clang-format off
+const InterruptCase aInterruptCases[] = {
+    {"DuringTheCheck", 2, {"-check"}, "English edition NOT built: step 2 (the input check) stopped: ",        false},
+    {"BeforeTheCopy",  3, {},         "English edition NOT built: step 3 (a fresh hackable track) stopped: ", true},
+    {"DuringThePatch", 4, {},         "English edition NOT built: step 4 (the patch run) stopped: ",          true},
+    {"DuringReadBack", 5, {},         "English edition NOT built: step 5 (the built track) stopped: ",        true},
+};
+// clang-format on
+
+void PrintTo(const InterruptCase& c, std::ostream* os) { *os << c.name; }
+
+class Interrupted : public EditionAside, public ::testing::WithParamInterface<InterruptCase> {};
+
+TEST_P(Interrupted, StopsWhereTheRunNextLooksWithTheDraftRemoved) {
+    const InterruptCase& c = GetParam();
+    build_last_good();
+    if (HasFatalFailure()) return;
+    EditionHooks hooks;
+    hooks.at_step = [&](int step) {
+        if (step == c.step) ::raise(SIGINT);  // the run's catcher only notes it
+    };
+    const EditionChildRun run = run_edition_in_child(disc.paths.work, c.options, hooks);
+    ASSERT_TRUE(run.exited) << "signal " << run.status << "\n" << run.output;
+    EXPECT_EQ(run.status, 1223 & 0xFF) << run.output;
+    EXPECT_EQ(last_line(run.output), c.final_line + std::string("Ctrl-C stopped it (") + kErrorWord +
+                                         "1223: stopped by the user).\n")
+        << run.output;
+    EXPECT_EQ(run.output.find("The unfinished edition \"../english-cd/talvoren02.iso.draft\" was "
+                              "removed;") != std::string::npos,
+              c.draft_made)
+        << run.output;
+    EXPECT_FALSE(fs::exists(draft));
+    EXPECT_EQ(file_hash(disc.paths.hackable), edition_hash);
+}
+
+INSTANTIATE_TEST_SUITE_P(CtrlC, Interrupted, ::testing::ValuesIn(aInterruptCases),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
 // --- The old patch stays with the old edition when the new one cannot take its name
 
 TEST_F(EditionAside, AnOldPatchSurvivesAFailedRenameOfTheEdition) {

@@ -24,11 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string last_line(const std::string& output) {
-    if (output.size() < 2) return output;
-    return output.substr(output.rfind('\n', output.size() - 2) + 1);
-}
-
 bool xdelta3_on_path() {
     const char* const argv[] = {"xdelta3", "-V", nullptr};
     int exit_code = -1;

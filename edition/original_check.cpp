@@ -245,10 +245,4 @@ void OriginalTrackCheck::end(std::uint32_t& crc, BlockCrcs& blocks) {
     say_crc(crc);
 }
 
-bool OriginalTrackCheck::end_at_fault() {
-    if (!reads_whole()) return false;
-    say_crc(joined_crc32(m_pass.table));
-    return true;
-}
-
 }  // namespace talv

@@ -39,9 +39,6 @@ public:
     // After a begin() that did not stop: the CRC and the block table, from the view where a
     // read failed (which faults as a view does), and the CRC line printed.
     void end(std::uint32_t& crc, BlockCrcs& blocks);
-    // The last words' end at a view fault, whose release of every file may have cut the reads
-    // short and unmapped the view: prints the CRC line when the reads gave it (true).
-    bool end_at_fault();
 
 private:
     [[nodiscard]] bool reads_whole();  // waits for the reads

@@ -1,10 +1,17 @@
-// The track CRC's rate in bytes per second: one thread against several, and the per-block
-// table, over 256 MB (no cache holds it, as none holds a track).
+// The track CRC's rate in bytes per second: one pass over bytes in memory, and the read pass over
+// a 256 MB file (in the page cache after its first round) on one thread against several.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <span>
+#include <string>
 #include <vector>
 
+#include "common/platform.h"
 #include "edition/track_crc.h"
 
 namespace {
@@ -24,38 +31,50 @@ const std::vector<std::uint8_t>& track() {
     return bytes;
 }
 
+// The same bytes in a file of their own, removed when the program ends.
+const std::string& track_file() {
+    static const struct File {
+        std::string path = (std::filesystem::temp_directory_path() /
+                            ("talv-bench-crc-" + std::to_string(::getpid()) + ".bin"))
+                               .string();
+        File() {
+            std::ofstream(path, std::ios::binary)
+                .write(reinterpret_cast<const char*>(track().data()),
+                       static_cast<std::streamsize>(track().size()));
+        }
+        ~File() { std::remove(path.c_str()); }
+    } file;
+    return file.path;
+}
+
+void BM_Crc32Of(benchmark::State& state) {
+    const auto& bytes = track();
+    for (auto _ : state) benchmark::DoNotOptimize(talv::crc32_of(bytes));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(BM_Crc32Of)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 // Argument: threads (0: as many as the library picks for this machine).
-void BM_TrackCrc(benchmark::State& state) {
+void BM_ReadPass(benchmark::State& state) {
     const auto threads = static_cast<unsigned>(state.range(0));
-    const auto& bytes = track();
+    talv::Platform& os = talv::platform();
+    talv::Handle file = talv::kNoHandle;
+    if (os.open_file(track_file().c_str(), talv::Access::Read, file) != talv::kErrorSuccess) {
+        state.SkipWithError("the bench file cannot be opened");
+        return;
+    }
     for (auto _ : state) {
-        benchmark::DoNotOptimize(threads == 0 ? talv::track_crc32(bytes)
-                                              : talv::track_crc32(bytes, threads));
+        talv::BlockReads pass = talv::whole_file_reads(file, kTrackBytes);
+        const talv::BlockReadsDone done =
+            threads == 0 ? talv::read_block_crcs(std::span(&pass, 1))
+                         : talv::read_block_crcs(std::span(&pass, 1), threads);
+        if (done.unfinished == 0) state.SkipWithError("a read failed");
+        benchmark::DoNotOptimize(talv::joined_crc32(pass.table));
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+    (void)os.close_handle(file);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kTrackBytes));
 }
-BENCHMARK(BM_TrackCrc)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
-
-void BM_BlockCrcs(benchmark::State& state) {
-    const auto& bytes = track();
-    for (auto _ : state) benchmark::DoNotOptimize(talv::block_crcs(bytes));
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
-}
-BENCHMARK(BM_BlockCrcs)->UseRealTime()->Unit(benchmark::kMillisecond);
-
-// Argument: percent of the blocks written (every n-th block), the rest taken from the table.
-void BM_RebuiltCrc(benchmark::State& state) {
-    const auto& bytes = track();
-    const talv::BlockCrcs table = talv::block_crcs(bytes);
-    std::vector<talv::WrittenRange> written;
-    const auto percent = static_cast<std::size_t>(state.range(0));
-    for (std::size_t block = 0; block < table.crcs.size(); ++block) {
-        if (block * percent % 100 < percent) written.push_back({block * table.block_bytes, 1});
-    }
-    for (auto _ : state) benchmark::DoNotOptimize(talv::rebuilt_crc32(table, bytes, written));
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
-}
-BENCHMARK(BM_RebuiltCrc)->Arg(0)->Arg(10)->Arg(50)->Arg(100)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadPass)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -194,8 +194,14 @@ StepResult check_original_and_inputs(EditionRun& run, bool& original_refused) {
     if (platform().get_file_size(run.original.file(), run.nOriginalSize) != kErrorSuccess) {
         run.nOriginalSize = 0;  // only the room check uses it, with the edition's size beside
     }
+    const auto end_step1 = [&]() -> StepResult {
+        StepResult ended = first.end(run.nOriginalCrc, run.original_blocks);
+        if (ended.stopped() && interrupted()) ended = cancelled();
+        original_refused = ended.stopped();
+        return ended;
+    };
     if (run.hooks.at_step) {
-        first.end(run.nOriginalCrc, run.original_blocks);
+        if (StepResult ended = end_step1(); ended.stopped()) return ended;
         run.at_step(2);
         out_printf("\nStep 2: every input file.\n");
         return check_inputs(run);
@@ -206,7 +212,8 @@ StepResult check_original_and_inputs(EditionRun& run, bool& original_refused) {
     out_printf("\nStep 2: every input file.\n");
     const StepResult inputs = check_inputs(run);
     const std::string step2 = held.end();
-    first.end(run.nOriginalCrc, run.original_blocks);
+    // Step 2's words count only after step 1's line: a step 1 that stops drops them.
+    if (StepResult ended = end_step1(); ended.stopped()) return ended;
     out_write(step2);
     return inputs;
 }

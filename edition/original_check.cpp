@@ -166,18 +166,6 @@ StepResult original_unreadable(WinError code) {
     return {static_cast<int>(code), "the original track cannot be read (" + error_words(code) + ")"};
 }
 
-StepResult check_original_track(Handle held, std::uint32_t& crc) {
-    BlockCrcs blocks;
-    return check_original_track(held, crc, blocks);
-}
-
-StepResult check_original_track(Handle held, std::uint32_t& crc, BlockCrcs& blocks) {
-    OriginalTrackCheck check(held);
-    if (StepResult begun = check.begin(); begun.stopped()) return begun;
-    check.end(crc, blocks);
-    return {};
-}
-
 OriginalTrackCheck::~OriginalTrackCheck() {
     if (m_reader.joinable()) m_reader.join();
 }
@@ -216,16 +204,11 @@ StepResult OriginalTrackCheck::begin() {
     const PlaceComparison places = compare_places(bytes.first(kOriginalTrackBytes));
     if (places.differ != 0) return content_refused(places);
     // One pass gives the block table and, joined, the very CRC of a plain read. Read rather
-    // than faulted in through the view, whose unmapping would cost as much again; the view
-    // only where a read fails.
+    // than faulted in through the view, whose unmapping would cost as much again, and a read
+    // that fails says why.
     m_pass = whole_file_reads(held, kOriginalTrackBytes);
-    m_reader = std::thread([this] { m_whole = read_alone(m_pass) != nullptr; });
+    m_reader = std::thread([this] { m_done = read_block_crcs(std::span(&m_pass, 1)); });
     return {};
-}
-
-bool OriginalTrackCheck::reads_whole() {
-    if (m_reader.joinable()) m_reader.join();
-    return m_whole;
 }
 
 namespace {
@@ -237,12 +220,14 @@ void say_crc(std::uint32_t crc) {
 
 }  // namespace
 
-void OriginalTrackCheck::end(std::uint32_t& crc, BlockCrcs& blocks) {
-    blocks = reads_whole() ? std::move(m_pass.table)
-                           : block_crcs(m_track.bytes().first(kOriginalTrackBytes));
-    crc = joined_crc32(blocks);
+StepResult OriginalTrackCheck::end(std::uint32_t& crc, BlockCrcs& blocks) {
+    if (m_reader.joinable()) m_reader.join();
     (void)m_track.close();  // read-only: a failed close loses nothing
+    if (m_done.unfinished == 0) return original_unreadable(m_done.code);
+    blocks = std::move(m_pass.table);
+    crc = joined_crc32(blocks);
     say_crc(crc);
+    return {};
 }
 
 }  // namespace talv

@@ -16,18 +16,13 @@ namespace talv {
 inline constexpr std::uint64_t kOriginalTrackBytes = 0x15C46000;
 inline constexpr std::uint64_t kRawSectorBytes = 2352;
 
-// Checks the form, size and content of "../english-cd/talvoren02.iso.original" (every place
+// Step 1 on "../english-cd/talvoren02.iso.original", in two halves, so that the CRC's reads (its
+// long part) can run beside other work. begin() checks the form, size and content (every place
 // the programs check; see original_places.h), printing a message and the likely cause for a
-// track it refuses and a note for one with a zero postgap, and takes its CRC32 into crc. Reads
-// the file that `held` holds (Platform::hold_file), never the name again.
-[[nodiscard]] StepResult check_original_track(Handle held, std::uint32_t& crc);
-// The same, leaving the CRC of each block of the track's kOriginalTrackBytes in `blocks` too.
-[[nodiscard]] StepResult check_original_track(Handle held, std::uint32_t& crc, BlockCrcs& blocks);
-
-// check_original_track in two halves, so that the CRC's reads (its long part) can run beside
-// other work: begin() checks the form, size and content, printing as check_original_track
-// does, and starts the reads on threads of their own; end() waits for them and prints the CRC
-// line. Nothing printed between the two may come before that line: the caller holds it back.
+// track it refuses and a note for one with a zero postgap, and starts the CRC's reads on threads
+// of their own; end() waits for them and prints the CRC line. Nothing printed between the two
+// may come before that line: the caller holds it back. Reads the file that `held` holds
+// (Platform::hold_file), never the name again.
 class OriginalTrackCheck {
 public:
     explicit OriginalTrackCheck(Handle held) : m_held(held) {}
@@ -36,18 +31,16 @@ public:
     OriginalTrackCheck& operator=(const OriginalTrackCheck&) = delete;
 
     [[nodiscard]] StepResult begin();
-    // After a begin() that did not stop: the CRC and the block table, from the view where a
-    // read failed (which faults as a view does), and the CRC line printed.
-    void end(std::uint32_t& crc, BlockCrcs& blocks);
+    // After a begin() that did not stop: the CRC and the block table, and the CRC line printed;
+    // or why the reads failed, with nothing printed.
+    [[nodiscard]] StepResult end(std::uint32_t& crc, BlockCrcs& blocks);
 
 private:
-    [[nodiscard]] bool reads_whole();  // waits for the reads
-
     Handle m_held;
     MappedFile m_track;
     BlockReads m_pass;
     std::thread m_reader;
-    bool m_whole = false;  // the reads gave every block's CRC
+    BlockReadsDone m_done;  // how the reads went, once joined
 };
 
 // Why the original cannot be read; a missing track or folder is named with the folder the run

@@ -10,7 +10,6 @@
 #include <cassert>
 #include <utility>
 
-#include "common/mapped_file.h"
 #include "common/parallel_parts.h"
 #include "common/platform.h"
 
@@ -44,9 +43,6 @@ std::uint32_t continued_crc32(std::uint32_t crc, std::span<const std::uint8_t> b
     return static_cast<std::uint32_t>(value);
 }
 
-std::uint32_t one_pass_crc32(std::span<const std::uint8_t> bytes) {
-    return continued_crc32(static_cast<std::uint32_t>(::crc32(0L, Z_NULL, 0)), bytes);
-}
 
 // crc of A, crc of B, B's length (at most kMaxPartBytes) -> crc of A then B.
 std::uint32_t join_crc32(std::uint32_t first, std::uint32_t second, std::size_t second_bytes) {
@@ -81,44 +77,15 @@ std::size_t block_count(std::uint64_t size, std::size_t block_bytes) {
     return static_cast<std::size_t>((size + block_bytes - 1) / block_bytes);
 }
 
-std::span<const std::uint8_t> block_of(std::span<const std::uint8_t> bytes,
-                                       std::size_t block_bytes, std::size_t block) {
-    const std::size_t start = block * block_bytes;
-    return bytes.subspan(start, std::min(block_bytes, bytes.size() - start));
-}
-
 }  // namespace
+
+std::uint32_t crc32_of(std::span<const std::uint8_t> bytes) {
+    return continued_crc32(static_cast<std::uint32_t>(::crc32(0L, Z_NULL, 0)), bytes);
+}
 
 unsigned crc_thread_count() {
     // The processors this process may use, not the machine's: under taskset -c 0,1 that is 2.
     return std::clamp(usable_processor_count(), 1u, kMaxCrcThreads);
-}
-
-std::uint32_t track_crc32(std::span<const std::uint8_t> bytes, unsigned threads) {
-    const std::size_t parts =
-        std::max<std::size_t>(threads_for(bytes.size(), threads),
-                              (bytes.size() + kMaxPartBytes - 1) / kMaxPartBytes);
-    if (parts <= 1) return one_pass_crc32(bytes);
-    const auto part = [&](std::size_t i) {
-        const std::size_t start = bytes.size() * i / parts;
-        return bytes.subspan(start, bytes.size() * (i + 1) / parts - start);
-    };
-    std::vector<std::uint32_t> crcs(parts);
-    run_shared(parts, threads, [&](std::size_t i) { crcs[i] = one_pass_crc32(part(i)); });
-    std::uint32_t crc = crcs[0];
-    for (std::size_t i = 1; i < parts; ++i) crc = join_crc32(crc, crcs[i], part(i).size());
-    return crc;
-}
-
-BlockCrcs block_crcs(std::span<const std::uint8_t> bytes, std::size_t block_bytes,
-                     unsigned threads) {
-    assert(block_bytes > 0 && block_bytes <= kMaxPartBytes);
-    BlockCrcs table{block_bytes, bytes.size(), {}};
-    table.crcs.resize(block_count(bytes.size(), block_bytes));
-    run_shared(table.crcs.size(), threads_for(bytes.size(), threads), [&](std::size_t i) {
-        table.crcs[i] = one_pass_crc32(block_of(bytes, block_bytes, i));
-    });
-    return table;
 }
 
 std::uint32_t joined_crc32(const BlockCrcs& table) {
@@ -130,54 +97,12 @@ std::uint32_t joined_crc32(const BlockCrcs& table) {
     return crc;
 }
 
-std::uint32_t rebuilt_crc32(const BlockCrcs& original, std::span<const std::uint8_t> built,
-                            std::span<const WrittenRange> written, unsigned threads) {
-    BlockReads reads = rebuilt_reads(original, kNoHandle, built.size(), written);
-    BlockCrcs& table = reads.table;
-    const std::vector<std::size_t>& reread = reads.blocks;
-    run_shared(reread.size(),
-               threads_for(std::uint64_t{reread.size()} * table.block_bytes, threads),
-               [&](std::size_t k) {
-                   table.crcs[reread[k]] =
-                       one_pass_crc32(block_of(built, table.block_bytes, reread[k]));
-               });
-    return joined_crc32(table);
-}
-
 BlockReads whole_file_reads(Handle file, std::uint64_t size, std::size_t block_bytes) {
     assert(block_bytes > 0 && block_bytes <= kMaxPartBytes);
     BlockReads reads{file, {block_bytes, size, {}}, {}};
     reads.table.crcs.resize(block_count(size, block_bytes));
     reads.blocks.resize(reads.table.crcs.size());
     for (std::size_t i = 0; i < reads.blocks.size(); ++i) reads.blocks[i] = i;
-    return reads;
-}
-
-BlockReads rebuilt_reads(const BlockCrcs& original, Handle built, std::uint64_t built_size,
-                         std::span<const WrittenRange> written) {
-    const std::size_t block_bytes = original.block_bytes;
-    BlockReads reads{built, {block_bytes, built_size, original.crcs}, {}};
-    BlockCrcs& table = reads.table;
-    table.crcs.resize(block_count(built_size, block_bytes));
-
-    std::vector<bool> touched(table.crcs.size(), false);
-    for (std::size_t i = 0; i < touched.size(); ++i) {
-        // Past the original's end, or a last block that grew or shrank.
-        touched[i] = i >= original.crcs.size() ||
-                     block_length(original.size, block_bytes, i) !=
-                         block_length(table.size, block_bytes, i);
-    }
-    for (const WrittenRange& range : written) {
-        if (range.length == 0 || range.offset >= table.size) continue;
-        const std::uint64_t end = range.offset + std::min(range.length, table.size - range.offset);
-        for (std::uint64_t block = range.offset / block_bytes; block <= (end - 1) / block_bytes;
-             ++block) {
-            touched[static_cast<std::size_t>(block)] = true;
-        }
-    }
-    for (std::size_t i = 0; i < touched.size(); ++i) {
-        if (touched[i]) reads.blocks.push_back(i);
-    }
     return reads;
 }
 
@@ -214,7 +139,7 @@ BlockReadsDone read_block_crcs(std::span<BlockReads> passes, unsigned threads) {
             const std::size_t block = items[i].block;
             std::uint64_t at = std::uint64_t{block} * pass.table.block_bytes;
             std::uint64_t left = block_length(pass.table.size, pass.table.block_bytes, block);
-            std::uint32_t crc = one_pass_crc32({});
+            std::uint32_t crc = crc32_of({});
             while (left > 0) {
                 if (interrupted()) {
                     failures[i] = {kErrorCancelled, at};
@@ -244,55 +169,6 @@ BlockReadsDone read_block_crcs(std::span<BlockReads> passes, unsigned threads) {
     const std::size_t failed = first_failed.load();
     if (failed >= items.size()) return {passes.size(), kErrorSuccess, 0};
     return {items[failed].pass, failures[failed].first, failures[failed].second};
-}
-
-const BlockReads* read_alone(BlockReads& pass) {
-    return read_block_crcs(std::span(&pass, 1)).unfinished == 0 ? nullptr : &pass;
-}
-
-WinError TrackMeasure::open(const char* path) {
-    const MappedFile::Opened opened = m_track.open(path);
-    if (opened.failed == MappedFile::Step::None) return kErrorSuccess;
-    return opened.code != kErrorSuccess ? opened.code : kErrorFileInvalid;
-}
-
-BlockReads TrackMeasure::reads() const {
-    const std::uint64_t size = m_track.bytes().size();
-    return m_original != nullptr ? rebuilt_reads(*m_original, m_track.file(), size, m_written)
-                                 : whole_file_reads(m_track.file(), size);
-}
-
-TrackFigures TrackMeasure::figures(const BlockReads* finished) const {
-    const std::span<const std::uint8_t> bytes = m_track.bytes();
-    std::uint32_t crc = 0;
-    if (finished != nullptr) {
-        crc = joined_crc32(finished->table);
-    } else {
-        crc = m_original != nullptr ? rebuilt_crc32(*m_original, bytes, m_written)
-                                    : track_crc32(bytes);
-    }
-    return {kErrorSuccess, bytes.size(), crc};
-}
-
-namespace {
-
-TrackFigures measure(TrackMeasure& track, const char* path) {
-    if (const WinError code = track.open(path)) return {code, 0, 0};
-    BlockReads pass = track.reads();
-    return track.figures(read_alone(pass));
-}
-
-}  // namespace
-
-TrackFigures measure_track(const char* path) {
-    TrackMeasure track;
-    return measure(track, path);
-}
-
-TrackFigures measure_rebuilt_track(const char* path, const BlockCrcs& original,
-                                   std::span<const WrittenRange> written) {
-    TrackMeasure track(original, written);
-    return measure(track, path);
 }
 
 }  // namespace talv

@@ -1,5 +1,5 @@
 // Step 1's CRC is read beside step 2's checks: what a run prints, and the figures, are those of
-// the two steps one after the other, whatever the reads do and wherever step 2 ends.
+// the two steps one after the other, wherever step 2 ends; reads that fail stop step 1.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -34,11 +34,10 @@ std::string line_with(const std::string& text, std::string_view start) {
     return text.substr(at, text.find('\n', at) + 1 - at);
 }
 
-// Reads that come short, fail or end early leave step 1 to take the CRC from the view, after
-// step 2 has run beside them: its words are those of good reads. Step 5 reads the built track
-// back: short reads give the edition of good ones, a read that fails or ends early stops the run
-// with its code, and the last good edition stays.
-TEST_F(FirstSteps, ReadsThatFailGiveTheWordsOfGoodOnesOrStopStep5) {
+// Reads that come short give the words and the edition of good ones. A read that fails or ends
+// early stops step 1 with its code, in the check as in the build, and the last good edition
+// stays: no CRC is taken from anywhere but the reads.
+TEST_F(FirstSteps, ReadsThatFailStopStep1WithTheirCode) {
     const RunResult good_check = suite->run_edition({"-check"});
     ASSERT_EQ(good_check.exit_code, 0) << good_check.output;
     ASSERT_NE(line_with(good_check.output, "Original track: "), "") << good_check.output;
@@ -51,7 +50,7 @@ TEST_F(FirstSteps, ReadsThatFailGiveTheWordsOfGoodOnesOrStopStep5) {
         const char* name;
         ReadFaults::Kind kind;
         std::uint64_t from;
-        int built_code;  // step 5's
+        int code;
         const char* words;
     };
     // clang-format off
@@ -73,17 +72,19 @@ TEST_F(FirstSteps, ReadsThatFailGiveTheWordsOfGoodOnesOrStopStep5) {
             built = suite->run_edition({});
         }
         EXPECT_GT(faults.reads(), 0);  // the reads went through the faulty backend
-        EXPECT_EQ(check.exit_code, 0);
-        EXPECT_EQ(check.output, good_check.output);
-        EXPECT_EQ(built.exit_code, c.built_code);
-        if (c.built_code == 0) {
+        EXPECT_EQ(check.exit_code, c.code);
+        EXPECT_EQ(built.exit_code, c.code);
+        if (c.code == 0) {
+            EXPECT_EQ(check.output, good_check.output);
             EXPECT_EQ(built.output, good.output);
         } else {
-            EXPECT_EQ(built.output.substr(0, built.output.find("\nStep 3")),
-                      good.output.substr(0, good.output.find("\nStep 3")));
-            EXPECT_EQ(last_line(built.output),
-                      "English edition NOT built: step 5 (the built track) stopped: the built "
-                      "track cannot be read back (" + kErrorWord + c.words + ").\n");
+            const std::string stopped =
+                "English edition NOT built: step 1 (the original track) stopped: the original "
+                "track cannot be read (" + kErrorWord + c.words + ").\n";
+            EXPECT_EQ(last_line(check.output), stopped) << check.output;
+            EXPECT_EQ(last_line(built.output), stopped) << built.output;
+            // Step 2 ran beside the reads; its words go with a step 1 that stopped.
+            EXPECT_EQ(built.output.find("Step 2"), std::string::npos) << built.output;
         }
         EXPECT_EQ(file_hash(suite->standin.paths.hackable), good_hash);
     }

@@ -173,9 +173,9 @@ TEST_F(OriginalRefused, AFolderInPlaceOfTheOriginalIsAccessDenied) {
 // The check value every CRC-32 (the zlib one) gives for these nine digits.
 TEST(TrackCrc, GivesTheStandardCheckValue) {
     const std::string digits = "123456789";
-    EXPECT_EQ(track_crc32({reinterpret_cast<const std::uint8_t*>(digits.data()), digits.size()}),
+    EXPECT_EQ(crc32_of({reinterpret_cast<const std::uint8_t*>(digits.data()), digits.size()}),
               0xCBF43926u);
-    EXPECT_EQ(track_crc32({}), 0u);
+    EXPECT_EQ(crc32_of({}), 0u);
 }
 
 }  // namespace

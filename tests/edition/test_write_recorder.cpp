@@ -1,6 +1,6 @@
 // The ranges noted while talv-patch and talv-mix build a track from a copy of the original: on
-// a real stand-in, every byte outside them is still the original's, and the CRC joined from
-// the original's blocks and those ranges read again is the CRC of a plain read.
+// a real stand-in, every byte outside them is still the original's, so step 5 finds every block
+// they leave untouched unchanged.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "common/platform.h"
+#include "edition/built_track_check.h"
 #include "edition/original_check.h"
 #include "edition/track_crc.h"
 #include "edition/write_recorder.h"
 #include "tests/edition/edition_fixture.h"
+#include "tests/support/crc_tables.h"
 
 namespace talv::test {
 namespace {
@@ -24,11 +26,11 @@ struct RecorderCase {
     std::vector<std::string> mix_args;
 };
 
-TEST(WriteRecorder, RangesCoverEveryChangeAndGiveThePlainCrc) {
+TEST(WriteRecorder, RangesCoverEveryChange) {
     const CheckDisc disc;
     const std::vector<std::uint8_t> original = read_file(disc.paths.original);
     const std::span<const std::uint8_t> original_bytes(original);
-    const BlockCrcs table = block_crcs(original_bytes.first(kOriginalTrackBytes));
+    const BlockCrcs table = block_table(original_bytes.first(kOriginalTrackBytes));
     const RecorderCase cases[] = {
         {"default", {}, {}},
         {"-m0 and patch options", {"-alt1", "-wpn3"}, {"-m0"}},
@@ -73,14 +75,8 @@ TEST(WriteRecorder, RangesCoverEveryChangeAndGiveThePlainCrc) {
         }
         check_gap(covered, built.size());
         EXPECT_EQ(missed, 0u) << "gaps between the noted ranges that changed";
-        EXPECT_EQ(rebuilt_crc32(table, built, recorder.written()), file_crc32(disc.paths.hackable));
-
-        ScopedCurrentDir cwd(disc.paths.work);
-        const TrackFigures measured =
-            measure_rebuilt_track(kHackableTrackPath, table, recorder.written());
-        EXPECT_EQ(measured.code, kErrorSuccess);
-        EXPECT_EQ(measured.size, built.size());
-        EXPECT_EQ(measured.crc, file_crc32(disc.paths.hackable));
+        EXPECT_EQ(first_changed_untouched_block(table, block_table(built), recorder.written()),
+                  std::nullopt);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <cstdio>
 #include <ostream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "common/platform.h"
 #include "common/track_pair.h"
 #include "edition/file_compare.h"
+#include "edition/original_check.h"
 #include "edition/track_crc.h"
 #include "edition/xdelta.h"
 #include "path_scope.h"
@@ -38,17 +40,24 @@ struct PatchRun {
     std::uint32_t crc;  // the original's, as the run was given it
 };
 
-// Made as talv-edition makes it: from the original it holds, with step 1's CRC32.
-PatchRun make_patch(const CheckDisc& disc) {
+// The original's CRC32 as step 1 takes it.
+std::uint32_t original_crc32(const CheckDisc& disc) {
+    const std::string path = disc.paths.original.string();
+    Handle file = kNoHandle;
+    EXPECT_EQ(platform().open_file(path.c_str(), Access::Read, file), kErrorSuccess);
+    BlockReads pass = whole_file_reads(file, kOriginalTrackBytes);
+    EXPECT_EQ(read_block_crcs(std::span(&pass, 1)).unfinished, 1u);
+    EXPECT_EQ(platform().close_handle(file), kErrorSuccess);
+    return joined_crc32(pass.table);
+}
+
+// Made as talv-edition makes it: from the original it holds, with step 1's CRC32 (taken here
+// unless the case took it before a Ctrl-C).
+PatchRun make_patch(const CheckDisc& disc, std::optional<std::uint32_t> step1_crc = std::nullopt) {
+    const std::uint32_t crc = step1_crc ? *step1_crc : original_crc32(disc);
     test::ScopedCurrentDir cwd(disc.paths.work);
     Handle held = kNoHandle;
     EXPECT_EQ(platform().hold_file(kOriginalTrackPath, held), kErrorSuccess);
-    std::uint32_t crc = 0;
-    {
-        MappedFile original;
-        EXPECT_EQ(original.open_held(held).failed, MappedFile::Step::None);
-        crc = track_crc32(original.bytes());
-    }
     FileStamp stamp;
     EXPECT_EQ(platform().file_stamp(held, stamp), kErrorSuccess);
     OutputCapture capture;
@@ -462,6 +471,7 @@ TEST_P(CtrlCAtAStagePosix, StopsTheNextStageAndRemovesTheDrafts) {
     const FakeXdeltaOnPath xdelta(by_encoder ? "printf 'patch' > \"$7\"; kill -INT $PPID"
                                              : "printf 'patch' > \"$7\"",
                                   kProvingDecoder);
+    const std::uint32_t step1_crc = original_crc32(disc);
     // talv-edition's, for the whole run.
     const InterruptCatcher catcher;
     if (c.moment == CtrlCMoment::BeforeTheRun) {
@@ -474,7 +484,7 @@ TEST_P(CtrlCAtAStagePosix, StopsTheNextStageAndRemovesTheDrafts) {
             sent = test::send_ctrl_c();
         }
     });
-    const PatchRun run = make_patch(disc);
+    const PatchRun run = make_patch(disc, step1_crc);
     if (c.moment == CtrlCMoment::AfterTheCompare) {
         ASSERT_TRUE(sent) << run.output;
     }

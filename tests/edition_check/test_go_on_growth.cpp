@@ -4,8 +4,13 @@
 // 64 or 100). The counts are held against the shape's own figures at every size.
 #include <gtest/gtest.h>
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <time.h>
+#endif
+
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <ostream>
@@ -30,7 +35,7 @@ namespace fs = std::filesystem;
 // moderate shapes (64 times apart), whose larger size no longer fits the caches.
 constexpr double kMostGrowthOfZeros = 2.0;
 constexpr double kMostGrowth = 4.0;
-constexpr int kRounds = 2;  // the sizes timed in turn, so a busy moment does not fall on one
+constexpr int kRounds = 3;  // the sizes timed in turn, so a busy moment does not fall on one
 
 enum class Compiler { Dialogue, Weapons, Credits };
 
@@ -83,12 +88,27 @@ Checked check_once(Compiler compiler) {
 
 // The best of two timings of one check, each over as many checks as take 20 ms, so a small
 // file is timed as surely as a large one.
+// The CPU time of this thread: what a busy machine's other work does not add to.
+double thread_seconds() {
+#if defined(_WIN32)
+    FILETIME created, ended, kernel, user;
+    ::GetThreadTimes(::GetCurrentThread(), &created, &ended, &kernel, &user);
+    const auto ticks = [](const FILETIME& t) {
+        return (static_cast<std::uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+    };
+    return static_cast<double>(ticks(kernel) + ticks(user)) * 1e-7;
+#else
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+#endif
+}
+
 double seconds_per_check(Compiler compiler) {
-    using Clock = std::chrono::steady_clock;
     const auto time = [compiler](int checks) {
-        const Clock::time_point start = Clock::now();
+        const double start = thread_seconds();
         for (int i = 0; i < checks; ++i) (void)check_once(compiler);
-        return std::chrono::duration<double>(Clock::now() - start).count();
+        return thread_seconds() - start;
     };
     int checks = 1;
     while (time(checks) < 0.02 && checks < (1 << 20)) checks *= 2;

@@ -20,6 +20,7 @@
 #include "edition/held_original.h"
 #include "edition/original_check.h"
 #include "edition/track_crc.h"
+#include "tests/support/crc_tables.h"
 #include "tests/support/read_faults.h"
 #include "tests/support/test_support.h"
 
@@ -91,8 +92,13 @@ struct Tracks {
         }
         fs::resize_file(original, kOriginalTrackBytes);
         {
-            const ScopedCurrentDir cwd(work);
-            original_crc = measure_track(kOriginalTrackPath).crc;
+            Handle file = kNoHandle;
+            EXPECT_EQ(platform().open_file(original.string().c_str(), Access::Read, file),
+                      kErrorSuccess);
+            BlockReads pass = whole_file_reads(file, kOriginalTrackBytes);
+            EXPECT_EQ(read_block_crcs(std::span(&pass, 1)).unfinished, 1u);
+            original_crc = joined_crc32(pass.table);
+            EXPECT_EQ(platform().close_handle(file), kErrorSuccess);
         }
         // Bytes past the first kOriginalTrackBytes do not count.
         fs::resize_file(original, kOriginalTrackBytes + 4321);
@@ -100,7 +106,7 @@ struct Tracks {
         write_file(cd / fs::path(kEditionDraftPath).filename(), built);
         for (std::size_t i = MiB + 10; i < 2 * MiB + 110; ++i) before[i] ^= 0xA5;
         before.resize(built.size() - 1000);  // the last block grew since
-        before_blocks = block_crcs(before);
+        before_blocks = block_table(before);
     }
 };
 
@@ -213,7 +219,7 @@ TEST_P(BuiltTrackChecks, ReadTheDraftBackWholeAndTheOriginalAgain) {
     }
     if (!checked.built.stopped()) {
         // The CRC of the file's own bytes, whatever was changed in it.
-        EXPECT_EQ(checked.crc, joined_crc32(block_crcs(draft_bytes)));
+        EXPECT_EQ(checked.crc, joined_crc32(block_table(draft_bytes)));
         EXPECT_EQ(checked.original_changed.why.rfind(c.why_starts, 0), 0u)
             << checked.original_changed.why;
         EXPECT_EQ(checked.original_changed.stopped(), *c.why_starts != '\0');
@@ -234,7 +240,7 @@ TEST(UntouchedBlocks, OnlyWholeBlocksNoRangeTouchesAreCompared) {
     constexpr std::size_t kBlock = 16;
     Bytes original(10 * kBlock + 5);
     for (std::size_t i = 0; i < original.size(); ++i) original[i] = static_cast<std::uint8_t>(i);
-    const BlockCrcs before = block_crcs(original, kBlock, 1);
+    const BlockCrcs before = block_table(original, kBlock);
     const std::vector<WrittenRange> written{{2 * kBlock + 3, 1}, {5 * kBlock, 2 * kBlock}};
     // Changed in a written block, in the short last block, past the original's end: all fine.
     Bytes built = original;
@@ -242,20 +248,20 @@ TEST(UntouchedBlocks, OnlyWholeBlocksNoRangeTouchesAreCompared) {
     built[6 * kBlock + 15] ^= 1;
     built[10 * kBlock + 2] ^= 1;
     built.resize(12 * kBlock);
-    EXPECT_EQ(first_changed_untouched_block(before, block_crcs(built, kBlock, 1), written),
+    EXPECT_EQ(first_changed_untouched_block(before, block_table(built, kBlock), written),
               std::nullopt);
     // A byte in block 7, just past the second range, and one in block 4, just before it.
     for (const std::size_t at : {7 * kBlock, 5 * kBlock - 1}) {
         Bytes changed = built;
         changed[at] ^= 1;
-        EXPECT_EQ(first_changed_untouched_block(before, block_crcs(changed, kBlock, 1), written),
+        EXPECT_EQ(first_changed_untouched_block(before, block_table(changed, kBlock), written),
                   std::optional<std::uint64_t>(at / kBlock * kBlock))
             << at;
     }
     // A built track cut short: its blocks past the cut are not there to compare, the rest are.
     Bytes cut(original.begin(), original.begin() + 4 * kBlock);
     cut[kBlock] ^= 1;
-    EXPECT_EQ(first_changed_untouched_block(before, block_crcs(cut, kBlock, 1), written),
+    EXPECT_EQ(first_changed_untouched_block(before, block_table(cut, kBlock), written),
               std::optional<std::uint64_t>(kBlock));
 }
 

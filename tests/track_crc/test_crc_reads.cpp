@@ -1,6 +1,6 @@
 // The CRC passes that read a file by positional reads on threads: the same CRCs as a pass over
 // the bytes in memory, and a read that fails or ends early leaves its pass unfinished, found
-// at the same block whatever the threads did, so the caller can take the view instead.
+// at the same block whatever the threads did, with its code and place.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,6 +11,7 @@
 
 #include "common/platform.h"
 #include "edition/track_crc.h"
+#include "tests/support/crc_tables.h"
 #include "tests/support/read_faults.h"
 #include "tests/support/test_support.h"
 
@@ -67,7 +68,7 @@ class CrcReadFaults : public ::testing::TestWithParam<FaultCase> {};
 TEST_P(CrcReadFaults, FinishOrStopAtTheFirstBadBlock) {
     const FaultCase& c = GetParam();
     const ReadFile track(kSize);
-    const BlockCrcs expected = block_crcs(track.bytes, kBlock, 1);
+    const BlockCrcs expected = block_table(track.bytes, kBlock);
     for (const unsigned threads : {1u, 3u, 8u}) {
         ReadFaults faults(c.kind, c.from);
         const PlatformOverride use(faults);
@@ -108,7 +109,7 @@ TEST(CrcReads, AFileShorterThanAskedLeavesThePassUnfinished) {
 TEST(CrcReads, TheFirstUnfinishedPassIsTold) {
     const ReadFile first(kSize);
     const ReadFile second(kSize / 2);
-    const BlockCrcs expected = block_crcs(first.bytes, kBlock, 1);
+    const BlockCrcs expected = block_table(first.bytes, kBlock);
     {
         std::vector<BlockReads> passes{whole_file_reads(first.file, kSize, kBlock),
                                        whole_file_reads(second.file, kSize, kBlock)};
@@ -119,43 +120,6 @@ TEST(CrcReads, TheFirstUnfinishedPassIsTold) {
         std::vector<BlockReads> passes{whole_file_reads(first.file, kSize + 1, kBlock),
                                        whole_file_reads(second.file, kSize, kBlock)};
         EXPECT_EQ(read_block_crcs(passes, 6).unfinished, 0u);
-    }
-}
-
-// The rebuilt track's blocks read again from the file: the CRC of a pass over its bytes.
-TEST(CrcReads, RebuiltFromReadsEqualsThePassOverTheBytes) {
-    const ReadFile built(kSize);
-    Bytes before = built.bytes;
-    for (std::size_t i = 5 * kBlock; i < 7 * kBlock + 99; ++i) before[i] ^= 0x5A;
-    before.resize(kSize - 2000);  // block 39 was the last, and short
-    const BlockCrcs original = block_crcs(before, kBlock, 1);
-    const std::vector<WrittenRange> written{{5 * kBlock, 2 * kBlock + 99}};
-    ReadFaults faults(ReadFaults::Kind::Short, 0);
-    const PlatformOverride use(faults);
-    BlockReads pass = rebuilt_reads(original, built.file, kSize, written);
-    EXPECT_EQ(pass.blocks, (std::vector<std::size_t>{5, 6, 7, 39, 40}));
-    ASSERT_EQ(read_block_crcs(std::span(&pass, 1), 3).unfinished, 1u);
-    EXPECT_EQ(joined_crc32(pass.table), joined_crc32(block_crcs(built.bytes, kBlock, 1)));
-}
-
-// A read that fails makes the measure take the view: the same figures as reads that work.
-TEST(CrcReads, AMeasureWhoseReadsFailTakesTheView) {
-    const ReadFile track(3 * kCrcBlockBytes + 77, false);
-    const std::uint32_t expected = joined_crc32(block_crcs(track.bytes));
-    for (const ReadFaults::Kind kind :
-         {ReadFaults::Kind::Short, ReadFaults::Kind::Fails, ReadFaults::Kind::EndsEarly}) {
-        ReadFaults faults(kind, kCrcBlockBytes + 3);
-        const PlatformOverride use(faults);
-        const TrackFigures whole = measure_track(track.path.c_str());
-        EXPECT_EQ(whole.code, kErrorSuccess);
-        EXPECT_EQ(whole.size, track.bytes.size());
-        EXPECT_EQ(whole.crc, expected);
-        const BlockCrcs original = block_crcs(track.bytes);
-        const std::vector<WrittenRange> written{{kCrcBlockBytes, 10}, {3 * kCrcBlockBytes, 1}};
-        const TrackFigures rebuilt = measure_rebuilt_track(track.path.c_str(), original, written);
-        EXPECT_EQ(rebuilt.code, kErrorSuccess);
-        EXPECT_EQ(rebuilt.crc, expected);
-        EXPECT_GT(faults.reads(), 0);
     }
 }
 

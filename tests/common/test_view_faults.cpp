@@ -589,7 +589,9 @@ TEST(ViewFaults, AnOpenAndMappedDraftGoesAtAFaultAndTheLogGetsTheWords) {
                 for (;;) (void)read_every_page(view, size);
             });
             out_printf("Printed before.\n");
-            // What a backend's handler does once it claimed a fault.
+            // What a backend's handler does once it claimed a fault: the claim makes the reader,
+            // whose view the cleanup unmaps, wait for the end.
+            if (!fault::claim(kErrorIoDevice)) std::exit(203);
             say_view_fault(draft.c_str(), 0x1000, kErrorIoDevice);
             std::_Exit(static_cast<int>(kErrorIoDevice));
         },

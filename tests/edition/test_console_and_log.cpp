@@ -148,15 +148,20 @@ TEST_P(StaleLog, IsSaidToBeAnEarlierRunsAndTheRunEndsNonZero) {
         run = run_main(edition_main, {"talv-edition"});
     }
     EXPECT_EQ(run.exit_code, c.exit_code) << run.output;
+#if defined(_WIN32)
+    const std::string why = "read-only: make it writable or delete it";  // the stale log is
+#else
+    const std::string why = kErrorWord + "5: access denied";  // its folder is
+#endif
     EXPECT_EQ(run.output.rfind("Talvoren English Edition v1.1.0\n\n"
-                               "Note: \"edition.log\" cannot be written (" + kErrorWord +
-                                   "5: access denied); the run goes on without it.\n\nStep 1: ",
+                               "Note: \"edition.log\" cannot be written (" + why +
+                                   "); the run goes on without it.\n\nStep 1: ",
                                0),
               0u)
         << run.output;
-    const std::string end = "\n\nThe log \"edition.log\" could not be made (" + kErrorWord +
-                            "5: access denied): the \"edition.log\" there is from an earlier run "
-                            "and does not tell of this one, so read this console instead.\n";
+    const std::string end = "\n\nThe log \"edition.log\" could not be made (" + why +
+                            "): the \"edition.log\" there is from an earlier run and does not "
+                            "tell of this one, so read this console instead.\n";
     ASSERT_GT(run.output.size(), end.size());
     EXPECT_EQ(run.output.substr(run.output.size() - end.size()), end) << run.output;
     // The run's own final line comes just before.

@@ -4,13 +4,12 @@
 // 64 or 100). The counts are held against the shape's own figures at every size.
 #include <gtest/gtest.h>
 
-#if defined(_WIN32)
-#include <windows.h>
-#else
+#if !defined(_WIN32)
 #include <time.h>
 #endif
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <ostream>
@@ -88,15 +87,13 @@ Checked check_once(Compiler compiler) {
 
 // The best of two timings of one check, each over as many checks as take 20 ms, so a small
 // file is timed as surely as a large one.
-// The CPU time of this thread: what a busy machine's other work does not add to.
+// On POSIX the CPU time of this thread, which a busy machine's other work does not add to;
+// Windows counts a thread's time in ticks too coarse for a short check, so there it is the
+// wall clock.
 double thread_seconds() {
 #if defined(_WIN32)
-    FILETIME created, ended, kernel, user;
-    ::GetThreadTimes(::GetCurrentThread(), &created, &ended, &kernel, &user);
-    const auto ticks = [](const FILETIME& t) {
-        return (static_cast<std::uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
-    };
-    return static_cast<double>(ticks(kernel) + ticks(user)) * 1e-7;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 #else
     timespec now{};
     ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);

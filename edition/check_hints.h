@@ -7,7 +7,7 @@
 #include <string>
 
 #include "common/win_error.h"
-#include "patch/tokenizer_state.h"
+#include "patch/check.h"
 
 namespace talv {
 

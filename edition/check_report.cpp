@@ -5,7 +5,6 @@
 
 #include "check_hints.h"
 #include "common/output.h"
-#include "patch/text/script_errors.h"
 
 namespace talv {
 
@@ -237,14 +236,12 @@ void CheckReport::run(std::initializer_list<const char*> files,
     m_entries.push_back(std::move(entry));
 }
 
-void CheckReport::run_script(const char* file, ScriptTokenizer& tokenizer,
-                             const std::function<bool()>& compile) {
+void CheckReport::run_script(const char* file,
+                             const std::function<bool(ScriptIssueSink& sink)>& compile) {
     if (file_state(file).failed) return;
     FileState& state = file_state(file);
     ScriptMessages sink(file, state.earlier, state.shown);  // holds back all the compile prints
-    tokenizer.pIssueSink = &sink;
-    const bool passed = compile();
-    tokenizer.pIssueSink = nullptr;
+    const bool passed = compile(sink);
     std::string rest = sink.rest();
     // A failure whose message went past the sink is still shown.
     if (!passed && !sink.any_error()) {

@@ -11,7 +11,7 @@
 
 #include "common/platform.h"
 #include "input_check.h"
-#include "patch/tokenizer_state.h"
+#include "patch/check.h"
 
 namespace talv {
 
@@ -32,7 +32,7 @@ struct EarlierIssues {
     std::int64_t count = 0;
 };
 
-class CheckReport {
+class CheckReport : public ScriptReport {
 public:
     // A check of one file: true when it passes.
     void run(const char* file, const std::function<bool()>& check);
@@ -42,19 +42,20 @@ public:
     // would only repeat the message.
     void run(std::initializer_list<const char*> files, const std::function<unsigned()>& check);
 
-    // One compile of a script, with tokenizer's issue sink set: every error and warning it
+    // One compile of a script, handed a sink of the report's: every error and warning it
     // meets is counted, and the first of the file's are kept with their hints. What an earlier
     // compile of the file reported is neither counted nor kept again. The file fails when the
     // compile fails or reports an error. Skipped when the file has failed.
-    void run_script(const char* file, ScriptTokenizer& tokenizer, const std::function<bool()>& compile);
+    void run_script(const char* file,
+                    const std::function<bool(ScriptIssueSink& sink)>& compile) override;
 
     // The original track, read for the MIX check: reported, but not an input file.
     void run_track(const char* file, const std::function<bool()>& check);
 
-    [[nodiscard]] bool failed(const char* file);
+    [[nodiscard]] bool failed(const char* file) override;
 
     // True when the file's last compile ended with the slide-show buffer or table full.
-    [[nodiscard]] bool slideshow_full(const char* file) const;
+    [[nodiscard]] bool slideshow_full(const char* file) const override;
 
     // Adds hint lines to the file's last kept message.
     void add_hint(const char* file, const std::string& hint);

@@ -2,21 +2,18 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
-#include "patch/patch_options.h"
-#include "mix/driver/mix_options.h"
+#include "mix/check.h"
+#include "patch/check.h"
 
 namespace talv {
 
 struct EditionOptions {
-    PatchOptions patch_options;                // what the talv-patch words set
-    std::vector<std::string> patch_arguments;  // those words, in the order given
-    std::vector<std::string> mix_arguments;    // "-m0", "-m1", "-m2" for talv-mix, in order
-    int mix_mode = 1;                          // the last mode word's digit
-    MixOptions mix;                            // the remix's options, read from the mode words
-    bool check_only = false;                   // "-check"
-    bool make_xdelta = false;                  // "-xdelta"
+    PatchOptions patch_options;  // what the talv-patch words set, in the order given
+    int mix_mode = 1;            // the last mode word's digit
+    MixOptions mix;              // the remix's options, read from the mode words
+    bool check_only = false;     // "-check"
+    bool make_xdelta = false;    // "-xdelta"
 };
 
 // Conflict: "-check" with "-xdelta".

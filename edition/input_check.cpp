@@ -8,7 +8,6 @@
 #include "failure_words.h"
 #include "mix_check.h"
 #include "original_view.h"
-#include "patch/patch_run.h"
 #include "picture_check.h"
 #include "script_check.h"
 
@@ -16,12 +15,10 @@ namespace talv {
 
 InputCheckResult check_all_inputs(const PatchOptions& patch_options, int mix_mode,
                                   Handle held_original) {
-    // The compilers and loaders count and keep their tables in this run, never in the real one.
-    PatchRun run(patch_options, TrackPaths{});
     CheckReport report;
 
-    check_scripts(report, run);
-    check_pictures(report, run);
+    check_scripts(report, patch_options);
+    check_pictures(report);
 
     OriginalView original;
     report.run_track(kOriginalTrackPath, [&original, held_original] {
@@ -33,12 +30,11 @@ InputCheckResult check_all_inputs(const PatchOptions& patch_options, int mix_mod
         }
         return true;
     });
-    VideoArea old_area = kOldVideoAreaAtStart;
-    check_mix_files(report, mix_mode, original, old_area);
+    const std::uint32_t old_area_next = check_mix_files(report, mix_mode, original);
     original.close();
 
     InputCheckResult result = report.print();
-    result.old_area_next = old_area.next;
+    result.old_area_next = old_area_next;
     return result;
 }
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "common/platform.h"
-#include "patch/patch_options.h"
+#include "patch/check.h"
 
 namespace talv {
 

@@ -3,10 +3,9 @@
 #pragma once
 
 #include "check_report.h"
-#include "patch/patch_run.h"
 
 namespace talv {
 
-void check_pictures(CheckReport& report, PatchRun& run);
+void check_pictures(CheckReport& report);
 
 }  // namespace talv

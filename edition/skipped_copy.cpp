@@ -4,7 +4,6 @@
 #include <string>
 
 #include "common/track_pair.h"
-#include "mix/driver/video_table.h"
 
 namespace talv {
 

@@ -9,7 +9,7 @@
 #include "common/platform.h"
 #include "common/track_pair.h"
 #include "failure_words.h"
-#include "mix/driver/track_setup.h"
+#include "mix/check.h"
 #include "track_crc.h"
 
 namespace talv {

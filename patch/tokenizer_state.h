@@ -6,7 +6,7 @@
 
 namespace talv {
 
-class ScriptIssueSink;  // patch/text/script_errors.h
+class ScriptIssueSink;  // patch/text/script_issue_sink.h
 
 struct ScriptTokenizer {
     const char* pScriptName = nullptr;  // path as opened, printed in every message

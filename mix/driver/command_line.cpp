@@ -4,6 +4,7 @@
 
 #include "common/ascii.h"
 #include "common/output.h"
+#include "mix/check.h"
 #include "mix_options.h"
 #include "track_setup.h"
 
@@ -12,13 +13,13 @@ namespace talv {
 namespace {
 
 // clang-format off
-constexpr const char* aMixUsage[] = {
+constexpr const char* aMixUsageHead[] = {
     "Use: talv-mix [<option>] output.iso\n",
     "Opt: \"-test\" do not write videos to the output ISO.\n",
     "Opt: \"-wvid\" to write Talvoren .vid files to the PC.\n",
-    "Opt: \"-m0\"   to take video and subs from a single MIX file.\n",
-    "Opt: \"-m1\"   to merge subtitles from a subs-only MIX file.\n",
-    "Opt: \"-m2\"   to merge subtitles from a 2nd MIX file.\n",
+};
+// After the mode words.
+constexpr const char* aMixUsageTail[] = {
     "Opt: \"-vi\"   to display each video's stats.\n",
     "Opt: \"-vg\"   to display each video's graph.\n",
     "\nAborting!\n",
@@ -26,7 +27,9 @@ constexpr const char* aMixUsage[] = {
 // clang-format on
 
 void print_usage() {
-    for (const char* line : aMixUsage) out_printf("%s", line);
+    for (const char* line : aMixUsageHead) out_printf("%s", line);
+    print_mode_usage();
+    for (const char* line : aMixUsageTail) out_printf("%s", line);
 }
 
 }  // namespace
@@ -56,6 +59,12 @@ int mix_main(int argc, const char* const* argv) {
     const std::optional<MixOptions> options = read_mix_command_line(argc, argv);
     if (!options) return -1;
     return run_remix(*options, TrackPaths{});
+}
+
+std::int32_t run_remix_program(const MixOptions& options, const TrackPaths& tracks,
+                               RemixAreas& areas) {
+    print_mix_banner();
+    return run_remix(options, tracks, areas);
 }
 
 }  // namespace talv

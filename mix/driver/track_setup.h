@@ -11,19 +11,11 @@
 
 namespace talv {
 
-inline constexpr std::uint64_t kRemixedTrackSize = 0x16800000;  // 360 MB
-
 // The remix of one run, on the run's tracks. 0 on success, a Windows error code, or -1.
 [[nodiscard]] std::int32_t remix_track_pair(RemixRun& run);
 
 // A run made afresh from the options and the tracks, remixed.
 [[nodiscard]] std::int32_t run_remix(const MixOptions& options, const TrackPaths& tracks);
-
-// Where a remix placed its rows: each area's `next` ends the videos placed in it.
-struct RemixAreas {
-    VideoArea old_area = kOldVideoAreaAtStart;
-    VideoArea new_area = kNewVideoAreaAtStart;
-};
 
 // The same, giving the areas as the run left them (on every way out).
 [[nodiscard]] std::int32_t run_remix(const MixOptions& options, const TrackPaths& tracks,

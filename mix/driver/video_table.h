@@ -44,4 +44,12 @@ inline constexpr VideoArea kOldVideoAreaAtStart = {kOldVideoAreaStart, kOldVideo
 inline constexpr VideoArea kNewVideoAreaAtStart = {kNewVideoAreaStart, kNewVideoAreaStart,
                                                    kNewVideoAreaEnd};
 
+// Where a remix placed its rows: each area's `next` ends the videos placed in it.
+struct RemixAreas {
+    VideoArea old_area = kOldVideoAreaAtStart;
+    VideoArea new_area = kNewVideoAreaAtStart;
+};
+
+inline constexpr std::uint64_t kRemixedTrackSize = 0x16800000;  // 360 MB
+
 }  // namespace talv

@@ -11,7 +11,6 @@
 #include "common/output.h"
 #include "edition/command_line.h"
 #include "edition/edition_options.h"
-#include "patch/driver/command_line.h"
 #include "tests/support/test_support.h"
 
 namespace talv::test {
@@ -23,8 +22,7 @@ struct ParseCase {
     const char* name;
     Words args;
     OptionsVerdict verdict;
-    Words patch_args;
-    Words mix_args;
+    bool ham;  // "-ham" read into talv-patch's options
     int mix_mode;
     bool check_only;
     bool make_xdelta;
@@ -37,17 +35,17 @@ void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }
 
 // clang-format off
 const ParseCase aParseCases[] = {
-    {"NoWords",        {},                                  OptionsVerdict::Run,     {},                     {},             1, false, false, 1, 0x19E2, ""},
-    {"OwnWordsAnyCase",{"-Check", "-M0"},                   OptionsVerdict::Run,     {},                     {"-M0"},        0, true,  false, 1, 0x19E2, ""},
-    {"XdeltaAnyCase",  {"-XDELTA"},                         OptionsVerdict::Run,     {},                     {},             1, false, true,  1, 0x19E2, ""},
-    {"CheckAndXdelta", {"-xdelta", "-ham", "-check"},       OptionsVerdict::Conflict,{"-ham"},               {},             1, true,  true,  1, 0x19E2, ""},
-    {"LastModeWins",   {"-M2", "-m0"},                      OptionsVerdict::Run,     {},                     {"-M2", "-m0"}, 0, false, false, 1, 0x19E2, ""},
-    {"PatchWords",     {"-alt1", "-ALT3", "-t12aB", "-ham"}, OptionsVerdict::Run,    {"-alt1", "-ALT3", "-t12aB", "-ham"}, {}, 1, false, false, 2, 0x12AB, ""},
-    {"Help",           {"-ham", "-h", "-bogus"},            OptionsVerdict::Help,    {"-ham"},               {},             1, false, false, 1, 0x19E2, ""},
-    {"LongHelp",       {"--HELP"},                          OptionsVerdict::Help,    {},                     {},             1, false, false, 1, 0x19E2, ""},
-    {"MixOnlyWord",    {"-test"},                           OptionsVerdict::Unknown, {},                     {},             1, false, false, 1, 0x19E2, "-test"},
-    {"BadColour",      {"-m2", "-t12g4"},                   OptionsVerdict::Unknown, {},                     {"-m2"},        2, false, false, 1, 0x19E2, "-t12g4"},
-    {"UnknownFirst",   {"output.iso", "-h"},                OptionsVerdict::Unknown, {},                     {},             1, false, false, 1, 0x19E2, "output.iso"},
+    {"NoWords",        {},                                  OptionsVerdict::Run,      false, 1, false, false, 1, 0x19E2, ""},
+    {"OwnWordsAnyCase",{"-Check", "-M0"},                   OptionsVerdict::Run,      false, 0, true,  false, 1, 0x19E2, ""},
+    {"XdeltaAnyCase",  {"-XDELTA"},                         OptionsVerdict::Run,      false, 1, false, true,  1, 0x19E2, ""},
+    {"CheckAndXdelta", {"-xdelta", "-ham", "-check"},       OptionsVerdict::Conflict, true,  1, true,  true,  1, 0x19E2, ""},
+    {"LastModeWins",   {"-M2", "-m0"},                      OptionsVerdict::Run,      false, 0, false, false, 1, 0x19E2, ""},
+    {"PatchWords",     {"-alt1", "-ALT3", "-t12aB", "-ham"}, OptionsVerdict::Run,     true,  1, false, false, 2, 0x12AB, ""},
+    {"Help",           {"-ham", "-h", "-bogus"},            OptionsVerdict::Help,     true,  1, false, false, 1, 0x19E2, ""},
+    {"LongHelp",       {"--HELP"},                          OptionsVerdict::Help,     false, 1, false, false, 1, 0x19E2, ""},
+    {"MixOnlyWord",    {"-test"},                           OptionsVerdict::Unknown,  false, 1, false, false, 1, 0x19E2, "-test"},
+    {"BadColour",      {"-m2", "-t12g4"},                   OptionsVerdict::Unknown,  false, 2, false, false, 1, 0x19E2, "-t12g4"},
+    {"UnknownFirst",   {"output.iso", "-h"},                OptionsVerdict::Unknown,  false, 1, false, false, 1, 0x19E2, "output.iso"},
 };
 // clang-format on
 
@@ -59,9 +57,11 @@ TEST_P(EditionOptionsParse, KeepsOwnWordsAndPassesTheOthersOnInOrder) {
     for (const std::string& word : c.args) argv.push_back(word.c_str());
     const ParsedOptions parsed = read_edition_options(static_cast<int>(argv.size()), argv.data());
     EXPECT_EQ(parsed.verdict, c.verdict);
-    EXPECT_EQ(parsed.options.patch_arguments, c.patch_args);
-    EXPECT_EQ(parsed.options.mix_arguments, c.mix_args);
+    EXPECT_EQ(parsed.options.patch_options.bHam, c.ham ? 1 : 0);
     EXPECT_EQ(parsed.options.mix_mode, c.mix_mode);
+    // The remix's options carry the same mode: -m1 sets subs-only, -m2 the second MIX file.
+    EXPECT_EQ(parsed.options.mix.bMergeSubsOnly, c.mix_mode == 1 ? 1 : 0);
+    EXPECT_EQ(parsed.options.mix.bMergeSecondMix, c.mix_mode == 2 ? 1 : 0);
     EXPECT_EQ(parsed.options.check_only, c.check_only);
     EXPECT_EQ(parsed.options.make_xdelta, c.make_xdelta);
     EXPECT_EQ(parsed.options.patch_options.nAltIcons, c.alt_icons);
@@ -111,16 +111,83 @@ TEST(EditionHelp, ListsEveryTalvPatchWordOnItsOwnLine) {
         print_edition_usage();
         help = capture.take();
     }
-    const std::vector<std::string_view> words = patch_option_words();
-    ASSERT_FALSE(words.empty());
-    for (std::string_view word : words) {
-        const std::string line = "\nOpt: \"" + std::string(word) + "\"";
+    const std::vector<PatchOptionHelp> options = patch_option_help();
+    ASSERT_FALSE(options.empty());
+    for (const PatchOptionHelp& option : options) {
+        const std::string line = "\nOpt: \"" + std::string(option.word) + "\"";
         const std::size_t at = help.find(line);
-        ASSERT_NE(at, std::string::npos) << word;
-        EXPECT_EQ(help.find(line, at + 1), std::string::npos) << word << " listed twice";
+        ASSERT_NE(at, std::string::npos) << option.word;
+        EXPECT_EQ(help.find(line, at + 1), std::string::npos) << option.word << " listed twice";
     }
     for (const char* word : {"-unlock", "-armor", "-m0", "-m1", "-m2"}) {
         EXPECT_NE(help.find("\nOpt: \"" + std::string(word) + "\""), std::string::npos) << word;
+    }
+}
+
+// talv-patch's words: three display flags, four icon sets, seven menu words, the colour, and
+// the two IPL flags.
+constexpr std::size_t kPatchWords = 3 + 4 + 7 + 1 + 2;
+
+// Each listed word is one talv-patch reads, and its mark says what a run without it has: the
+// defaults of PatchOptions, which the marks are held against here by reading the words.
+TEST(EditionHelp, EachPatchWordsDefaultIsWhatARunWithoutOptionsHas) {
+    const std::vector<PatchOptionHelp> options = patch_option_help();
+    EXPECT_EQ(options.size(), kPatchWords);
+    const PatchOptions defaults;
+    for (const PatchOptionHelp& option : options) {
+        SCOPED_TRACE(std::string(option.word));
+        PatchOptions given;
+        ASSERT_TRUE(read_patch_option(given, option.word));
+        // Another word that puts the defaults back: there is one in a group with a default.
+        bool undone = false;
+        for (const PatchOptionHelp& other : options) {
+            PatchOptions back = given;
+            undone = undone || (read_patch_option(back, other.word) && back == defaults);
+        }
+        switch (option.is_default) {
+        case OptionDefault::kThisWord:
+            EXPECT_EQ(given, defaults);
+            break;
+        case OptionDefault::kOff:
+            EXPECT_NE(given, defaults);
+            EXPECT_FALSE(undone);
+            break;
+        case OptionDefault::kOtherWord:
+            EXPECT_NE(given, defaults);
+            EXPECT_TRUE(undone);
+            break;
+        case OptionDefault::kValue: {
+            EXPECT_EQ(option.default_word, "-t19E2");
+            PatchOptions back = given;
+            ASSERT_TRUE(read_patch_option(back, option.default_word));
+            EXPECT_EQ(back, defaults);
+            break;
+        }
+        }
+        if (option.is_default != OptionDefault::kValue) {
+            EXPECT_TRUE(option.default_word.empty());
+        }
+    }
+}
+
+// The three mode words in digit order, -m1 the one a run without a mode word has.
+TEST(EditionHelp, TheModeWordsAreTalvMixsWithItsDefault) {
+    const std::vector<MixModeHelp> modes = mix_mode_help();
+    ASSERT_EQ(modes.size(), 3u);
+    const MixOptions defaults;
+    for (const MixModeHelp& mode : modes) {
+        SCOPED_TRACE(std::string(mode.word));
+        EXPECT_EQ(mode.word, "-m" + std::to_string(mode.mode));
+        MixOptions given;
+        given.bMergeSubsOnly = 7;  // neither value a mode word stores, so each word must set both
+        given.bMergeSecondMix = 7;
+        ASSERT_TRUE(read_mix_option(given, mode.word));
+        EXPECT_EQ(given.bMergeSubsOnly, mode.mode == 1 ? 1 : 0);
+        EXPECT_EQ(given.bMergeSecondMix, mode.mode == 2 ? 1 : 0);
+        const bool same_as_default = given.bMergeSubsOnly == defaults.bMergeSubsOnly &&
+                                     given.bMergeSecondMix == defaults.bMergeSecondMix;
+        EXPECT_EQ(mode.is_default, same_as_default);
+        EXPECT_EQ(mode.is_default, mode.mode == 1);
     }
 }
 

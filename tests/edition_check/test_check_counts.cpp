@@ -33,7 +33,8 @@ public:
 
     void compile(CheckReport& report, const std::vector<std::size_t>& places,
                  std::size_t error_at = SIZE_MAX) {
-        report.run_script(kFile, m_tokenizer, [this, &places, error_at] {
+        report.run_script(kFile, [this, &places, error_at](ScriptIssueSink& sink) {
+            m_tokenizer.pIssueSink = &sink;
             for (const std::size_t place : places) {
                 m_tokenizer.pScriptCursor = m_bytes.data() + place;
                 const bool error = place == error_at;
@@ -42,6 +43,7 @@ public:
                 }
                 note_issue(m_tokenizer, error ? ScriptIssue::kError : ScriptIssue::kLongLine);
             }
+            m_tokenizer.pIssueSink = nullptr;
             return true;
         });
     }

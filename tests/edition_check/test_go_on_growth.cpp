@@ -80,7 +80,12 @@ Checked check_once(Compiler compiler) {
     PatchRun run;
     CheckReport report;
     OutputCapture capture;
-    report.run_script(path_of(compiler), run.tokenizer, [&run, compiler] { return compile(run, compiler); });
+    report.run_script(path_of(compiler), [&run, compiler](ScriptIssueSink& sink) {
+        run.tokenizer.pIssueSink = &sink;
+        const bool passed = compile(run, compiler);
+        run.tokenizer.pIssueSink = nullptr;
+        return passed;
+    });
     const InputCheckResult result = report.print();
     return {result, capture.text().size()};
 }

@@ -179,6 +179,42 @@ TEST(InputFault, TooManyOpenFilesIsSaidAfterTheRemixsOwnMessage) {
         << run.output;
 }
 
+// The original's video of row 2 (subs03.mix in -m1) cannot be mapped: the remix stops with the
+// code alone, so the check says what the code means and which video it could not see, and
+// blames the row's file; the rows after it are checked as before.
+class OriginalVideoUnmapped : public DelegatingPlatform {
+public:
+    static constexpr std::uint32_t kVideoAt = 0x041EA800;  // row 2's place in the original
+    WinError map_view(Handle mapping, Access access, std::uint64_t offset, std::size_t length,
+                      std::uint8_t*& view) override {
+        // The video's window starts at the granularity boundary below it (64 KB at most); the
+        // check's whole view of the original, and the windows of other videos, further down.
+        if (access == Access::Read && offset <= kVideoAt && kVideoAt - offset < 0x10000 &&
+            kVideoAt < offset + length) {
+            return kErrorNotEnoughMemory;
+        }
+        return DelegatingPlatform::map_view(mapping, access, offset, length, view);
+    }
+};
+
+TEST(InputFault, AVideoOfTheOriginalThatCannotBeMappedIsNamedByItsPlace) {
+    const CheckDisc disc;
+    OriginalVideoUnmapped unmapped;
+    test::CheckRun run{};
+    {
+        PlatformOverride use(unmapped);
+        run = disc.check(1);
+    }
+    EXPECT_EQ(run.result.files_with_errors, 1) << run.output;
+    EXPECT_FALSE(run.result.track_failed);
+    EXPECT_NE(run.output.find(test::kErrorWord + "8: out of memory while mapping the original "
+                              "track's video at 0x041ea800!\n  -> error in subtitles/subs03.mix\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("subs04.mix"), std::string::npos) << run.output;
+    EXPECT_TRUE(disc.tracks_unchanged());
+}
+
 // The same limit met by a script, a picture and the IPL patch: each loader's message says only
 // that the file could not be opened, and the check says why, with what to do.
 class InputsOverTheOpenLimit : public DelegatingPlatform {

@@ -87,7 +87,7 @@ TEST_P(SharedRowCheck, StopsTheRemixAndIsReportedByTheInputCheck) {
     ASSERT_EQ(original.open(), kErrorSuccess);
     CheckReport report;
     OutputCapture capture;
-    check_mix_files(report, damaged.mode, original);
+    (void)check_mix_files(report, damaged.mode, original);  // the rows' messages are what counts here
     const InputCheckResult result = report.print();
     const std::string checked = capture.take();
     EXPECT_EQ(result.files_with_errors, damaged.files_blamed);

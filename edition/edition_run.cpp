@@ -13,12 +13,11 @@
 #include "common/view_fault.h"
 #include "failure_words.h"
 #include "input_check.h"
-#include "mix/driver/command_line.h"
-#include "mix/driver/track_setup.h"
+#include "mix/check.h"
 #include "new_file.h"
 #include "old_patch.h"
 #include "original_check.h"
-#include "patch/driver/command_line.h"
+#include "patch/check.h"
 #include "skipped_copy.h"
 #include "track_crc.h"
 #include "write_recorder.h"
@@ -315,9 +314,7 @@ StepResult patch_run(const EditionRun& run, Handle draft) {
 }
 
 StepResult remix_run(const EditionRun& run, Handle draft, RemixAreas& areas) {
-    // As talv-mix starts with the mode words, from the options read once.
-    print_mix_banner();
-    const int result = run_remix(run.options.mix, run.tracks(draft), areas);
+    const int result = run_remix_program(run.options.mix, run.tracks(draft), areas);
     if (result == 0) return {};
     return {result, program_result_words("talv-mix", result)};
 }

@@ -31,7 +31,8 @@ void add_patch_places(std::vector<CheckedPlace>& places) {
     for (const PatchCheckedPlace& place : patch_checked_places()) {
         std::optional<PlaceBytes> either;
         if (place.either) either = place_bytes(*place.either);
-        places.push_back({place_bytes(place.bytes), either, place.patched, false});
+        places.push_back(
+            {place_bytes(place.bytes), either, place.patched, false, place.compared});
     }
 }
 
@@ -41,7 +42,7 @@ void add_mix_places(std::vector<CheckedPlace>& places) {
     for (const MixCheckedPlace& place : mix_checked_places()) {
         const std::vector<std::uint8_t> every_bit(place.expected.size(), 0xFF);
         places.push_back({{place.iso, place.expected, every_bit}, std::nullopt, std::nullopt,
-                          place.video_table});
+                          place.video_table, !place.video_table});
     }
 }
 
@@ -62,6 +63,7 @@ std::vector<CheckedPlace> build_places() {
     for (const CheckedPlace& place : places) {
         if (!unique.empty() && key_of(unique.back()) == key_of(place)) {
             if (place.patched) unique.back().patched = place.patched;
+            unique.back().compared = unique.back().compared || place.compared;
             continue;
         }
         unique.push_back(place);

@@ -22,6 +22,9 @@ struct PatchCheckedPlace {
     std::optional<PatchPlaceBytes> either;  // the place also passes when this holds (video fix)
     // What a default run leaves at bytes.iso, where the patch engine itself writes it.
     std::optional<std::array<std::uint8_t, 4>> patched;
+    // False for a handler record whose handler writes without comparing its check bytes: the
+    // bytes still tell the game's original.
+    bool compared = true;
 };
 
 // In the order the run compares them, each as often as a step compares it.

@@ -1,6 +1,7 @@
 #include "patch/checked_places.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "common/output.h"
 #include "common/track_units.h"
@@ -37,8 +38,18 @@ PatchPlaceBytes bytes_of(std::uint32_t base, const PlaceCheck& check) {
     return {base + check.at, {expected.begin(), expected.end()}, {mask.begin(), mask.end()}};
 }
 
+// The handlers that compare nothing before they write: the slide show is put at a place of its
+// own, whatever the record says.
+constexpr PatchHandler aUncomparingHandlers[] = {read_intro_slideshow};
+
+bool compares_its_check_bytes(const PatchRecord& record) {
+    return record.kind() != kPatchHandler ||
+           std::find(std::begin(aUncomparingHandlers), std::end(aUncomparingHandlers),
+                     record.handler) == std::end(aUncomparingHandlers);
+}
+
 void add(std::vector<PatchCheckedPlace>& places, std::uint32_t base, const PlaceCheck& check) {
-    places.push_back({bytes_of(base, check), std::nullopt, std::nullopt});
+    places.push_back({bytes_of(base, check), std::nullopt, std::nullopt, true});
 }
 
 template <typename Checks>
@@ -99,7 +110,7 @@ void add_lists(std::vector<PatchCheckedPlace>& places, std::uint32_t base,
         for (const PatchRecord* record = list; record->ram_offset != 0; ++record) {
             const std::uint32_t at = record->ram_offset;
             PatchCheckedPlace place{bytes_of(base, record_check(*record)), std::nullopt,
-                                    std::nullopt};
+                                    std::nullopt, compares_its_check_bytes(*record)};
             if (record->kind() != kPatchHandler && written) {
                 place.patched = std::array<std::uint8_t, 4>{hackable[at - low],
                                                             hackable[at - low + 1], 0, 0};
@@ -143,7 +154,7 @@ void add_video_fix(std::vector<PatchCheckedPlace>& places) {
         const std::uint32_t base = window_iso(pass, video_fix_key(row));
         const VideoFixChecks checks = video_fix_checks(aVideoHackLocations[row]);
         places.push_back(
-            {bytes_of(base, checks.jump), bytes_of(base, checks.call), std::nullopt});
+            {bytes_of(base, checks.jump), bytes_of(base, checks.call), std::nullopt, true});
         if (checks.bg2) add(places, base, *checks.bg2);
     }
 }

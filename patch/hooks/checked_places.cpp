@@ -5,17 +5,17 @@
 
 #include "common/output.h"
 #include "common/track_units.h"
+#include "graphics.h"
+#include "level_screen_checks.h"
+#include "level_screen_tables.h"
+#include "patch/driver/patch_passes.h"
+#include "patch/driver/patch_record.h"
+#include "patch/driver/place_check.h"
 #include "patch/handlers.h"
-#include "patch/hooks/graphics.h"
-#include "patch/hooks/level_screen_checks.h"
-#include "patch/hooks/level_screen_tables.h"
-#include "patch/hooks/video_fix.h"
 #include "patch/pass_steps.h"
 #include "patch/patch_run.h"
 #include "patch/text/level_dialogue.h"
-#include "patch_passes.h"
-#include "patch_record.h"
-#include "place_check.h"
+#include "video_fix.h"
 
 namespace talv {
 

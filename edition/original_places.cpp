@@ -1,26 +1,18 @@
 #include "original_places.h"
 
 #include <algorithm>
-#include <initializer_list>
 #include <tuple>
 
 #include "common/byte_order.h"
 #include "common/output.h"
 #include "common/track_units.h"
+#include "mix/checked_places.h"
 #include "mix/driver/overlay_table.h"
 #include "mix/driver/row_rebuild.h"
 #include "mix/driver/video_table.h"
 #include "mix/frames/frame_merger.h"
 #include "mix/frames/video_formats.h"
-#include "patch/driver/patch_passes.h"
-#include "patch/driver/patch_record.h"
-#include "patch/driver/v810.h"
-#include "patch/handlers.h"
-#include "patch/hooks/graphics.h"
-#include "patch/hooks/level_screen_tables.h"
-#include "patch/hooks/video_fix.h"
-#include "patch/patch_run.h"
-#include "patch/text/level_dialogue.h"
+#include "patch/checked_places.h"
 
 namespace talv {
 
@@ -30,182 +22,27 @@ constexpr std::uint32_t kSectorBytes = 2048;
 // User data taken from offset 24 of each raw sector instead of 16: every byte sits 8 early.
 constexpr std::uint32_t kModeShift = 8;
 
-PlaceBytes bytes_at(std::uint32_t iso, std::span<const std::uint8_t> expected) {
-    return {iso, {expected.begin(), expected.end()},
-            std::vector<std::uint8_t>(expected.size(), 0xFF)};
+PlaceBytes place_bytes(const PatchPlaceBytes& bytes) {
+    return {bytes.iso, bytes.expected, bytes.mask};
 }
 
-PlaceBytes bytes_at(std::uint32_t iso, std::initializer_list<std::uint8_t> expected) {
-    return bytes_at(iso, std::span<const std::uint8_t>(expected.begin(), expected.size()));
-}
-
-CheckedPlace place_at(std::uint32_t iso, std::initializer_list<std::uint8_t> expected) {
-    return {bytes_at(iso, expected), std::nullopt, std::nullopt, false};
-}
-
-// One window's patch lists as a pass applies them, in order: base + index is the ISO offset.
-struct ListGroup {
-    std::uint32_t base;
-    std::vector<const PatchRecord*> lists;
-};
-
-// The check bytes of every record, and for the records the engine itself writes (all but the
-// handlers, which load files) what a default run leaves there: the engine is run over a scratch
-// window that holds only the check bytes, with nothing printed.
-void add_list_group(std::vector<CheckedPlace>& places, const ListGroup& group) {
-    std::vector<PatchRecord> engine_records;
-    std::uint32_t low = 0xFFFFFFFFu;
-    std::uint32_t high = 0;
-    for (const PatchRecord* list : group.lists) {
-        for (const PatchRecord* record = list; record->ram_offset != 0; ++record) {
-            low = std::min(low, record->ram_offset);
-            high = std::max(high, record->ram_offset + std::max<std::uint32_t>(record->byte_count(), 4));
-            if (record->kind() != kPatchHandler) engine_records.push_back(*record);
-        }
-    }
-    if (low > high) return;
-    engine_records.push_back(patch_end());
-
-    std::vector<std::uint8_t> original(high - low, 0);
-    for (const PatchRecord* list : group.lists) {
-        for (const PatchRecord* record = list; record->ram_offset != 0; ++record) {
-            original[record->ram_offset - low] = record->check[0];
-            original[record->ram_offset - low + 1] = record->check[1];
-        }
-    }
-    std::vector<std::uint8_t> hackable = original;
-    const WindowPtrs scratch{original.data(), hackable.data(), low, original.size()};
-    PatchRun run;
-    bool written = false;
-    {
-        const OutputCapture quiet;
-        written = apply_patch_list(run, engine_records.data(), scratch);
-    }
-
-    for (const PatchRecord* list : group.lists) {
-        for (const PatchRecord* record = list; record->ram_offset != 0; ++record) {
-            const std::uint32_t at = record->ram_offset;
-            CheckedPlace place = place_at(group.base + at, {record->check[0], record->check[1]});
-            if (record->kind() != kPatchHandler && written) {
-                place.patched = std::array<std::uint8_t, 4>{hackable[at - low],
-                                                            hackable[at - low + 1], 0, 0};
-            }
-            places.push_back(place);
-            if (record->kind() == kPatchHandler && record->handler == hack_cursor_and_font) {
-                const std::uint32_t code = group.base + at + kCursorFontCheckAt;
-                places.push_back(place_at(code, {aCursorFontCheck[0], aCursorFontCheck[1],
-                                                 aCursorFontCheck[2], aCursorFontCheck[3]}));
-            }
-        }
+// What talv-patch compares, with what it writes where its engine does.
+void add_patch_places(std::vector<CheckedPlace>& places) {
+    for (const PatchCheckedPlace& place : patch_checked_places()) {
+        std::optional<PlaceBytes> either;
+        if (place.either) either = place_bytes(*place.either);
+        places.push_back(
+            {place_bytes(place.bytes), either, place.patched, false, place.compared});
     }
 }
 
-void add_patch_lists(std::vector<CheckedPlace>& places) {
-    for (const PassSpec& pass : patch_passes()) {
-        if (pass.shape != PassShape::Fixed) continue;
-        ListGroup group{pass.region_start - kRamBase, {}};
-        for (const PatchRecord* list : pass.lists) {
-            if (list != nullptr) group.lists.push_back(list);
-        }
-        add_list_group(places, group);
-    }
-    // The lists the level dialogue pass applies after the scripts of rows 0, 7 and 14.
-    const std::pair<int, const PatchRecord*> aLevelLists[] = {
-        {0, aLevel0Patches}, {7, aLevel7Patches}, {14, aLevel14Patches}};
-    for (const auto& [row, list] : aLevelLists) {
-        add_list_group(places, {aLevel12x12FontCode[row].section, {list}});
-    }
-}
-
-// What check_12x12_font_code compares: PrintSpeech's first instruction, the font code's last,
-// the target of the font call and the parameter its instruction pair loads.
-void add_level_dialogue(std::vector<CheckedPlace>& places) {
-    for (int row = 0; aLevel12x12FontCode[row].section != 0; ++row) {
-        const Level12x12FontCode& font = aLevel12x12FontCode[row];
-        const std::uint32_t p = font.section + font.print_speech;
-        places.push_back(place_at(p, {0x63, 0xA4, 0xD0, 0xFF}));
-        places.push_back(place_at(p + 0x814, {0x1F, 0x18}));
-
-        std::uint8_t call[4];
-        put_v810_word(call, v810_jal(font.font_call, font.print_speech + 0x7E4));
-        CheckedPlace jump = place_at(p + 0x7E4, {call[0], call[1], call[2], call[3]});
-        jump.bytes.mask = {0xFF, 0x03, 0xFF, 0xFF};  // the 26-bit displacement only
-        places.push_back(jump);
-
-        // High half with the rounding that the sign-extended low half takes away.
-        const std::uint32_t high = (font.font_parameter + 0x8000u) >> 16;
-        const std::uint32_t low = font.font_parameter & 0xFFFFu;
-        places.push_back(place_at(p + 0x7CC, {static_cast<std::uint8_t>(high),
-                                              static_cast<std::uint8_t>(high >> 8)}));
-        places.push_back(place_at(p + 0x7D0, {static_cast<std::uint8_t>(low),
-                                              static_cast<std::uint8_t>(low >> 8)}));
-    }
-}
-
-// What the four level screen steps compare before they write.
-void add_level_screen(std::vector<CheckedPlace>& places) {
-    const std::initializer_list<std::uint8_t> mov2 = {0xE2, 0x40};  // mov 2, r7
-    const std::initializer_list<std::uint8_t> mov3 = {0xE3, 0x40};  // mov 3, r7
-    for (int row = 0; row < kLevelScreenRows; ++row) {
-        const LevelHudLocations& hud = aLevelHudLocations[row];
-        const std::uint32_t s = hud.key;
-        if (hud.a != 0) {
-            places.push_back(place_at(s + hud.a, mov2));
-            places.push_back(place_at(s + hud.b, mov3));
-            places.push_back(place_at(s + hud.e, mov2));
-        }
-        places.push_back(place_at(s + hud.c, mov2));
-        places.push_back(place_at(s + hud.d, mov3));
-        places.push_back(place_at(s + hud.f, mov2));
-        places.push_back(place_at(s + hud.g, mov2));
-        places.push_back(place_at(s + hud.h, mov2));
-        places.push_back(place_at(s + hud.k + 0x200, {0x00, 0x00, 0x01, 0x01}));  // weapon arrow
-
-        const LevelWeaponScreen& weapons = aLevelWeaponScreen[row];
-        places.push_back(place_at(s + weapons.print_weapon, {0x63, 0xA4, 0xE4, 0xFF}));
-        places.push_back(place_at(s + weapons.weapon_button1, {0x40, 0x00}));
-        places.push_back(place_at(s + weapons.weapon_button2, {0x78, 0x44}));
-
-        const LevelLoadDead& load_dead = aLevelLoadDead[row];
-        if (load_dead.site != 0) {
-            places.push_back(place_at(s + load_dead.site, {0x00, 0xAC}));
-            places.push_back(place_at(s + load_dead.site + 0x18, {0x00, 0xAC}));
-        }
-        const LevelRepairScreen& repair = aLevelRepairScreen[row];
-        if (repair.block != 0) {
-            places.push_back(place_at(s + repair.x, {0x4C, 0x0F, 0x5A, 0x8D}));
-            places.push_back(place_at(s + repair.y, {0x63, 0xA4, 0xEC, 0xFF}));
-            places.push_back(place_at(s + repair.z, {0x63, 0xA4, 0xDC, 0xFF}));
-        }
-    }
-}
-
-// The video fix takes either half of a section's video code; the BG2 fix its own site.
-void add_video_fix(std::vector<CheckedPlace>& places) {
-    for (int row = 0; row < kVideoHackRows; ++row) {
-        const VideoHackLocation& section = aVideoHackLocations[row];
-        const std::uint32_t base = section.key - kRamBase;
-        places.push_back({bytes_at(base + section.jump_site, {0xC0, 0xF3}),
-                          bytes_at(base + section.call_site + 2, {0x04, 0x02}), std::nullopt,
-                          false});
-        if (section.bg2_site != 0) places.push_back(place_at(base + section.bg2_site, {0x8A, 0x00}));
-    }
-}
-
-// The remix takes a video only where its first frame's row type is FF FF.
-void add_videos(std::vector<CheckedPlace>& places) {
-    for (const VideoRecord& video : aVideoLocations) {
-        if (video.iso_address != 0) places.push_back(place_at(video.iso_address + 4, {0xFF, 0xFF}));
-    }
-}
-
-// The remix compares none of these before it writes them, but it always rewrites them: its
-// twelfth video moves to the new area whatever the inputs.
-void add_overlay_tables(std::vector<CheckedPlace>& places) {
-    const OverlayBlock block = build_overlay_video_block(aVideoLocations);
-    for (const OverlayRecord* overlay = aOverlayLocations; overlay->region_start != 0; ++overlay) {
-        places.push_back({bytes_at(overlay_block_iso(*overlay), block), std::nullopt,
-                          std::nullopt, true});
+// The start of each video, which talv-mix compares, and the overlays' video tables, which it
+// rewrites.
+void add_mix_places(std::vector<CheckedPlace>& places) {
+    for (const MixCheckedPlace& place : mix_checked_places()) {
+        const std::vector<std::uint8_t> every_bit(place.expected.size(), 0xFF);
+        places.push_back({{place.iso, place.expected, every_bit}, std::nullopt, std::nullopt,
+                          place.video_table, !place.video_table});
     }
 }
 
@@ -216,12 +53,8 @@ auto key_of(const CheckedPlace& place) {
 
 std::vector<CheckedPlace> build_places() {
     std::vector<CheckedPlace> places;
-    add_patch_lists(places);
-    add_level_dialogue(places);
-    add_level_screen(places);
-    add_video_fix(places);
-    add_videos(places);
-    add_overlay_tables(places);
+    add_patch_places(places);
+    add_mix_places(places);
     // Two records that compare the same bytes are one place (the later one's writes win).
     std::stable_sort(places.begin(), places.end(), [](const CheckedPlace& a, const CheckedPlace& b) {
         return key_of(a) < key_of(b);
@@ -230,6 +63,7 @@ std::vector<CheckedPlace> build_places() {
     for (const CheckedPlace& place : places) {
         if (!unique.empty() && key_of(unique.back()) == key_of(place)) {
             if (place.patched) unique.back().patched = place.patched;
+            unique.back().compared = unique.back().compared || place.compared;
             continue;
         }
         unique.push_back(place);

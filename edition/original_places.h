@@ -28,6 +28,9 @@ struct CheckedPlace {
     // What a default talv-patch run leaves at bytes.iso, where the patch engine writes it.
     std::optional<std::array<std::uint8_t, 4>> patched;
     bool video_table = false;  // an overlay's video-location block, which talv-mix rewrites
+    // False where a program writes without comparing (the overlays' tables, the intro slide
+    // show's record): the bytes still tell the game's original.
+    bool compared = true;
 };
 
 // Every checked place, in ISO order, each once.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/output.h"
+#include "video_start_check.h"
 
 namespace talv {
 
@@ -58,9 +59,10 @@ std::int32_t as_result(WinError code) { return static_cast<std::int32_t>(code); 
 
 RebuiltRow stopped(std::int32_t result, RebuildStep step) { return {result, step}; }
 
-// The video's bytes must start like a frame: row 0's type 0xFFFF at offsets 4 and 5.
-[[nodiscard]] bool looks_like_video(std::span<const std::uint8_t> video, std::int32_t row_number) {
-    if (video[4] == 0xFF && video[5] == 0xFF) return true;
+// The video's bytes, from ISO offset iso, must start like a frame.
+[[nodiscard]] bool looks_like_video(std::span<const std::uint8_t> video, std::uint32_t iso,
+                                    std::int32_t row_number) {
+    if (starts_like_a_video(video, iso)) return true;
     out_printf("Looks like the data in the Talvoren ISO for section %d isn't really a video!\n",
                static_cast<int>(row_number));
     return false;
@@ -108,7 +110,9 @@ RebuiltRow rebuild_row(const RowRebuildInput& in, RowSources& held) {
     }
     const std::span<const std::uint8_t> video(held.original.region(),
                                               held.original.region_length());
-    if (!looks_like_video(video, in.row_number)) return stopped(kRowFailed, RebuildStep::Video);
+    if (!looks_like_video(video, row.iso_address, in.row_number)) {
+        return stopped(kRowFailed, RebuildStep::Video);
+    }
 
     const MergedVideo merged = merge_video_frames(
         in.work,

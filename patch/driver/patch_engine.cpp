@@ -22,9 +22,7 @@ namespace {
 }  // namespace
 
 bool check_bytes_match(const PatchRecord& record, const WindowPtrs& window) {
-    if (!window.contains(record.ram_offset, 2)) return false;
-    const std::uint8_t* at = window.orig(record.ram_offset);
-    return at[0] == record.check[0] && at[1] == record.check[1];
+    return original_holds(window, record_check(record));
 }
 
 bool patch_byte_string(PatchRun& run, const PatchRecord& record, const WindowPtrs& window) {

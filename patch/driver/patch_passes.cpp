@@ -2,6 +2,7 @@
 
 #include "patch/pass_steps.h"
 #include "patch_plan.h"
+#include "place_check.h"
 
 namespace talv {
 
@@ -52,6 +53,8 @@ std::int32_t run_window(const TrackPair& pair, std::uint32_t start, std::size_t 
                         PointerForm form, Steps&& steps) {
     TrackView window;
     if (WinError code = window.map_window(pair, start, length)) return as_exit_value(code);
+    observe_window(window.original_view(), window.hackable_view(), window.aligned_start(),
+                   window.length());
     const WindowPtrs ptrs = form == PointerForm::Ram ? window.ram() : window.section();
     if (!steps(ptrs)) {
         // The step's message is the result; what it wrote is still flushed.

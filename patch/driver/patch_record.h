@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "common/track_pair.h"
+#include "place_check.h"
 
 namespace talv {
 
@@ -83,6 +84,11 @@ constexpr PatchRecord patch_end() { return {0, {0, 0}, 0, 0, nullptr, nullptr}; 
 [[nodiscard]] bool patch_nop2_instruction(PatchRun& run, const PatchRecord& record, const WindowPtrs& window);
 [[nodiscard]] bool patch_jmp_instruction(PatchRun& run, const PatchRecord& record, const WindowPtrs& window);
 [[nodiscard]] bool patch_jal_instruction(PatchRun& run, const PatchRecord& record, const WindowPtrs& window);
+
+// The record's check bytes as the place its operation compares.
+constexpr PlaceCheck record_check(const PatchRecord& record) {
+    return place_check(record.ram_offset, {record.check[0], record.check[1]});
+}
 
 // True when the original holds check[0], check[1] at ram_offset (both inside the window).
 [[nodiscard]] bool check_bytes_match(const PatchRecord& record, const WindowPtrs& window);

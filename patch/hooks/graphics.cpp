@@ -1,8 +1,6 @@
 #include "graphics.h"
 
-#include <algorithm>
 #include <cstring>
-#include <iterator>
 
 #include "binary_file.h"
 #include "patch/driver/handler_checks.h"
@@ -21,9 +19,7 @@ bool hack_cursor_and_font(PatchRun&, const PatchRecord& record, const WindowPtrs
     static constexpr char kName[] = "hack_cursor_and_font";
     const std::uint32_t site = record.ram_offset;
     if (!handler_reaches(kName, site, window, 0, kCursorFontAreaSize)) return false;
-    const std::uint8_t* font_code = window.orig(site + kCursorFontCheckAt);
-    if (!check_bytes_match(record, window) ||
-        !std::equal(std::begin(aCursorFontCheck), std::end(aCursorFontCheck), font_code)) {
+    if (!check_bytes_match(record, window) || !original_holds(window, cursor_font_check(site))) {
         return handler_mismatch(kName, site);
     }
     std::memset(window.hack(site), 0, kCursorFontAreaSize);

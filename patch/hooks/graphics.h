@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "patch/driver/place_check.h"
+
 namespace talv {
 
 inline constexpr char kTitleScreenPath[] = "bitmaps/TitleScreen.swd";
@@ -21,5 +23,11 @@ inline constexpr std::uint32_t kCursorFontBlock1At = 0x40;
 inline constexpr std::uint32_t kCursorFontBlock2At = 0x240;
 inline constexpr std::uint32_t kCursorFontCheckAt = 0x5C;
 inline constexpr std::uint8_t aCursorFontCheck[4] = {0x0B, 0x67, 0x02, 0x61};
+
+// The font code it compares besides its record's check bytes, for a record at site.
+constexpr PlaceCheck cursor_font_check(std::uint32_t site) {
+    return place_check(site + kCursorFontCheckAt, {aCursorFontCheck[0], aCursorFontCheck[1],
+                                                   aCursorFontCheck[2], aCursorFontCheck[3]});
+}
 
 }  // namespace talv

@@ -9,6 +9,7 @@
 #include "hud_pictures.h"
 #include "patch/driver/ipl_vectors.h"
 #include "level_screen_blocks.h"
+#include "level_screen_checks.h"
 #include "level_screen_tables.h"
 #include "patch/driver/v810.h"
 #include "patch/pass_steps.h"
@@ -64,10 +65,6 @@ struct Extent {
     return true;
 }
 
-[[nodiscard]] bool holds(const WindowPtrs& w, std::uint32_t at, std::initializer_list<std::uint8_t> bytes) {
-    return std::memcmp(w.orig(at), bytes.begin(), bytes.size()) == 0;
-}
-
 void put_jal(const WindowPtrs& w, std::uint32_t at, std::uint32_t target) {
     put_v810_word(w.hack(at), v810_jal(target, at));
 }
@@ -91,16 +88,10 @@ int choice(std::int32_t value, int count, int fallback) {
     return value >= 0 && value < count ? static_cast<int>(value) : fallback;
 }
 
-// Halfwords of the HUD sites: mov 2, r7 and mov 3, r7, and what the pass puts after them.
-constexpr std::uint8_t kMov2R7[2] = {0xE2, 0x40};
-constexpr std::uint8_t kMov3R7[2] = {0xE3, 0x40};
+// Halfwords the pass puts after the HUD sites' mov 2, r7 and mov 3, r7.
 constexpr std::uint16_t kMov5R6 = 0x40C5;
 constexpr std::uint16_t kMov9R6 = 0x40C9;
 constexpr std::uint16_t kMov12R6 = 0x40CC;
-
-[[nodiscard]] bool site_holds(const WindowPtrs& w, std::uint32_t at, const std::uint8_t (&mov)[2]) {
-    return holds(w, at, {mov[0], mov[1]});
-}
 
 }  // namespace
 
@@ -121,15 +112,6 @@ namespace {
                               {hud.k + 0x200, 64}, {hud.k + 0x400, 512},
                               {hud.k + 0x920, 32}, {hud.k + 0x9E0, 32},
                               {hud.k + 0x1C00, 512}});
-}
-
-[[nodiscard]] bool hud_sites_match(const WindowPtrs& w, const LevelHudLocations& hud) {
-    const bool sites_match = site_holds(w, hud.c, kMov2R7) && site_holds(w, hud.d, kMov3R7) &&
-                             site_holds(w, hud.f, kMov2R7) && site_holds(w, hud.g, kMov2R7) &&
-                             site_holds(w, hud.h, kMov2R7);
-    return sites_match && (hud.a == 0 || (site_holds(w, hud.a, kMov2R7) &&
-                                          site_holds(w, hud.b, kMov3R7) &&
-                                          site_holds(w, hud.e, kMov2R7)));
 }
 
 void hook_hud_sites(PatchRun& run, const WindowPtrs& w, const LevelHudLocations& hud) {
@@ -170,13 +152,13 @@ void place_hud_pictures(PatchRun& run, const WindowPtrs& w, int row, const Level
 bool hack_hud_locations(PatchRun& run, int row, std::uint32_t key, const WindowPtrs& w) {
     const LevelHudLocations* hud = keyed_row(aLevelHudLocations, "aLevelHudLocations", row, key);
     if (hud == nullptr || !hud_inside_window(w, row, *hud)) return false;
-    if (!hud_sites_match(w, *hud)) {
+    if (!original_holds_all(w, hud_site_checks(*hud))) {
         out_printf("The \"HUDLocations\" aren't where they should be!\nAborting!\n");
         return false;
     }
     hook_hud_sites(run, w, *hud);
     // The arrow is the one picture whose old bytes are known; it shows the HUD data is there.
-    if (!holds(w, hud->k + 0x200, {0x00, 0x00, 0x01, 0x01})) {
+    if (!original_holds(w, weapon_arrow_check(*hud))) {
         out_printf("The \"HudWeaponArrow\" data isn't where it should be!\nAborting!\n");
         return false;
     }
@@ -194,8 +176,7 @@ bool hack_weapon_screen(PatchRun& run, int row, std::uint32_t key, const WindowP
         return false;
     }
 
-    // addi -28, sp, sp: PrintWeapon's first instruction, taken over whole by the new routine.
-    if (!holds(w, level->print_weapon, {0x63, 0xA4, 0xE4, 0xFF})) {
+    if (!original_holds(w, print_weapon_check(*level))) {
         out_printf("The \"PrintWeapon\" code isn't where it should be!\nAborting!\n");
         return false;
     }
@@ -209,9 +190,7 @@ bool hack_weapon_screen(PatchRun& run, int row, std::uint32_t key, const WindowP
     put_block(w, level->map_block, map);
     run.nTextStringGroups += 1;
 
-    // mov r0, r2 and add -8, sp
-    if (!holds(w, level->weapon_button1, {0x40, 0x00}) ||
-        !holds(w, level->weapon_button2, {0x78, 0x44})) {
+    if (!original_holds_all(w, weapon_button_checks(*level))) {
         out_printf("The \"WeaponButton\" code isn't where it should be!\nAborting!\n");
         return false;
     }
@@ -232,8 +211,7 @@ bool hack_load_dead(PatchRun& run, int row, std::uint32_t key, const WindowPtrs&
     if (level->site == 0) return true;
     if (!row_inside_window(w, "aLevelLoadDead", row, {{level->site, 0x1C}})) return false;
 
-    // The first halves of two forward jal instructions.
-    if (!holds(w, level->site, {0x00, 0xAC}) || !holds(w, level->site + 0x18, {0x00, 0xAC})) {
+    if (!original_holds_all(w, load_dead_checks(*level))) {
         out_printf("The \"LoadDead\" code isn't where it should be!\nAborting!\n");
         return false;
     }
@@ -254,10 +232,7 @@ bool hack_repair_screen(PatchRun& run, int row, std::uint32_t key, const WindowP
         return false;
     }
 
-    // cmp r12, r26 + blt; addi -20, sp, sp; addi -36, sp, sp
-    if (!holds(w, level->x, {0x4C, 0x0F, 0x5A, 0x8D}) ||
-        !holds(w, level->y, {0x63, 0xA4, 0xEC, 0xFF}) ||
-        !holds(w, level->z, {0x63, 0xA4, 0xDC, 0xFF})) {
+    if (!original_holds_all(w, repair_checks(*level))) {
         out_printf("The \"PrintRepair\" code isn't where it should be!\nAborting!\n");
         return false;
     }

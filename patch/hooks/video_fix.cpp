@@ -26,6 +26,13 @@ const VideoHackLocation aVideoHackLocations[kVideoHackRows + 1] = {
 };
 // clang-format on
 
+VideoFixChecks video_fix_checks(const VideoHackLocation& section) {
+    VideoFixChecks checks{place_check(section.jump_site, {0xC0, 0xF3}),
+                          place_check(section.call_site + 2, {0x04, 0x02}), std::nullopt};
+    if (section.bg2_site != 0) checks.bg2 = place_check(section.bg2_site, {0x8A, 0x00});
+    return checks;
+}
+
 std::uint32_t video_fix_key(int row) {
     if (row < 0 || row >= kVideoHackRows) return 0;
     return aVideoHackLocations[row].key;
@@ -44,12 +51,10 @@ bool hack_video_section(PatchRun& run, const WindowPtrs& w, int row) {
         return false;
     }
 
-    // Either half is enough: the first half of an out.b at the jump site, or bytes 2 and 3 of
-    // the call site's instruction.
-    const std::uint8_t* jump = w.orig(section.jump_site);
-    const std::uint8_t* call = w.orig(section.call_site);
-    const bool jump_matches = jump[0] == 0xC0 && jump[1] == 0xF3;
-    const bool call_matches = call[2] == 0x04 && call[3] == 0x02;
+    // Either half is enough; both are compared, so each is seen to be.
+    const VideoFixChecks checks = video_fix_checks(section);
+    const bool jump_matches = original_holds(w, checks.jump);
+    const bool call_matches = original_holds(w, checks.call);
     if (!jump_matches && !call_matches) {
         out_printf("Video RNRY hack for section %d does not match!\n", row);
         return false;
@@ -58,9 +63,8 @@ bool hack_video_section(PatchRun& run, const WindowPtrs& w, int row) {
     put_v810_word(w.hack(section.call_site), v810_jal(kVectorVideoFix, section.call_site));
     run.nProcessorInstructions += 2;
 
-    if (section.bg2_site == 0) return true;
-    const std::uint8_t* bg2 = w.orig(section.bg2_site);
-    if (bg2[0] != 0x8A || bg2[1] != 0x00) {  // mov r10, r4
+    if (!checks.bg2) return true;
+    if (!original_holds(w, *checks.bg2)) {
         out_printf("Kelmoravin BG2 bug fix does not match!\n");
         return false;
     }

@@ -2,6 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+
+#include "patch/driver/place_check.h"
 
 namespace talv {
 
@@ -16,5 +19,15 @@ struct VideoHackLocation {
 };
 
 extern const VideoHackLocation aVideoHackLocations[kVideoHackRows + 1];
+
+// What hack_video_section compares in a section, at its RAM addresses: either half of the
+// video code will do, the jump site's or the call site's.
+struct VideoFixChecks {
+    PlaceCheck jump;                // first half of an out.b
+    PlaceCheck call;                // bytes 2 and 3 of the call site's instruction
+    std::optional<PlaceCheck> bg2;  // mov r10, r4, where the section has the BG2 fix
+};
+
+[[nodiscard]] VideoFixChecks video_fix_checks(const VideoHackLocation& section);
 
 }  // namespace talv

@@ -1,6 +1,5 @@
 #include "level_dialogue.h"
 
-#include <cstring>
 #include <iterator>
 
 #include "common/byte_order.h"
@@ -150,23 +149,22 @@ static_assert(std::size(aLevelScriptLocations) == kLevelDialogueRows + 1);
 
 namespace {
 
-constexpr std::uint8_t aPrintSpeechId[4] = {0x63, 0xA4, 0xD0, 0xFF};
-constexpr std::uint8_t aFontCodeEndId[2] = {0x1F, 0x18};
-
 constexpr std::uint32_t kFontEndIdAt = 0x814;
 constexpr std::uint32_t kFontCallAt = 0x7E4;
 constexpr std::uint32_t kFontParamHighAt = 0x7CC;
 constexpr std::uint32_t kFontParamLowAt = 0x7D0;
 
-// The level list that follows the script of rows 0, 7 and 14.
-const PatchRecord* level_list(int row) {
-    switch (row) {
-    case 0: return aLevel0Patches;
-    case 7: return aLevel7Patches;
-    case 14: return aLevel14Patches;
-    default: return nullptr;
+// The font call is compared by its 26-bit displacement, which names one target only where the
+// target lies within the displacement's reach of the call.
+constexpr bool font_calls_in_reach() {
+    for (const Level12x12FontCode& row : aLevel12x12FontCode) {
+        if (row.section == 0) break;
+        const std::uint32_t displacement = row.font_call - (row.print_speech + kFontCallAt);
+        if (displacement + 0x02000000u >= 0x04000000u) return false;
     }
+    return true;
 }
+static_assert(font_calls_in_reach());
 
 [[nodiscard]] bool apply_speech_patches(PatchRun& run, const WindowPtrs& section, std::uint32_t print_speech,
                           const SpeechPatch* patches) {
@@ -183,22 +181,42 @@ const PatchRecord* level_list(int row) {
 
 }  // namespace
 
+PlaceCheck print_speech_check(std::uint32_t print_speech) {
+    return place_check(print_speech, {0x63, 0xA4, 0xD0, 0xFF});
+}
+
+std::array<PlaceCheck, 2> font_code_id_checks(std::uint32_t print_speech) {
+    return {print_speech_check(print_speech),
+            place_check(print_speech + kFontEndIdAt, {0x1F, 0x18})};
+}
+
+std::array<PlaceCheck, 3> font_parameter_checks(std::uint32_t print_speech,
+                                                const Level12x12FontCode& row) {
+    const std::uint32_t call_at = print_speech + kFontCallAt;
+    std::array<PlaceCheck, 3> checks{};
+    checks[0] = place_check(call_at, {0, 0, 0, 0});
+    put_v810_word(checks[0].expected.data(), v810_jal(row.font_call, call_at));
+    checks[0].mask = {0xFF, 0x03, 0xFF, 0xFF};  // the displacement, whatever the opcode
+    // The pair loads high * 0x10000 plus the sign-extended low half: the high half takes back
+    // what the sign of the low half takes away.
+    const std::uint32_t high = (row.font_parameter + 0x8000u) >> 16;
+    const std::uint32_t low = row.font_parameter & 0xFFFFu;
+    checks[1] = place_check(print_speech + kFontParamHighAt,
+                            {static_cast<std::uint8_t>(high), static_cast<std::uint8_t>(high >> 8)});
+    checks[2] = place_check(print_speech + kFontParamLowAt,
+                            {static_cast<std::uint8_t>(low), static_cast<std::uint8_t>(low >> 8)});
+    return checks;
+}
+
 bool check_12x12_font_code(const WindowPtrs& section, std::uint32_t print_speech,
                            const Level12x12FontCode& row) {
     const std::uint32_t p = print_speech;
     if (!section.contains(p, kFontEndIdAt + 2) ||
-        std::memcmp(section.orig(p), aPrintSpeechId, sizeof aPrintSpeechId) != 0 ||
-        std::memcmp(section.orig(p + kFontEndIdAt), aFontCodeEndId, sizeof aFontCodeEndId) != 0) {
+        !original_holds_all(section, font_code_id_checks(p))) {
         out_printf("Font 12x12 code ID check failed in section 0x%08x!\n", row.section);
         return false;
     }
-    const std::uint32_t target = v810_jump_target(section.orig(p + kFontCallAt), p + kFontCallAt);
-    // High immediate times 0x10000 plus the sign-extended low immediate, as the pair loads it.
-    const std::uint32_t low = get_le16(section.orig(p + kFontParamLowAt));
-    const std::uint32_t parameter =
-        (static_cast<std::uint32_t>(get_le16(section.orig(p + kFontParamHighAt))) << 16) +
-        (low & 0x8000u ? low | 0xFFFF0000u : low);
-    if (target != row.font_call || parameter != row.font_parameter) {
+    if (!original_holds_all(section, font_parameter_checks(p, row))) {
         out_printf("Font 12x12 parameter data check failed in section 0x%08x!\n", row.section);
         return false;
     }
@@ -217,13 +235,21 @@ bool patch_speech_options(PatchRun& run, const WindowPtrs& section, std::uint32_
 }
 
 bool patch_print_speech(const WindowPtrs& section, std::uint32_t print_speech) {
-    if (!section.contains(print_speech, 4) ||
-        std::memcmp(section.hack(print_speech), aPrintSpeechId, sizeof aPrintSpeechId) != 0) {
+    if (!hackable_holds(section, print_speech_check(print_speech))) {
         out_printf("The \"PrintSpeech\" code isn't where it should be!\nAborting!\n");
         return false;
     }
     put_v810_word(section.hack(print_speech), v810_jr(kVectorPrintSpeech, print_speech));
     return true;
+}
+
+const PatchRecord* level_dialogue_list(int row) {
+    switch (row) {
+    case 0: return aLevel0Patches;
+    case 7: return aLevel7Patches;
+    case 14: return aLevel14Patches;
+    default: return nullptr;
+    }
 }
 
 std::uint32_t level_dialogue_key(int row) {
@@ -249,7 +275,7 @@ bool patch_level_dialogue(PatchRun& run, int row, std::uint32_t key, const Windo
                                   kScriptAreaRestore);
         return false;
     }
-    const PatchRecord* list = level_list(row);
+    const PatchRecord* list = level_dialogue_list(row);
     return list == nullptr || apply_patch_list(run, list, section);
 }
 

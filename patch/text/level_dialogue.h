@@ -2,9 +2,11 @@
 // code area from the original, patch and hook PrintSpeech, compile the level's script.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "patch/driver/patch_record.h"
+#include "patch/driver/place_check.h"
 #include "patch/patch_run.h"
 
 namespace talv {
@@ -48,8 +50,20 @@ extern const PatchRecord aLevel0Patches[];
 extern const PatchRecord aLevel7Patches[];
 extern const PatchRecord aLevel14Patches[];
 
+// The level list the pass applies after the script of a row (rows 0, 7 and 14), or nullptr.
+[[nodiscard]] const PatchRecord* level_dialogue_list(int row);
+
 inline constexpr std::uint32_t kCodeAreaSize = 0x20000;      // refreshed from PrintSpeech on
 inline constexpr std::uint32_t kScriptAreaRestore = 0x4000;  // put back after a failed compile
+
+// What check_12x12_font_code compares, at section offsets: PrintSpeech's first instruction and
+// the font code's last (its ID), then the font call's displacement and the two halves of the
+// font parameter as the instruction pair loads them.
+[[nodiscard]] std::array<PlaceCheck, 2> font_code_id_checks(std::uint32_t print_speech);
+[[nodiscard]] std::array<PlaceCheck, 3> font_parameter_checks(std::uint32_t print_speech,
+                                                              const Level12x12FontCode& row);
+// PrintSpeech's first instruction, which patch_print_speech checks again before its jr.
+[[nodiscard]] PlaceCheck print_speech_check(std::uint32_t print_speech);
 
 // Checks the font code at PrintSpeech (print_speech) in the original view of a section window.
 [[nodiscard]] bool check_12x12_font_code(const WindowPtrs& section, std::uint32_t print_speech,

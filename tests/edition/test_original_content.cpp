@@ -218,14 +218,16 @@ bool is_video_place(const CheckedPlace& place) {
     });
 }
 
-// Each kind of place but the overlays' video tables (which talv-mix rewrites without looking)
-// is one the programs check: damaged alone, it stops talv-patch (or, for a video, talv-mix). A
-// place from each stretch of the list, and a video, cover every table.
+// Each kind of place but those no program compares (the overlays' video tables, which
+// talv-mix rewrites without looking, and the intro slide show's record) is one the programs
+// check: damaged alone, it stops talv-patch (or, for a video, talv-mix). A place from each
+// stretch of the list, and a video, cover every table; test_checked_places.cpp holds every
+// compare of a run against the whole list.
 TEST_F(OriginalContent, EveryKindOfPlaceStopsTheProgramsWhenDamaged) {
     const std::span<const CheckedPlace> places = checked_places();
     std::vector<std::size_t> compared;
     for (std::size_t i = 0; i < places.size(); ++i) {
-        if (!places[i].video_table) compared.push_back(i);
+        if (places[i].compared) compared.push_back(i);
     }
     std::vector<std::size_t> sample;
     for (std::size_t i = 0; i < compared.size(); i += compared.size() / 24) {

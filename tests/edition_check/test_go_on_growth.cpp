@@ -4,8 +4,8 @@
 // 64 or 100). The counts are held against the shape's own figures at every size.
 #include <gtest/gtest.h>
 
-#if !defined(_WIN32)
-#include <time.h>
+#if defined(__linux__)
+#include <sys/resource.h>
 #endif
 
 #include <algorithm>
@@ -92,17 +92,20 @@ Checked check_once(Compiler compiler) {
 
 // The best of two timings of one check, each over as many checks as take 20 ms, so a small
 // file is timed as surely as a large one.
-// On POSIX the CPU time of this thread, which a busy machine's other work does not add to;
-// Windows counts a thread's time in ticks too coarse for a short check, so there it is the
-// wall clock.
+// On Linux the user CPU time of this thread: what the compile's own loops take, which a busy
+// machine's other work does not add to, nor the kernel's zeroing of a 100 MB buffer's fresh
+// pages (a cost per MB that grows with the machine's load, not with the input). Windows
+// counts a thread's time in ticks too coarse for a short check, so there, as on other systems,
+// it is the wall clock.
 double thread_seconds() {
-#if defined(_WIN32)
+#if defined(__linux__)
+    rusage usage{};
+    ::getrusage(RUSAGE_THREAD, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec) * 1e-6;
+#else
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
-#else
-    timespec now{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 #endif
 }
 

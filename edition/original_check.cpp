@@ -178,9 +178,7 @@ StepResult check_original_track(Handle held, std::uint32_t& crc, BlockCrcs& bloc
     return {};
 }
 
-OriginalTrackCheck::~OriginalTrackCheck() {
-    if (m_reader.joinable()) m_reader.join();
-}
+OriginalTrackCheck::~OriginalTrackCheck() { m_reader.join(); }
 
 StepResult OriginalTrackCheck::begin() {
     const Handle held = m_held;
@@ -219,12 +217,12 @@ StepResult OriginalTrackCheck::begin() {
     // than faulted in through the view, whose unmapping would cost as much again; the view
     // only where a read fails.
     m_pass = whole_file_reads(held, kOriginalTrackBytes);
-    m_reader = std::thread([this] { m_whole = read_alone(m_pass) != nullptr; });
+    m_reader.start([this] { m_whole = read_alone(m_pass) != nullptr; });
     return {};
 }
 
 bool OriginalTrackCheck::reads_whole() {
-    if (m_reader.joinable()) m_reader.join();
+    m_reader.join();
     return m_whole;
 }
 

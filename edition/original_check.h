@@ -4,9 +4,9 @@
 #include "track_crc.h"
 
 #include <cstdint>
-#include <thread>
 
 #include "common/mapped_file.h"
+#include "common/parallel_parts.h"
 #include "common/platform.h"
 #include "failure_words.h"
 
@@ -46,7 +46,7 @@ private:
     Handle m_held;
     MappedFile m_track;
     BlockReads m_pass;
-    std::thread m_reader;
+    BackgroundTask m_reader;
     bool m_whole = false;  // the reads gave every block's CRC
 };
 

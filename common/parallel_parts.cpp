@@ -50,7 +50,8 @@ namespace {
 // The job of run_in_order on `run`'s threads: one taker per thread, no more than there are
 // items.
 template <class Run>
-std::size_t items_on(const Run& run, std::size_t count, unsigned threads, const ItemFunction& item) {
+std::size_t items_on(const Run& run, std::size_t count, unsigned threads,
+                     const ItemFunction& item) {
     InOrderItems items(count);
     const std::size_t takers = std::min<std::size_t>(std::max(threads, 1u), count);
     if (takers > 0) run(takers, [&](std::size_t worker) { items.take(worker, item); });
@@ -65,8 +66,8 @@ std::size_t run_in_order(std::size_t count, unsigned threads, const ItemFunction
 }
 
 std::size_t PartPool::run_in_order(std::size_t count, unsigned threads, const ItemFunction& item) {
-    return items_on([this](std::size_t takers, const PartFunction& part) { run(takers, part); }, count,
-                    threads, item);
+    return items_on([this](std::size_t takers, const PartFunction& part) { run(takers, part); },
+                    count, threads, item);
 }
 
 void PartPool::run(std::size_t count, const PartFunction& part) {

@@ -51,7 +51,8 @@ void run_parts(std::size_t count, const PartFunction& part);
 // Runs every item of a job of `count` on up to `threads` threads (the calling thread one of
 // them) of their own, as InOrderItems hands them out. Returns the first item that failed,
 // count when none did. The items must not throw.
-[[nodiscard]] std::size_t run_in_order(std::size_t count, unsigned threads, const ItemFunction& item);
+[[nodiscard]] std::size_t run_in_order(std::size_t count, unsigned threads,
+                                       const ItemFunction& item);
 
 // Threads kept from job to job, for a caller that runs many short jobs: a video's merge runs
 // two, and starting their threads took longer than the shortest jobs themselves. The threads
@@ -70,7 +71,8 @@ public:
     void run(std::size_t count, const PartFunction& part);
 
     // run_in_order on the pool's threads.
-    [[nodiscard]] std::size_t run_in_order(std::size_t count, unsigned threads, const ItemFunction& item);
+    [[nodiscard]] std::size_t run_in_order(std::size_t count, unsigned threads,
+                                       const ItemFunction& item);
 
 private:
     [[nodiscard]] bool start_job(std::size_t count, const PartFunction& part);

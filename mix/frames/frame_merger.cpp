@@ -293,8 +293,8 @@ public:
 
     // Walks, sizes and checks every frame: item 0 follows the chain of frame places, and the
     // others size runs of frames from the places found so far while it does (the chain took as
-    // long as sizing every frame on the threads). Whichever thread takes the first item follows
-    // the chain, not part 0's: a part whose thread could not be started runs before it.
+    // long as sizing every frame on the threads). Item 0 falls to the first thread to ask, not
+    // always part 0's: a part whose thread could not be started runs before it.
     [[nodiscard]] bool size_frames() {
         const auto count = static_cast<std::size_t>(m_frames);
         m_starts.reset(new (std::nothrow) FrameStart[count]);
@@ -388,7 +388,8 @@ private:
         }
     }
 
-    [[nodiscard]] std::size_t run_items(std::size_t count, unsigned threads, const ItemFunction& item) {
+    [[nodiscard]] std::size_t run_items(std::size_t count, unsigned threads,
+                                        const ItemFunction& item) {
         return m_pool != nullptr ? m_pool->run_in_order(count, threads, item)
                                  : run_in_order(count, threads, item);
     }

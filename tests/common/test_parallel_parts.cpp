@@ -261,6 +261,43 @@ TEST(RunInOrder, TheFirstFailedItemDoesNotDependOnHowThreadsRan) {
     }
 }
 
+// A later item that fails after an earlier one does not hide it: item 6 fails once item 7 has
+// started, and 7 a while after 6.
+TEST(RunInOrder, ALaterFailureAfterAnEarlierOneLeavesTheEarlier) {
+    PartPool pool;
+    for (unsigned threads : {2u, 4u, 8u}) {
+        for (bool kept : {false, true}) {
+            SCOPED_TRACE(testing::Message() << threads << " threads" << (kept ? ", pool" : ""));
+            std::atomic<bool> seven_started{false};
+            std::atomic<bool> six_failed{false};
+            const auto wait_for = [](const std::atomic<bool>& flag) {
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                while (!flag.load() && std::chrono::steady_clock::now() < until) {
+                    std::this_thread::yield();
+                }
+            };
+            const auto item = [&](std::size_t, std::size_t index) {
+                if (index == 6) {
+                    wait_for(seven_started);
+                    six_failed.store(true);
+                    return false;
+                }
+                if (index == 7) {
+                    seven_started.store(true);
+                    wait_for(six_failed);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    return false;
+                }
+                return true;
+            };
+            const std::size_t failed =
+                kept ? pool.run_in_order(100, threads, item) : run_in_order(100, threads, item);
+            EXPECT_EQ(failed, 6u);
+            EXPECT_TRUE(seven_started.load());
+        }
+    }
+}
+
 // One thread's items stop at its failure, and the others hand out nothing past it: with one
 // thread, no item after the failed one runs.
 TEST(RunInOrder, OneThreadRunsNothingPastAFailedItem) {

@@ -249,6 +249,10 @@ void advise_huge_pages(std::span<std::uint8_t> memory);
 // a job split over threads should size itself to.
 [[nodiscard]] unsigned usable_processor_count();
 
+// The system's own words for an errno value, for a code of the errno range (is_errno_code);
+// empty where no seam call returns such a code (Windows).
+[[nodiscard]] std::string errno_words(int error);
+
 // The folder this process runs in, in UTF-8 (empty when the system cannot tell, as for a folder
 // removed meanwhile).
 [[nodiscard]] std::string current_folder();

@@ -990,6 +990,12 @@ WinError write_console(std::string_view text) {
 // Large pages need a privilege a translator's account does not hold: no hint to give.
 void advise_huge_pages(std::span<std::uint8_t> memory) { (void)memory; }
 
+// Every failure here comes with a Windows code: none is of the errno range.
+std::string errno_words(int error) {
+    (void)error;
+    return {};
+}
+
 unsigned usable_processor_count() {
     DWORD_PTR process = 0;
     DWORD_PTR system = 0;

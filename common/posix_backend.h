@@ -40,7 +40,8 @@ namespace talv::posix {
 
 // --- posix_errors.cpp
 
-// The Windows code for an errno value (kErrorInvalidParameter for one it does not know).
+// The Windows code for an errno value; for one without such a code, the value's own code of the
+// errno range (errno_code).
 [[nodiscard]] WinError code_of(int error);
 
 // code_of for a failed open of path: ENOENT tells a missing file from a missing folder.

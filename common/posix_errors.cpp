@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "posix_backend.h"
@@ -51,7 +52,8 @@ WinError code_of(int error) {
     for (const ErrnoCode& entry : aErrnoCodes) {
         if (entry.error == error) return entry.code;
     }
-    return kErrorInvalidParameter;
+    if (error > 0 && error <= kMaxErrnoInCode) return errno_code(error);
+    return kErrorInvalidParameter;  // no errno value at all: no call failed with it
 }
 
 // ENOENT is "path not found" when the folder itself is missing, as Windows tells the two apart
@@ -74,3 +76,24 @@ WinError close_with(int fd, WinError code) {
 }
 
 }  // namespace talv::posix
+
+namespace talv {
+
+namespace {
+
+// strerror_r comes in two forms: the XSI one fills the buffer, the GNU one may return words of
+// its own instead.
+[[maybe_unused]] const char* strerror_words(int result, const char* buffer) {
+    return result == 0 ? buffer : nullptr;
+}
+[[maybe_unused]] const char* strerror_words(const char* result, const char*) { return result; }
+
+}  // namespace
+
+std::string errno_words(int error) {
+    char buffer[256] = {};
+    const char* words = strerror_words(::strerror_r(error, buffer, sizeof buffer), buffer);
+    return words != nullptr ? std::string(words) : std::string();
+}
+
+}  // namespace talv

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "error_words.h"
 #include "fault_registry.h"
 
 namespace talv {
@@ -133,8 +134,9 @@ void say_view_fault(const char* path, std::uint64_t offset, WinError code) {
     message.text(path);
     message.text("\" failed at offset 0x");
     message.hex(offset, 8);
-    message.text(code == kErrorDiskFull ? ": the disk is full ("
-                                        : ": the file could not be read or written (");
+    message.text(": ");
+    message.text(error_code_words(code == kErrorDiskFull ? kErrorDiskFull : kErrorIoDevice));
+    message.text(" (");
     message.text(kErrorCodePrefix);
     message.decimal(code);
     message.text(")!\nAborting!\n");

@@ -34,6 +34,22 @@ inline constexpr WinError kErrorIoDevice = 1117;  // a read or write the device 
 inline constexpr WinError kErrorMappedAlignment = 1132;
 inline constexpr WinError kErrorCancelled = 1223;  // stopped by the user (Ctrl-C)
 
+// The kit's own codes for the errno values the POSIX backend has no Windows code for: the
+// value in the low bits, under bit 29, which Windows leaves to applications' own codes (no
+// system call returns one). So such a failure keeps its own code and the system's words.
+inline constexpr WinError kErrnoCodeBase = 0x20000000;
+inline constexpr int kMaxErrnoInCode = 0xFFFFFF;
+
+[[nodiscard]] constexpr bool is_errno_code(WinError code) {
+    return code > kErrnoCodeBase && code <= kErrnoCodeBase + kMaxErrnoInCode;
+}
+[[nodiscard]] constexpr WinError errno_code(int error) {
+    return kErrnoCodeBase + static_cast<WinError>(error);
+}
+[[nodiscard]] constexpr int errno_in_code(WinError code) {
+    return static_cast<int>(code - kErrnoCodeBase);
+}
+
 // How this build's own lines name a code: "Windows error 5" where the codes are the system's,
 // "error 5" where they stand for errno values.
 #if defined(_WIN32)

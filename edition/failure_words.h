@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "common/error_words.h"
 #include "common/win_error.h"
 
 namespace talv {
@@ -14,13 +15,6 @@ struct StepResult {
     std::string why;
     [[nodiscard]] bool stopped() const { return exit_code != 0; }
 };
-
-// "error 2: a file is missing" on POSIX, "Windows error 2: a file is missing" on Windows, for
-// every code a seam call can return; codes without words are given by number alone.
-[[nodiscard]] std::string error_words(WinError code);
-
-// The words alone (nullptr for a code that has none).
-[[nodiscard]] const char* error_code_words(WinError code);
 
 // Why a program run returned result: a check of its own (-1), or a Windows error.
 [[nodiscard]] std::string program_result_words(const char* program, int result);

@@ -166,9 +166,7 @@ StepResult original_unreadable(WinError code) {
     return {static_cast<int>(code), "the original track cannot be read (" + error_words(code) + ")"};
 }
 
-OriginalTrackCheck::~OriginalTrackCheck() {
-    if (m_reader.joinable()) m_reader.join();
-}
+OriginalTrackCheck::~OriginalTrackCheck() { m_reader.join(); }
 
 StepResult OriginalTrackCheck::begin() {
     const Handle held = m_held;
@@ -207,7 +205,7 @@ StepResult OriginalTrackCheck::begin() {
     // than faulted in through the view, whose unmapping would cost as much again, and a read
     // that fails says why.
     m_pass = whole_file_reads(held, kOriginalTrackBytes);
-    m_reader = std::thread([this] { m_done = read_block_crcs(std::span(&m_pass, 1)); });
+    m_reader.start([this] { m_done = read_block_crcs(std::span(&m_pass, 1)); });
     return {};
 }
 
@@ -221,7 +219,7 @@ void say_crc(std::uint32_t crc) {
 }  // namespace
 
 StepResult OriginalTrackCheck::end(std::uint32_t& crc, BlockCrcs& blocks) {
-    if (m_reader.joinable()) m_reader.join();
+    m_reader.join();
     (void)m_track.close();  // read-only: a failed close loses nothing
     if (m_done.unfinished == 0) return original_unreadable(m_done.code);
     blocks = std::move(m_pass.table);

@@ -4,9 +4,9 @@
 #include "track_crc.h"
 
 #include <cstdint>
-#include <thread>
 
 #include "common/mapped_file.h"
+#include "common/parallel_parts.h"
 #include "common/platform.h"
 #include "failure_words.h"
 
@@ -39,7 +39,7 @@ private:
     Handle m_held;
     MappedFile m_track;
     BlockReads m_pass;
-    std::thread m_reader;
+    BackgroundTask m_reader;
     BlockReadsDone m_done;  // how the reads went, once joined
 };
 

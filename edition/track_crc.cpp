@@ -6,7 +6,6 @@
 #endif
 
 #include <algorithm>
-#include <atomic>
 #include <cassert>
 #include <utility>
 
@@ -56,19 +55,6 @@ unsigned threads_for(std::uint64_t bytes, unsigned threads) {
     return static_cast<unsigned>(std::min<std::uint64_t>(std::max(threads, 1u), useful));
 }
 
-// Runs work(i) for every i < count, in `threads` even shares of consecutive items at once
-// (run_parts: one share on this thread, and one whose thread cannot be started too).
-template <class Work>
-void run_shared(std::size_t count, unsigned threads, const Work& work) {
-    if (count == 0) return;
-    const std::size_t shares = std::min<std::size_t>(std::max(threads, 1u), count);
-    run_parts(shares, [&](std::size_t share) {
-        for (std::size_t i = count * share / shares; i < count * (share + 1) / shares; ++i) {
-            work(i);
-        }
-    });
-}
-
 std::uint64_t block_length(std::uint64_t size, std::size_t block_bytes, std::size_t block) {
     return std::min<std::uint64_t>(block_bytes, size - std::uint64_t{block} * block_bytes);
 }
@@ -85,7 +71,7 @@ std::uint32_t crc32_of(std::span<const std::uint8_t> bytes) {
 
 unsigned crc_thread_count() {
     // The processors this process may use, not the machine's: under taskset -c 0,1 that is 2.
-    return std::clamp(usable_processor_count(), 1u, kMaxCrcThreads);
+    return usable_threads(kMaxCrcThreads);
 }
 
 std::uint32_t joined_crc32(const BlockCrcs& table) {
@@ -125,48 +111,40 @@ BlockReadsDone read_block_crcs(std::span<BlockReads> passes, unsigned threads) {
     // slower than another's (pages just written), and a thread may be held up on a busy machine.
     // Items are taken in order, so every item before the first one whose read failed is read
     // and those past it need not be: which one it is does not depend on how the threads went.
-    std::atomic<std::size_t> next{0};
-    std::atomic<std::size_t> first_failed{items.size()};
     // Each failed item's why and where, written by the one thread that read it.
     std::vector<std::pair<WinError, std::uint64_t>> failures(items.size());
     Platform& os = platform();
     const unsigned workers = threads_for(bytes, threads);
-    run_shared(std::min<std::size_t>(workers, items.size()), workers, [&](std::size_t) {
-        std::vector<std::uint8_t> buffer(kReadBytes);
-        for (std::size_t i = next.fetch_add(1); i < items.size() && i < first_failed.load();
-             i = next.fetch_add(1)) {
-            BlockReads& pass = passes[items[i].pass];
-            const std::size_t block = items[i].block;
-            std::uint64_t at = std::uint64_t{block} * pass.table.block_bytes;
-            std::uint64_t left = block_length(pass.table.size, pass.table.block_bytes, block);
-            std::uint32_t crc = crc32_of({});
-            while (left > 0) {
-                if (interrupted()) {
-                    failures[i] = {kErrorCancelled, at};
-                    break;
-                }
-                const auto wanted = std::span(buffer).first(
-                    static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size())));
-                std::size_t got = 0;
-                const WinError code = os.read_at(pass.file, at, wanted, got);
-                if (code != kErrorSuccess || got == 0) {
-                    failures[i] = {code != kErrorSuccess ? code : kErrorHandleEof, at};
-                    break;
-                }
-                crc = continued_crc32(crc, wanted.first(got));
-                at += got;
-                left -= got;
+    std::vector<std::vector<std::uint8_t>> buffers(std::min<std::size_t>(workers, items.size()));
+    const std::size_t failed = run_in_order(items.size(), workers, [&](std::size_t worker,
+                                                                       std::size_t i) {
+        std::vector<std::uint8_t>& buffer = buffers[worker];
+        if (buffer.empty()) buffer.resize(kReadBytes);  // on the thread that reads into it
+        BlockReads& pass = passes[items[i].pass];
+        const std::size_t block = items[i].block;
+        std::uint64_t at = std::uint64_t{block} * pass.table.block_bytes;
+        std::uint64_t left = block_length(pass.table.size, pass.table.block_bytes, block);
+        std::uint32_t crc = crc32_of({});
+        while (left > 0) {
+            if (interrupted()) {
+                failures[i] = {kErrorCancelled, at};
+                return false;
             }
-            if (left > 0) {
-                std::size_t seen = first_failed.load();
-                while (i < seen && !first_failed.compare_exchange_weak(seen, i)) {
-                }
-                return;
+            const auto wanted = std::span(buffer).first(
+                static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size())));
+            std::size_t got = 0;
+            const WinError code = os.read_at(pass.file, at, wanted, got);
+            if (code != kErrorSuccess || got == 0) {
+                failures[i] = {code != kErrorSuccess ? code : kErrorHandleEof, at};
+                return false;
             }
-            pass.table.crcs[block] = crc;
+            crc = continued_crc32(crc, wanted.first(got));
+            at += got;
+            left -= got;
         }
+        pass.table.crcs[block] = crc;
+        return true;
     });
-    const std::size_t failed = first_failed.load();
     if (failed >= items.size()) return {passes.size(), kErrorSuccess, 0};
     return {items[failed].pass, failures[failed].first, failures[failed].second};
 }

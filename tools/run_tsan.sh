@@ -10,7 +10,7 @@ cmake --preset tsan >/dev/null
 cmake --build --preset tsan
 export TSAN_OPTIONS="halt_on_error=1 exitcode=66"
 tests=build/tsan/tests
-"$tests/common_tests" --gtest_filter='PlatformBackend.*:Output.*:RunParts.*:ViewFaults.*' --gtest_brief=1
+"$tests/common_tests" --gtest_filter='PlatformBackend.*:Output.*:RunParts.*:RunInOrder.*:BackgroundTask.*:ViewFaults.*' --gtest_brief=1
 "$tests/track_crc_tests" --gtest_brief=1
 "$tests/mix_frames_tests" --gtest_brief=1
 "$tests/mix_driver_tests" --gtest_brief=1

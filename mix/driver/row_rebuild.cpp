@@ -1,8 +1,7 @@
 #include "row_rebuild.h"
 
-#include <algorithm>
-
 #include "common/output.h"
+#include "common/parallel_parts.h"
 #include "video_start_check.h"
 
 namespace talv {
@@ -13,11 +12,6 @@ constexpr std::uint32_t kMegabyte = 0x100000;
 
 // More threads than this gain little: the walks then wait on memory, not on each other.
 constexpr unsigned kMaxMergeThreads = 8;
-
-// The processors this process may use (under taskset -c 0,1 that is 2), at most the above.
-unsigned merge_threads() {
-    return std::clamp(usable_processor_count(), 1u, kMaxMergeThreads);
-}
 
 std::int32_t as_result(WinError code) { return static_cast<std::int32_t>(code); }
 
@@ -118,7 +112,7 @@ RebuiltRow rebuild_row(const RowRebuildInput& in, RowSources& held) {
         in.work,
         {video, held.first_mix.bytes(),
          use_second ? held.second_mix.bytes() : std::span<const std::uint8_t>(),
-         static_cast<std::int32_t>(row.frames), in.mode, in.output, merge_threads(),
+         static_cast<std::int32_t>(row.frames), in.mode, in.output, usable_threads(kMaxMergeThreads),
          in.deferred, in.pool},
         in.frame_sizes);
     if (merged.frames <= 0) return stopped(kRowFailed, RebuildStep::Video);

@@ -291,10 +291,10 @@ public:
           m_parts(parts),
           m_pool(pool) {}
 
-    // Walks, sizes and checks every frame: the first thread to start follows the chain of frame
-    // places, and the others size runs of frames from the places found so far while it does
-    // (the chain took as long as sizing every frame on the threads); then it sizes runs too.
-    // The first to start, not part 0: a part whose thread could not be started runs before it.
+    // Walks, sizes and checks every frame: item 0 follows the chain of frame places, and the
+    // others size runs of frames from the places found so far while it does (the chain took as
+    // long as sizing every frame on the threads). Item 0 falls to the first thread to ask, not
+    // always part 0's: a part whose thread could not be started runs before it.
     [[nodiscard]] bool size_frames() {
         const auto count = static_cast<std::size_t>(m_frames);
         m_starts.reset(new (std::nothrow) FrameStart[count]);
@@ -304,26 +304,22 @@ public:
             m_walked.reset(new (std::nothrow) WalkedFrame[count]);
             if (!m_walked) return false;
         }
-        const std::int32_t runs = (m_frames + kFramesPerSizedRun - 1) / kFramesPerSizedRun;
-        std::atomic<bool> chain_taken{false};
+        const auto runs =
+            static_cast<std::size_t>((m_frames + kFramesPerSizedRun - 1) / kFramesPerSizedRun);
         std::atomic<std::size_t> known{0};
         std::atomic<bool> chain_broken{false};
-        std::atomic<bool> failed{false};
-        std::atomic<std::int32_t> next{0};
-        run(m_parts, [&](std::size_t) {
-            if (!chain_taken.exchange(true) &&
-                !chain_frame_starts(m_opened, {m_starts.get(), count}, known)) {
-                chain_broken.store(true, std::memory_order_release);
-            }
-            for (std::int32_t r = next++; r < runs && !failed.load(); r = next++) {
-                const std::int32_t begin = r * kFramesPerSizedRun;
-                if (!await_start(begin, known, chain_broken) ||
-                    !size_range(begin, std::min(m_frames, begin + kFramesPerSizedRun))) {
-                    failed.store(true);
+        const std::size_t failed =
+            run_items(1 + runs, m_parts, [&](std::size_t, std::size_t item) {
+                if (item == 0) {
+                    if (chain_frame_starts(m_opened, {m_starts.get(), count}, known)) return true;
+                    chain_broken.store(true, std::memory_order_release);
+                    return false;
                 }
-            }
-        });
-        if (failed.load() || chain_broken.load()) return false;
+                const auto begin = static_cast<std::int32_t>(item - 1) * kFramesPerSizedRun;
+                return await_start(begin, known, chain_broken) &&
+                       size_range(begin, std::min(m_frames, begin + kFramesPerSizedRun));
+            });
+        if (failed < 1 + runs) return false;
         m_offsets[0] = 0;
         for (std::size_t i = 0; i < count; ++i) {
             m_offsets[i + 1] = m_offsets[i] + m_sizes[i];
@@ -352,7 +348,7 @@ public:
         }
         std::mutex lock;  // guards written
         std::condition_variable piece_done;
-        std::atomic<std::int32_t> next{0};
+        InOrderItems items(static_cast<std::size_t>(pieces));
         run(m_parts + 1, [&](std::size_t part) {
             if (part == 0) {
                 for (std::int32_t p = 0; p < pieces; ++p) {
@@ -365,8 +361,8 @@ public:
                 }
                 return;
             }
-            for (std::int32_t p = next++; p < pieces; p = next++) {
-                const std::int32_t begin = p * kFramesPerPiece;
+            items.take(part - 1, [&](std::size_t, std::size_t piece) {
+                const auto begin = static_cast<std::int32_t>(piece) * kFramesPerPiece;
                 const std::int32_t end = std::min(m_frames, begin + kFramesPerPiece);
                 write_range(begin, end);
                 if (piece_written) {
@@ -375,20 +371,27 @@ public:
                 }
                 {
                     const std::lock_guard<std::mutex> held(lock);
-                    written[p] = true;
+                    written[piece] = true;
                 }
                 piece_done.notify_one();  // the one thread that waits
-            }
+                return true;
+            });
         });
     }
 
 private:
-    void run(std::size_t count, const std::function<void(std::size_t)>& part) {
+    void run(std::size_t count, const PartFunction& part) {
         if (m_pool != nullptr) {
             m_pool->run(count, part);
         } else {
             run_parts(count, part);
         }
+    }
+
+    [[nodiscard]] std::size_t run_items(std::size_t count, unsigned threads,
+                                        const ItemFunction& item) {
+        return m_pool != nullptr ? m_pool->run_in_order(count, threads, item)
+                                 : run_in_order(count, threads, item);
     }
 
     // Waits until the chain has found where frame `begin` starts; false when it cannot.
@@ -448,7 +451,7 @@ private:
     std::span<std::uint8_t> m_work;
     std::int32_t m_frames;
     std::uint32_t* m_sizes;
-    std::size_t m_parts;
+    unsigned m_parts;
     PartPool* m_pool;
     std::unique_ptr<FrameStart[]> m_starts;
     std::unique_ptr<std::size_t[]> m_offsets;  // where each frame starts in the stream, and its end

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <span>
@@ -15,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/error_words.h"
 #include "common/platform.h"
 #include "tests/support/child_process.h"
 #include "tests/support/test_support.h"
@@ -35,6 +37,7 @@
 #include <unistd.h>
 
 #include "common/platform_posix_testing.h"
+#include "common/posix_backend.h"
 #endif
 
 namespace talv {
@@ -897,6 +900,80 @@ TEST_F(PlatformPosix, OnlyRegularFilesOpen) {
     ::alarm(0);
     ::close(server);
     EXPECT_TRUE(fs::is_fifo(path_of("fifo")));
+}
+
+// Each errno value the backend maps, against the Windows code kernel32 gives for the same
+// case (numbers as Microsoft's list states them); any other value keeps a code of its own in
+// the kit's errno range, and with it the system's words.
+TEST(PosixErrnoCodes, AreTheWindowsCodesOrTheErrnoRange) {
+    struct Case {
+        int error;
+        WinError code;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {ENOENT,       2},
+        {ENOTDIR,      3},
+        {EMFILE,       4},
+        {ENFILE,       4},
+        {EACCES,       5},
+        {EPERM,        5},
+        {EROFS,        5},
+        {EISDIR,       5},
+        {ENOTEMPTY,    5},
+        {ENXIO,        5},
+        {EBADF,        6},
+        {ENOMEM,       8},
+        {EIO,          29},
+        {EWOULDBLOCK,  32},
+        {ETXTBSY,      32},
+        {EEXIST,       80},
+        {EINVAL,       87},
+        {ENOSPC,       112},
+        {EDQUOT,       112},
+        {EFBIG,        112},
+        {ENOEXEC,      193},
+        {ENAMETOOLONG, 206},
+        {ELOOP,        3},
+        {EPIPE,        232},
+        {ENODEV,       0x20000000 + ENODEV},
+        {EOVERFLOW,    0x20000000 + EOVERFLOW},
+        {ENOSYS,       0x20000000 + ENOSYS},
+        {EINTR,        0x20000000 + EINTR},
+        {4321,         0x20000000 + 4321},
+        {0,            87},  // not a failure's errno: no call returns it
+        {-5,           87},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        EXPECT_EQ(posix::code_of(c.error), c.code);
+        if (is_errno_code(c.code)) {
+            EXPECT_EQ(error_words(c.code),
+                      "errno " + std::to_string(c.error) + ": " + std::strerror(c.error));
+        }
+    }
+}
+
+// A call the system fails with an errno the backend has no Windows code for (a view of a file
+// of sysfs, which cannot be mapped) comes back with that errno's code and words.
+TEST_F(PlatformPosix, AnUnmappedErrnoComesBackWithItsOwnCodeAndWords) {
+    const char* path = "/sys/kernel/mm/transparent_hugepage/enabled";
+    Handle file = kNoHandle;
+    if (os.open_file(path, Access::Read, file) != kErrorSuccess) {
+        GTEST_SKIP() << "no " << path << " to open";
+    }
+    Handle mapping = kNoHandle;
+    WinError code = os.create_mapping(file, Access::Read, 0, mapping);
+    std::uint8_t* view = nullptr;
+    if (code == kErrorSuccess) {
+        code = os.map_view(mapping, Access::Read, 0, 0, view);
+        if (view != nullptr) (void)os.unmap_view(view);
+        EXPECT_EQ(os.close_handle(mapping), kErrorSuccess);
+    }
+    EXPECT_EQ(os.close_handle(file), kErrorSuccess);
+    EXPECT_EQ(code, errno_code(ENODEV));
+    EXPECT_EQ(error_words(code), "errno " + std::to_string(ENODEV) + ": No such device");
 }
 
 TEST_F(PlatformPosix, TheFileSizeSignalIsIgnored) {

@@ -95,9 +95,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     PatchRun run;
     CheckReport report;
     OutputCapture capture;
-    report.run_script(path, run.tokenizer, [&run, compiler] { return compile(run, compiler); });
+    report.run_script(path, [&run, compiler](ScriptIssueSink& sink) {
+        run.tokenizer.pIssueSink = &sink;
+        const bool passed = compile(run, compiler);
+        run.tokenizer.pIssueSink = nullptr;
+        return passed;
+    });
     const InputCheckResult result = report.print();
-    if (run.tokenizer.pIssueSink != nullptr) fuzz::fail("the sink outlived the compile");
     if ((result.files_with_errors == 0) != built) {
         fuzz::fail(built ? "the check failed a script the build takes"
                          : "the check passed a script the build refuses",

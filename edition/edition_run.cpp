@@ -217,16 +217,6 @@ StepResult check_original_and_inputs(EditionRun& run, bool& original_refused) {
     return inputs;
 }
 
-// The size of the file at path, 0 when there is none or it cannot be had.
-std::uint64_t size_at(const char* path) {
-    Handle file = kNoHandle;
-    if (platform().open_file(path, Access::Read, file) != kErrorSuccess) return 0;
-    std::uint64_t size = 0;
-    if (platform().get_file_size(file, size) != kErrorSuccess) size = 0;
-    (void)platform().close_handle(file);  // read-only: a failed close loses nothing
-    return size;
-}
-
 // Every file the run makes must fit on the drive of english-cd/ before a byte of it is written:
 // the edition's draft beside the old edition, and with -xdelta, once the old edition and its
 // patch have gone, the patch's proof (an edition again) and the patch (at most an edition).

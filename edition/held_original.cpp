@@ -46,7 +46,7 @@ StepResult OriginalRecheck::open(Handle held, const FileStamp& stamp) {
     }
     FileStamp now;
     if (const WinError code = platform().file_stamp(held, now)) {
-        return {static_cast<int>(code), "it cannot be read again (" + error_words(code) + ")"};
+        return original_unreadable_again({0, code, 0});
     }
     if (now.size != stamp.size) return {-1, "it is now " + std::to_string(now.size) + " bytes long"};
     m_moved = now != stamp;

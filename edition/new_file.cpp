@@ -62,6 +62,15 @@ std::string refusal_words(const NewFileResult& why) {
     return why.names_original || why.read_only ? not_created_words(why) : error_words(why.code);
 }
 
+std::uint64_t size_at(const char* path) {
+    Handle file = kNoHandle;
+    if (platform().open_file(path, Access::Read, file) != kErrorSuccess) return 0;
+    std::uint64_t size = 0;
+    if (platform().get_file_size(file, size) != kErrorSuccess) size = 0;
+    (void)platform().close_handle(file);  // read-only: a failed close loses nothing
+    return size;
+}
+
 void say_not_created(const char* path, const NewFileResult& why) {
     if (why.names_original) {
         out_printf("\"%s\" is another name (a hard link) of the original track, which this run "

@@ -3,6 +3,7 @@
 // through a name that was there. Its refusals are said with the name.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "common/created_file.h"
@@ -32,6 +33,10 @@ struct NewFileResult {
 // Why path was refused by a call that failed with code (a create, a move onto it, a delete):
 // names_original and read_only as they are now, for the words.
 [[nodiscard]] NewFileResult name_refusal(const char* path, WinError code, Handle original);
+
+// The size of the file a name leads to now; 0 when there is none or it cannot be had (a figure
+// that is only reported or counted).
+[[nodiscard]] std::uint64_t size_at(const char* path);
 
 // "Unable to make ..." with the name and why.
 void say_not_created(const char* path, const NewFileResult& why);

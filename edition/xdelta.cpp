@@ -7,7 +7,6 @@
 #include "common/created_file.h"
 #include "common/output.h"
 #include "common/track_pair.h"
-#include "common/whole_file.h"
 #include "edition_run.h"
 #include "failure_words.h"
 #include "file_compare.h"
@@ -90,13 +89,6 @@ bool run_xdelta(const char* const* argv, const char* what, int& result) {
     out_printf("xdelta3 failed to %s (exit code %d)!\n", what, exit_code);
     result = -1;
     return false;
-}
-
-// 0 when it cannot be had: the figure is only reported.
-std::uint64_t size_of(const char* path) {
-    WholeFile file;
-    if (file.open(path, kAnySize) != WholeFileStatus::Loaded) return 0;
-    return file.size();
 }
 
 // An earlier patch was made for an earlier edition; one that cannot go stops the step, so the
@@ -241,7 +233,7 @@ int make_distribution_patch(const PatchSource& source) {
                "Beside it, \"%s\" gives players the original's size and CRC32 (%08x), to check "
                "their dump first.\n",
                kDistributionPatchPath,
-               static_cast<unsigned long long>(size_of(kDistributionPatchPath)), kPatchNotePath,
+               static_cast<unsigned long long>(size_at(kDistributionPatchPath)), kPatchNotePath,
                source.crc);
     return 0;
 }

@@ -194,11 +194,6 @@ public:
     // Closes a file or a mapping handle.
     [[nodiscard]] virtual WinError close_handle(Handle handle) = 0;
 
-    // Replaces `to` with a byte copy of `from`, which is only read. `to` is cut only once it is
-    // held with no sharing and known not to be `from` under another name. The copy writes
-    // through `to`, so the file it leads to is judged: a read-only one is refused.
-    [[nodiscard]] virtual WinError copy_file(const char* from, const char* to) = 0;
-
     // Renames `from` to `to` in one step, replacing a `to` that is there (MoveFileExW with
     // MOVEFILE_REPLACE_EXISTING): `to` never holds part of `from`. A held file is refused, and a
     // read-only `to` (kErrorAccessDenied); a read-only `from` moves. A folder is refused too
@@ -382,9 +377,6 @@ public:
     }
     [[nodiscard]] WinError close_handle(Handle handle) override {
         return m_inner.close_handle(handle);
-    }
-    [[nodiscard]] WinError copy_file(const char* from, const char* to) override {
-        return m_inner.copy_file(from, to);
     }
     [[nodiscard]] WinError move_file(const char* from, const char* to) override {
         return m_inner.move_file(from, to);

@@ -598,30 +598,6 @@ public:
         return kErrorSuccess;
     }
 
-    // CopyFileW opens the destination with no sharing and refuses a copy onto the source. A
-    // source it could not read (missing or held) is refused before a read-only destination, as
-    // CopyFileW does.
-    [[nodiscard]] WinError copy_file(const char* from, const char* to) override {
-        const std::wstring source = wide(from);
-        const std::wstring target = wide(to);
-        {
-            const ScopedHandle probe(::CreateFileW(source.c_str(), GENERIC_READ, FILE_SHARE_READ,
-                                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                                                   nullptr));
-            if (probe.get() == INVALID_HANDLE_VALUE) return last_error();
-        }
-        if (read_only_file(target)) return kErrorAccessDenied;
-        if (!::CopyFileW(source.c_str(), target.c_str(), FALSE)) return last_error();
-        // It copies the attributes too: a source kept read-only must not make the copy so.
-        const DWORD attributes = ::GetFileAttributesW(target.c_str());
-        if (attributes == INVALID_FILE_ATTRIBUTES) return last_error();
-        if ((attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
-            !::SetFileAttributesW(target.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY})) {
-            return last_error();
-        }
-        return kErrorSuccess;
-    }
-
     [[nodiscard]] bool sole_console_process() override {
         DWORD processes[2];
         return ::GetConsoleProcessList(processes, 2) == 1;

@@ -3,7 +3,7 @@
 //   posix_errors.cpp   errno to Windows codes
 //   posix_handles.cpp  the handle table, share mode 0, files, mappings and views, the
 //                      read-only rule, the current folder
-//   posix_copy.cpp     copy_file and its extent-by-extent engine
+//   posix_copy.cpp     copy_to_new_file and its extent-by-extent engine
 //   posix_space.cpp    disk space given up front, the huge-page hint
 //   posix_process.cpp  child processes and the standard streams
 //   posix_faults.cpp   a SIGBUS in a view of the backend as an error with words and a code
@@ -154,7 +154,6 @@ public:
     [[nodiscard]] WinError close_handle(Handle handle) override;
 
     // posix_copy.cpp
-    [[nodiscard]] WinError copy_file(const char* from, const char* to) override;
     using Platform::copy_to_new_file;
     [[nodiscard]] WinError copy_to_new_file(Handle from, const char* to, FileRange skipped,
                                             Handle* kept) override;

@@ -1,4 +1,4 @@
-// POSIX backend: copy_file, a reflink where the file system offers one, else the source's data
+// POSIX backend: copy_to_new_file, a reflink where the file system offers one, else the source's
 // extents copied in the kernel (or through a buffer) with its holes left holes.
 #include <fcntl.h>
 #include <sys/file.h>
@@ -101,38 +101,6 @@ enum class Stop { Never, AtInterrupt };
 }
 
 }  // namespace
-
-// Like CopyFileW: the source is read beside other readers only, and the target is cut only once
-// it is held with no sharing and known not to be the source under another name.
-WinError PosixPlatform::copy_file(const char* from, const char* to) {
-    int fd = -1;
-    if (WinError code = open_regular(from, O_RDONLY | O_CLOEXEC, fd)) return code;
-    const ScopedFd source(fd);
-    struct stat source_info;
-    if (::fstat(source.get(), &source_info) != 0) return code_of(errno);
-    if (is_held({source_info.st_dev, source_info.st_ino})) return kErrorSharingViolation;
-    if (::flock(source.get(), LOCK_SH | LOCK_NB) != 0) {
-        return errno == EWOULDBLOCK ? kErrorSharingViolation : code_of(errno);
-    }
-
-    // The copy writes through `to`: the file it leads to must not be a read-only one.
-    if (is_read_only(to, true)) return kErrorAccessDenied;
-    if (WinError code = open_regular(to, O_WRONLY | O_CREAT | O_CLOEXEC, fd)) return code;
-    const ScopedFd target(fd);
-    FileId target_id{};
-    // The source's shared lock already refuses it; the identity check says why.
-    if (WinError code = take_ownership(target.get(), target_id)) return code;
-    if (target_id == FileId{source_info.st_dev, source_info.st_ino}) {
-        return kErrorSharingViolation;
-    }
-
-    if (::ftruncate(target.get(), 0) != 0) return code_of(errno);
-#if defined(__linux__)
-    if (::ioctl(target.get(), FICLONE, source.get()) == 0) return kErrorSuccess;
-#endif
-    if (::ftruncate(target.get(), source_info.st_size) != 0) return code_of(errno);
-    return copy_extents(source.get(), target.get(), 0, source_info.st_size, Stop::Never);
-}
 
 // The new file grows with the copy: no size is set up front, so a copy stopped at any point
 // (a kill, a full disk) is shorter than its source. A reflink is all or nothing, and cheaper

@@ -154,6 +154,31 @@ TEST_F(NewFiles, ACopyFromAHeldFileIsItsBytesAndLeavesItsPosition) {
     EXPECT_EQ(test::read_file(path), big);
 }
 
+// A user may keep the original read-only; the copy must still take the programs' writes. An
+// empty source gives an empty copy.
+TEST_F(NewFiles, ACopyOfAReadOnlyOrEmptySourceIsAWritableFileOfItsBytes) {
+    for (const std::size_t size : {std::size_t{0x1800}, std::size_t{0}}) {
+        SCOPED_TRACE(size);
+        const std::vector<std::uint8_t> bytes = pattern(size, 3);
+        const std::string path = make("kept.iso", bytes);
+        fs::permissions(path, fs::perms::owner_write | fs::perms::group_write |
+                                  fs::perms::others_write, fs::perm_options::remove);
+        Handle held = hold(path);
+        const std::string copy = path_of("copy.iso");
+        EXPECT_EQ(os.copy_to_new_file(held, copy.c_str()), kErrorSuccess);
+        EXPECT_EQ(os.close_handle(held), kErrorSuccess);
+        EXPECT_EQ(test::read_file(copy), bytes);
+        Handle written = kNoHandle;
+        EXPECT_EQ(os.open_file(copy.c_str(), Access::ReadWrite, written), kErrorSuccess);
+        if (written != kNoHandle) {
+            EXPECT_EQ(os.close_handle(written), kErrorSuccess);
+        }
+        fs::permissions(path, fs::perms::owner_write, fs::perm_options::add);
+        fs::remove(path);
+        fs::remove(copy);
+    }
+}
+
 TEST_F(NewFiles, FreeSpaceIsTheVolumesForAFolderOrAFile) {
     const std::string path = make("file.bin", original);
     std::uint64_t of_folder = 0;

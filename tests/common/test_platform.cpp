@@ -366,7 +366,6 @@ TEST_F(PlatformBackend, AReadOnlyFileIsRefusedWhereverItWouldBeWrittenOrRemoved)
         {"copy a held file to it", [&] { return os.copy_to_new_file(source, path.c_str()); }},
         {"delete it",             [&] { return os.delete_file(path.c_str()); }},
         {"move a file onto it",   [&] { return os.move_file(other.c_str(), path.c_str()); }},
-        {"copy a file onto it",   [&] { return os.copy_file(other.c_str(), path.c_str()); }},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -466,8 +465,7 @@ TEST_F(PlatformBackend, NamesAreUtf8WhateverTheCodePage) {
     EXPECT_EQ(os.free_space(utf8_name(dir).c_str(), free), kErrorSuccess);
     EXPECT_GT(free, 0u);
     EXPECT_EQ(os.free_space(utf8_name(track).c_str(), free), kErrorSuccess);
-    EXPECT_EQ(os.copy_file(utf8_name(track).c_str(), utf8_name(second).c_str()), kErrorSuccess);
-    EXPECT_EQ(test::read_file(second), bytes);
+    test::write_file(second, bytes);
     EXPECT_EQ(os.move_file(utf8_name(second).c_str(), utf8_name(moved).c_str()), kErrorSuccess);
     EXPECT_FALSE(fs::exists(second));
     EXPECT_EQ(test::read_file(moved), bytes);
@@ -825,7 +823,6 @@ TEST_F(PlatformPosix, AReadOnlyFilesLinksAreJudgedAsTheyAreRemoved) {
     const std::vector<std::uint8_t> kept(0x400, 0x6C);
     const std::string target = path_of("target.iso");
     test::write_file(target, kept);
-    const std::string other = make_file("other.bin", 0x80);
     const ReadOnlyFile read_only(target);
     const std::string hard = path_of("hard.iso");
     const std::string soft = path_of("soft.iso");
@@ -838,7 +835,6 @@ TEST_F(PlatformPosix, AReadOnlyFilesLinksAreJudgedAsTheyAreRemoved) {
     const Case cases[] = {
         {"read_only",      [&](const std::string& n) { bool r = false; const WinError c = os.read_only(n.c_str(), r); return c != kErrorSuccess ? c : r ? kErrorAccessDenied : kErrorSuccess; }, kErrorAccessDenied, kErrorSuccess},
         {"open to write",  [&](const std::string& n) { return open_to_write(os, n); }, kErrorAccessDenied, kErrorAccessDenied},
-        {"copy onto it",   [&](const std::string& n) { return os.copy_file(other.c_str(), n.c_str()); }, kErrorAccessDenied, kErrorAccessDenied},
         {"create over it", [&](const std::string& n) { return create_over(os, n); }, kErrorAccessDenied, kErrorSuccess},
         {"delete it",      [&](const std::string& n) { return os.delete_file(n.c_str()); }, kErrorAccessDenied, kErrorSuccess},
         {"move onto it",   [&](const std::string& n) { const std::string from = n + ".new"; test::write_file(from, std::string("new")); return os.move_file(from.c_str(), n.c_str()); }, kErrorAccessDenied, kErrorSuccess},

@@ -61,7 +61,7 @@ PatchRun make_patch(const CheckDisc& disc, std::optional<std::uint32_t> step1_cr
     FileStamp stamp;
     EXPECT_EQ(platform().file_stamp(held, stamp), kErrorSuccess);
     OutputCapture capture;
-    const int result = make_distribution_patch({held, crc, stamp});
+    const int result = make_distribution_patch({held, crc, stamp}).exit_code;
     EXPECT_EQ(platform().close_handle(held), kErrorSuccess);
     return {result, capture.take(), crc};
 }

@@ -1,5 +1,6 @@
 // A file made for writing through the platform seam (created, or emptied, with no sharing):
-// the .vid files, talv-edition's log. Move-only; closes itself when it goes.
+// talv-mix's .vid files. Move-only; closes itself when it goes. A file a run must take back when
+// it stops is a DraftFile (draft_file.h).
 #pragma once
 
 #include <cstdint>

@@ -24,7 +24,7 @@ bool earlier_log_there() {
 
 EditionLog::EditionLog(Handle original)
     : m_tee([this](std::string_view text) { write(text); }) {
-    m_created = create_new_file(kEditionLogPath, original, m_file);
+    m_created = m_file.create(original);
     if (m_created.code == kErrorSuccess) (void)copy_view_fault_words_to(m_file.handle());
 }
 
@@ -76,7 +76,7 @@ int EditionLog::finish(int result) {
         }
         return result != 0 ? result : static_cast<int>(m_created.code);
     }
-    if (const WinError code = m_file.close(); code != kErrorSuccess && m_writeCode == 0) {
+    if (const WinError code = m_file.commit(); code != kErrorSuccess && m_writeCode == 0) {
         m_writeCode = code;
     }
     if (m_writeCode == kErrorSuccess) return result;

@@ -2,15 +2,14 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "built_track_check.h"
+#include "common/draft_file.h"
 #include "common/output.h"
 #include "common/platform.h"
 #include "common/track_pair.h"
-#include "common/view_fault.h"
 #include "failure_words.h"
 #include "input_check.h"
 #include "mix/check.h"
@@ -66,89 +65,25 @@ int stop(int step, const char* name, const StepResult& result) {
     return result.exit_code;
 }
 
-// The draft of the edition from the copy on, held from its creation to its rename so that
-// nothing else writes it meanwhile: whatever stops the run removes it and says so (a view fault
-// too, through the cleanups registered for it), unless it became the edition or is kept.
-class EditionDraft {
-public:
-    EditionDraft() = default;
-    ~EditionDraft() { (void)remove(); }
-    EditionDraft(const EditionDraft&) = delete;
-    EditionDraft& operator=(const EditionDraft&) = delete;
+// The draft of the edition from the copy on (a DraftFile), held from its creation to its rename
+// so that nothing else writes it meanwhile: whatever stops the run removes it and says so (a view
+// fault too, with these words), unless it became the edition or is kept.
+std::string draft_removed_words() {
+    return std::string("The unfinished edition \"") + kEditionDraftPath + "\" was removed; \"" +
+           kHackableTrackPath + "\" is as it was.\n";
+}
 
-    // Copies the held original into a new draft and keeps it held; skipped as
-    // Platform::copy_to_new_file says. A copy that failed after the file was made leaves it
-    // made, so it is removed.
-    [[nodiscard]] WinError make(Handle original, FileRange skipped) {
-        const WinError code =
-            platform().copy_to_new_file(original, kEditionDraftPath, skipped, &m_file);
-        // A copy cut short leaves a (short) file; a refused name leaves what was there.
-        if (code != kErrorAccessDenied && code != kErrorSharingViolation &&
-            code != kErrorFileExists) {
-            m_made = true;
-            m_atFault.emplace(kEditionDraftPath, removed_words());
-        }
-        return code;
+// Removes the draft and says so; nothing when there is none.
+void discard(DraftFile& draft) {
+    if (!draft.made()) return;
+    if (const WinError code = draft.remove()) {
+        out_printf("The unfinished edition \"%s\" could not be removed (%s); it is not an "
+                   "edition: delete it.\n",
+                   kEditionDraftPath, error_words(code).c_str());
+        return;
     }
-    [[nodiscard]] Handle file() const { return m_file; }
-
-    // Gives the draft the edition's name, held all the while; it is the edition then, or stays
-    // the draft on failure.
-    [[nodiscard]] WinError rename_to(const char* path) {
-        const WinError code = platform().rename_held(m_file, path);
-        if (code == kErrorSuccess) keep();
-        return code;
-    }
-    // It stays by choice under its own name.
-    void keep() {
-        release();
-        m_made = false;
-        m_atFault.reset();
-    }
-
-    // Removes the draft and says so; nothing when there is none.
-    void discard() {
-        if (!m_made) return;
-        if (const WinError code = remove()) {
-            out_printf("The unfinished edition \"%s\" could not be removed (%s); it is not an "
-                       "edition: delete it.\n",
-                       kEditionDraftPath, error_words(code).c_str());
-            return;
-        }
-        out_write(removed_words());
-    }
-
-private:
-    static std::string removed_words() {
-        return std::string("The unfinished edition \"") + kEditionDraftPath +
-               "\" was removed; \"" + kHackableTrackPath + "\" is as it was.\n";
-    }
-    void release() {
-        if (m_file == kNoHandle) return;
-        // Written through views that were flushed and unmapped: nothing is left to lose.
-        (void)platform().close_handle(m_file);
-        m_file = kNoHandle;
-    }
-    [[nodiscard]] WinError remove() {
-        if (!m_made) return kErrorSuccess;
-        m_made = false;
-        WinError code = kErrorInvalidHandle;
-        if (m_file != kNoHandle) {
-            code = platform().delete_held(m_file);
-            m_file = kNoHandle;
-        }
-        // Not held (a copy that failed): by its name. A name that leads elsewhere now is left.
-        if (code == kErrorInvalidHandle) code = platform().delete_file(kEditionDraftPath);
-        m_atFault.reset();
-        return code == kErrorFileNotFound ? kErrorSuccess : code;
-    }
-
-    bool m_made = false;
-    Handle m_file = kNoHandle;
-    // Registered first, so a fault says the draft's words before these.
-    PatchDraftsAtFault m_patchDrafts;
-    std::optional<ViewFaultCleanup> m_atFault;
-};
+    out_write(draft_removed_words());
+}
 
 // Ctrl-C under the run's catcher ends nothing at once: the run looks between its steps and
 // in its long reads and copies, and stops there, its draft removed.
@@ -157,8 +92,8 @@ StepResult cancelled() {
             "Ctrl-C stopped it (" + error_words(kErrorCancelled) + ")"};
 }
 
-int stop_and_discard(EditionDraft& draft, int step, const char* name, const StepResult& result) {
-    draft.discard();
+int stop_and_discard(DraftFile& draft, int step, const char* name, const StepResult& result) {
+    discard(draft);
     return stop(step, name, result);
 }
 
@@ -262,11 +197,9 @@ StepResult free_edition_name(const EditionRun& run) {
     return {};
 }
 
-StepResult copy_original(const EditionRun& run, EditionDraft& draft) {
-    NewFileResult result = free_name(kEditionDraftPath, run.original.file());
-    if (result.code == kErrorSuccess) {
-        result.code = draft.make(run.original.file(), run.rewritten_videos);
-    }
+StepResult copy_original(const EditionRun& run, DraftFile& draft) {
+    const NewFileResult result =
+        draft.copy_from(run.original.file(), run.rewritten_videos, run.original.file());
     if (result.code == kErrorCancelled) return cancelled();
     if (result.code != kErrorSuccess) {
         out_printf("Copying \"%s\" to \"%s\" failed.\n", kOriginalTrackPath, kEditionDraftPath);
@@ -334,7 +267,7 @@ int run_edition(const EditionOptions& options, const HeldOriginal& original,
     if (const StepResult name = free_edition_name(run); name.stopped()) {
         return stop(3, "a fresh hackable track", name);
     }
-    EditionDraft draft;
+    DraftFile draft(kEditionDraftPath, draft_removed_words());
     const StepResult copied = copy_original(run, draft);
     if (copied.stopped()) return stop_and_discard(draft, 3, "a fresh hackable track", copied);
     if (interrupted()) return stop_and_discard(draft, 3, "a fresh hackable track", cancelled());
@@ -343,24 +276,24 @@ int run_edition(const EditionOptions& options, const HeldOriginal& original,
     out_printf("\nStep 4: the patch run, then the remix.\n\n");
     // Every range the two programs write into the draft is noted on the way to the system.
     ScatteredWriteViews scattered(platform());
-    WriteRecorder recorder(scattered, draft.file());
+    WriteRecorder recorder(scattered, draft.handle());
     RemixAreas areas;
     std::vector<WrittenRange> patch_written;
     bool patch_anywhere = false;
     {
         const PlatformOverride noting(recorder);
-        const StepResult patched = patch_run(run, draft.file());
+        const StepResult patched = patch_run(run, draft.handle());
         if (patched.stopped()) return stop_and_discard(draft, 4, "the patch run", patched);
         if (interrupted()) return stop_and_discard(draft, 4, "the patch run", cancelled());
         patch_written = recorder.written();
         patch_anywhere = recorder.anywhere();
-        const StepResult remixed = remix_run(run, draft.file(), areas);
+        const StepResult remixed = remix_run(run, draft.handle(), areas);
         if (remixed.stopped()) return stop_and_discard(draft, 4, "the remix", remixed);
         if (interrupted()) return stop_and_discard(draft, 4, "the remix", cancelled());
     }
     // The copy's left-out part holds the original's bytes once written by the remix, or filled.
     const FileRange missing = uncovered_part(run.rewritten_videos, areas);
-    if (const StepResult filled = fill_uncovered(missing, run.tracks(draft.file()),
+    if (const StepResult filled = fill_uncovered(missing, run.tracks(draft.handle()),
                                                  patch_written, patch_anywhere);
         filled.stopped()) {
         return stop_and_discard(draft, 4, "the remix", filled);
@@ -375,7 +308,7 @@ int run_edition(const EditionOptions& options, const HeldOriginal& original,
     const std::uint64_t edition_size =
         std::max<std::uint64_t>(kRemixedTrackSize, run.nOriginalSize);
     const BuiltTrackCheck checked = check_built_track(
-        draft.file(),
+        draft.handle(),
         {edition_size, recorder.anywhere() ? nullptr : &run.original_blocks, written},
         {original.file(), run.nOriginalCrc, original.stamp()});
     // A read stopped by Ctrl-C tells nothing of either track.
@@ -383,7 +316,7 @@ int run_edition(const EditionOptions& options, const HeldOriginal& original,
     if (checked.built.stopped()) return stop_and_discard(draft, 5, "the built track", checked.built);
     if (const StepResult& changed = checked.original_changed; changed.stopped()) {
         out_printf("\n");
-        draft.discard();
+        discard(draft);
         say_original_changed(changed, "the edition built from it was removed");
         return changed.exit_code;
     }
@@ -391,9 +324,10 @@ int run_edition(const EditionOptions& options, const HeldOriginal& original,
     if (const StepResult aside = old_patch.set_aside(); aside.stopped()) {
         return stop_and_discard(draft, 5, "the built track", aside);
     }
-    if (const WinError code = draft.rename_to(kHackableTrackPath)) {
+    // The edition's name, held all the while; it stays the draft on failure.
+    if (const WinError code = draft.commit(kHackableTrackPath)) {
         old_patch.put_back();
-        draft.keep();
+        (void)draft.commit();  // kept by choice under its own name; see DraftFile::commit
         const NewFileResult why = name_refusal(kHackableTrackPath, code, original.file());
         out_printf("\nUnable to give the new edition the name \"%s\" (%s): the old edition there "
                    "cannot be replaced%s.\n"
@@ -411,7 +345,8 @@ int run_edition(const EditionOptions& options, const HeldOriginal& original,
 
     run.at_step(6);
     out_printf("\nStep 6: the distribution patch.\n");
-    return make_distribution_patch({original.file(), run.nOriginalCrc, original.stamp()});
+    // Step 6 says its own words.
+    return make_distribution_patch({original.file(), run.nOriginalCrc, original.stamp()}).exit_code;
 }
 
 }  // namespace talv

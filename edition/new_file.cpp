@@ -4,48 +4,13 @@
 
 #include "common/output.h"
 #include "failure_words.h"
-#include "held_original.h"
 
 namespace talv {
-
-namespace {
-
-[[nodiscard]] bool is_read_only(const char* path) {
-    bool read_only = false;
-    return platform().read_only(path, read_only) == kErrorSuccess && read_only;
-}
-
-}  // namespace
-
-NewFileResult free_name(const char* path, Handle original) {
-    if (names_file(path, original)) {
-        // Removing a link never touches the file it leads to.
-        if (const WinError code = platform().delete_file(path)) return {code, true};
-        return {};
-    }
-    // Asked first, so the words say it even where the seam's own refusal would come later.
-    if (is_read_only(path)) return {kErrorAccessDenied, false, true};
-    return {};
-}
-
-NewFileResult create_new_file(const char* path, Handle original, CreatedFile& file) {
-    if (const NewFileResult freed = free_name(path, original); freed.code != kErrorSuccess) {
-        return freed;
-    }
-    if (const WinError code = file.create(path)) return name_refusal(path, code, original);
-    return {};
-}
 
 NewFileResult remove_name(const char* path, Handle original) {
     const WinError code = platform().delete_file(path);
     if (code == kErrorSuccess || code == kErrorFileNotFound) return {code};
     return name_refusal(path, code, original);
-}
-
-NewFileResult name_refusal(const char* path, WinError code, Handle original) {
-    NewFileResult why{code, names_file(path, original)};
-    why.read_only = code == kErrorAccessDenied && !why.names_original && is_read_only(path);
-    return why;
 }
 
 std::string not_created_words(const NewFileResult& why) {

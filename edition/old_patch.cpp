@@ -71,7 +71,8 @@ void OldPatch::remove() {
         if (!m_aside[i]) continue;
         m_aside[i] = false;
         const AsideName& name = kOldPatchNames[i];
-        if (const WinError code = platform().delete_file(name.aside)) {
+        // Set aside by this run, so it is there: a name gone meanwhile is said too.
+        if (const WinError code = remove_name(name.aside, m_original).code) {
             out_printf("The old \"%s\", made for the edition this build replaced, could not be "
                        "removed (%s): delete \"%s\" yourself.\n",
                        name.path, error_words(code).c_str(), name.aside);
@@ -79,6 +80,20 @@ void OldPatch::remove() {
         }
         out_printf("Removed \"%s\", made for the edition this build replaces.\n", name.path);
     }
+}
+
+StepResult remove_earlier_patch(Handle original) {
+    for (const AsideName& name : kOldPatchNames) {
+        const NewFileResult removed = remove_name(name.path, original);
+        if (removed.code == kErrorSuccess || removed.code == kErrorFileNotFound) continue;
+        out_printf("Unable to remove the earlier \"%s\" (%s); it was made for an earlier "
+                   "edition, so no patch is made now.\n",
+                   name.path, refusal_words(removed).c_str());
+        return {static_cast<int>(removed.code), std::string("the earlier \"") + name.path +
+                                                    "\" could not be removed (" +
+                                                    refusal_words(removed) + ")"};
+    }
+    return {};
 }
 
 }  // namespace talv

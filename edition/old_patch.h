@@ -1,6 +1,7 @@
 // The patch made for the edition a build replaces: it must go with that edition, and stay with it
 // when the new edition cannot take its name. So it is renamed aside before the edition's rename,
-// put back when that rename fails, and removed once it succeeded.
+// put back when that rename fails, and removed once it succeeded. Every removal of an old patch
+// is here, the one a patch run makes of a patch still at its names too.
 #pragma once
 
 #include <array>
@@ -30,5 +31,10 @@ private:
     Handle m_original;
     std::array<bool, 2> m_aside{};  // per name of kOldPatchNames
 };
+
+// An earlier patch still at the patch's own names was made for an earlier edition: removed
+// before a patch is made. One that cannot go stops there, said so, so the message never says a
+// patch went that is still there.
+[[nodiscard]] StepResult remove_earlier_patch(Handle original);
 
 }  // namespace talv

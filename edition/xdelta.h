@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "common/platform.h"
-#include "common/view_fault.h"
+#include "failure_words.h"
 
 namespace talv {
 
@@ -30,18 +30,8 @@ struct PatchSource {
 // Makes "../english-cd/talvoren02.xdelta" from the original to the edition with xdelta3 from
 // the PATH, proves it (apply to a file of its own, compare byte for byte, delete it), checks
 // that the original did not change meanwhile, writes the note beside it and prints the patch's
-// size and the result. 0 on success; otherwise prints why and returns a non-zero exit value,
-// with no patch file left (an earlier one does not match this edition).
-[[nodiscard]] int make_distribution_patch(const PatchSource& source);
-
-// While it lives, a view fault removes the patch's draft and proof and says which went.
-class PatchDraftsAtFault {
-public:
-    PatchDraftsAtFault();
-
-private:
-    ViewFaultCleanup m_draft;
-    ViewFaultCleanup m_proof;
-};
+// size and the result. Nothing when made; otherwise it prints why itself and gives the exit
+// value and why, with no patch file left (an earlier one does not match this edition).
+[[nodiscard]] StepResult make_distribution_patch(const PatchSource& source);
 
 }  // namespace talv

@@ -51,14 +51,14 @@ TEST(ReadOnlyNames, AreRefusedWithTheirWordsAndLeftAsTheyAre) {
     // clang-format off
     const Call calls[] = {
         {"free_name",       [](const char* n) { return free_name(n, kNoHandle); }},
-        {"create_new_file", [](const char* n) { CreatedFile file; return create_new_file(n, kNoHandle, file); }},
+        {"DraftFile::create", [](const char* n) { DraftFile file(n); const NewFileResult made = file.create(kNoHandle); (void)file.commit(); return made; }},
         {"remove_name",     [](const char* n) { return remove_name(n, kNoHandle); }},
     };
     // free_name only clears a link to the original: a writable stale file is create_file's to
     // remove, a folder create_file's to refuse.
     struct Case { There there; WinError code[3]; bool read_only; };
     const Case cases[] = {
-        //                     free_name          create_new_file     remove_name
+        //                     free_name          DraftFile::create   remove_name
         {There::ReadOnly, {kErrorAccessDenied, kErrorAccessDenied, kErrorAccessDenied}, true},
         {There::Writable, {kErrorSuccess,      kErrorSuccess,      kErrorSuccess},      false},
         {There::Folder,   {kErrorSuccess,      kErrorAccessDenied, kErrorAccessDenied}, false},

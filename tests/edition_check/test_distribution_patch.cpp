@@ -38,6 +38,7 @@ struct PatchRun {
     int result;
     std::string output;
     std::uint32_t crc;  // the original's, as the run was given it
+    std::string why;    // as the step hands it to its caller
 };
 
 // The original's CRC32 as step 1 takes it.
@@ -61,9 +62,9 @@ PatchRun make_patch(const CheckDisc& disc, std::optional<std::uint32_t> step1_cr
     FileStamp stamp;
     EXPECT_EQ(platform().file_stamp(held, stamp), kErrorSuccess);
     OutputCapture capture;
-    const int result = make_distribution_patch({held, crc, stamp});
+    const StepResult result = make_distribution_patch({held, crc, stamp});
     EXPECT_EQ(platform().close_handle(held), kErrorSuccess);
-    return {result, capture.take(), crc};
+    return {result.exit_code, capture.take(), crc, result.why};
 }
 
 // The line that follows a made patch, naming the note beside it.
@@ -308,6 +309,35 @@ TEST(DistributionPatchDraftPosix, AnEarlierPatchThatCannotGoIsSaidSoAndNothingIs
     EXPECT_FALSE(fs::exists(xdelta.log)) << "xdelta3 ran";
     EXPECT_FALSE(fs::exists(disc.draft_file()));
     EXPECT_FALSE(fs::exists(disc.proof_file()));
+}
+
+// What the step hands its caller besides its words: the run's exit value and why, in words
+// that finish "... stopped: <why>."; nothing once the patch is made.
+TEST(DistributionPatchDraftPosix, AStopGivesTheCallerItsCodeAndWhy) {
+    struct WhyCase {
+        const char* encode;
+        int result;
+        std::string why;
+    };
+    // clang-format off
+    const WhyCase cases[] = {
+        {"printf 'patch' > \"$7\"",  0,  ""},
+        {"exit 1",                   -1, "xdelta3 failed to make the patch (exit code 1)"},
+        {"printf 'patch' > \"$7\"; kill -INT $PPID", static_cast<int>(kErrorCancelled),
+         "Ctrl-C stopped it before it could make the patch (" + test::kErrorWord +
+             "1223: stopped by the user)"},
+    };
+    // clang-format on
+    const EditionDisc disc;
+    const std::uint32_t step1_crc = original_crc32(disc);
+    for (const WhyCase& c : cases) {
+        SCOPED_TRACE(c.encode);
+        const FakeXdeltaOnPath xdelta(c.encode, kProvingDecoder);
+        const InterruptCatcher catcher;  // talv-edition's, for the whole run
+        const PatchRun run = make_patch(disc, step1_crc);
+        EXPECT_EQ(run.result, c.result) << run.output;
+        EXPECT_EQ(run.why, c.why);
+    }
 }
 
 // The note beside a made patch: what players check their dump against, and how to apply it.

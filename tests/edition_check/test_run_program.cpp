@@ -111,16 +111,24 @@ TEST_F(RunScript, AProgramThatCannotStartSaysWhy) {
     }
 }
 
+// The child runs until the second note has come, so the notes do not hang on how fast the
+// machine is: one each period of the wait, counted in order.
 TEST_F(RunScript, ALongWaitGivesANoteEveryPeriod) {
-    script("slow", "#!/bin/sh\n/bin/sleep 2.5\nexit 4\n", kRunnable);
+    const std::string flag = (folder.path() / "two-notes").string();
+    script("slow", "#!/bin/sh\nwhile [ ! -e '" + flag + "' ]; do /bin/sleep 0.05; done\nexit 4\n",
+           kRunnable);
     test::PathScope path(folder.path().string());
     std::vector<unsigned> notes;
-    const ChildWait wait{1, [&](unsigned seconds) { notes.push_back(seconds); }};
+    const ChildWait wait{1, [&](unsigned seconds) {
+                             notes.push_back(seconds);
+                             if (notes.size() == 2) test::write_file(flag, std::string("go"));
+                         }};
     const char* const argv[] = {"slow", nullptr};
     int exit_code = 0;
     EXPECT_EQ(system_platform().run_child_process(argv, wait, exit_code), kErrorSuccess);
     EXPECT_EQ(exit_code, 4);
-    EXPECT_EQ(notes, (std::vector<unsigned>{1, 2}));
+    ASSERT_GE(notes.size(), 2u);
+    for (std::size_t i = 0; i < notes.size(); ++i) EXPECT_EQ(notes[i], i + 1) << i;
 }
 
 // Ctrl-C during the wait: the child is killed and reaped, the call says it was cancelled, and

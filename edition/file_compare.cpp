@@ -81,7 +81,8 @@ FileComparison compare_files(const char* first, const char* second) {
             result.code = kErrorCancelled;
             return result;
         }
-        const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(piece, a.size() - offset));
+        const auto count =
+            static_cast<std::size_t>(std::min<std::uint64_t>(piece, a.size() - offset));
         const std::span<std::uint8_t> piece_a = std::span(bytes_a).first(count);
         const std::span<std::uint8_t> piece_b = std::span(bytes_b).first(count);
         if ((result.code = read_exactly(a.file(), offset, piece_a)) != kErrorSuccess ||

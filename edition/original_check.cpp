@@ -67,7 +67,8 @@ std::optional<std::uint64_t> data_from(TrackReader& track, std::uint64_t from) {
     for (std::uint64_t at = from; at < track.size(); at += kScanBytes) {
         piece.resize(static_cast<std::size_t>(std::min(kScanBytes, track.size() - at)));
         if (!track.read(at, piece)) return std::nullopt;
-        const auto data = std::find_if(piece.begin(), piece.end(), [](std::uint8_t b) { return b != 0; });
+        const auto data =
+            std::find_if(piece.begin(), piece.end(), [](std::uint8_t b) { return b != 0; });
         if (data != piece.end()) return at + static_cast<std::uint64_t>(data - piece.begin());
     }
     return std::nullopt;

@@ -3,6 +3,7 @@
 // short of a place makes that place differ.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -147,6 +148,56 @@ TEST_F(OriginalReads, AFailedReadAtAPlaceWritesNothing) {
         EXPECT_FALSE(fs::exists(draft));
         EXPECT_TRUE(suite->standin.tracks_unchanged());
     }
+}
+
+// The middle of the widest stretch between two places, which only the CRC's reads cross.
+std::uint64_t between_places() {
+    std::vector<std::uint64_t> starts = {0, kOriginalTrackBytes};
+    for (const CheckedPlace& place : checked_places()) {
+        starts.push_back(place.bytes.iso);
+        if (place.either) starts.push_back(place.either->iso);
+    }
+    std::sort(starts.begin(), starts.end());
+    std::uint64_t from = 0;
+    std::uint64_t widest = 0;
+    for (std::size_t i = 1; i < starts.size(); ++i) {
+        if (starts[i] - starts[i - 1] > widest) {
+            widest = starts[i] - starts[i - 1];
+            from = starts[i - 1];
+        }
+    }
+    return from + widest / 2;
+}
+
+// A bad spot that no place reads: begin() passes, the CRC's reads stop end() with the code, and
+// the run's step 2, which ran beside them, says nothing.
+TEST_F(OriginalReads, AFailedCrcReadPastThePlacesStopsTheSecondHalf) {
+    BadSpot spot(between_places(), 1, kErrorIoDevice);
+    {
+        const Held held(suite->standin.paths.original);
+        ASSERT_EQ(held.code, kErrorSuccess);
+        PlatformOverride use(spot);
+        OriginalTrackCheck check(held.file);
+        const Begun begun = begin_on(check);
+        ASSERT_FALSE(begun.result.stopped()) << begun.result.why;
+        std::uint32_t crc = 0;
+        BlockCrcs blocks;
+        OutputCapture capture;
+        const StepResult ended = check.end(crc, blocks);
+        EXPECT_EQ(ended.exit_code, static_cast<int>(kErrorIoDevice));
+        EXPECT_EQ(ended.why, kUnreadable1117);
+        EXPECT_EQ(capture.take(), "");
+    }
+    EXPECT_GT(spot.hits(), 0);
+    RunResult run{};
+    {
+        PlatformOverride use(spot);
+        run = suite->run_edition({"-check"});
+    }
+    EXPECT_EQ(run.exit_code, static_cast<int>(kErrorIoDevice));
+    EXPECT_EQ(run.output, "Talvoren English Edition v1.1.0\n\nStep 1: the original track.\n"
+                          "\nEnglish edition NOT built: step 1 (the original track) stopped: " +
+                              kUnreadable1117 + ".\n");
 }
 
 struct ScanCase {

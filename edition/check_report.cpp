@@ -280,31 +280,35 @@ void CheckReport::add_hint(const char* file, const std::string& hint) {
     if (!entry.shown.empty()) entry.shown.back() += hint;
 }
 
-InputCheckResult CheckReport::print() const {
-    bool said_cascade = false;
-    for (const Entry& entry : m_entries) {
-        for (const std::string& shown : entry.shown) out_write(shown);
-        if (entry.hidden > 0) {
-            out_printf("  ... and %lld more in %s (the first %d are shown).\n",
-                       static_cast<long long>(entry.hidden), entry.files.c_str(), kShownPerFile);
-        }
-        if (entry.errors + entry.warnings == 1) {
-            out_printf("  -> %s in %s\n", entry.errors == 1 ? "error" : "warning",
-                       entry.files.c_str());
-        } else {
-            std::string what;
-            if (entry.errors > 0) what = counted(entry.errors, "error");
-            if (entry.errors > 0 && entry.warnings > 0) what += " and ";
-            if (entry.warnings > 0) what += counted(entry.warnings, "warning");
-            out_printf("  -> %s in %s\n", what.c_str(), entry.files.c_str());
-        }
-        if (entry.errors > 1 && !said_cascade) {
-            out_printf("  hint: an error can bring on the ones after it in its file: fix the "
-                       "first, then check again.\n");
-            said_cascade = true;
-        }
+std::string CheckReport::entry_text(const Entry& entry, bool& said_cascade) {
+    std::string text;
+    for (const std::string& shown : entry.shown) text += shown;
+    if (entry.hidden > 0) {
+        text += "  ... and " + std::to_string(entry.hidden) + " more in " + entry.files +
+                " (the first " + std::to_string(kShownPerFile) + " are shown).\n";
     }
+    if (entry.errors + entry.warnings == 1) {
+        text += std::string("  -> ") + (entry.errors == 1 ? "error" : "warning") + " in " +
+                entry.files + "\n";
+    } else {
+        std::string what;
+        if (entry.errors > 0) what = counted(entry.errors, "error");
+        if (entry.errors > 0 && entry.warnings > 0) what += " and ";
+        if (entry.warnings > 0) what += counted(entry.warnings, "warning");
+        text += "  -> " + what + " in " + entry.files + "\n";
+    }
+    if (entry.errors > 1 && !said_cascade) {
+        text += "  hint: an error can bring on the ones after it in its file: fix the first, "
+                "then check again.\n";
+        said_cascade = true;
+    }
+    return text;
+}
+
+InputCheckResult CheckReport::summary() const {
     InputCheckResult result{};
+    bool said_cascade = false;
+    for (const Entry& entry : m_entries) result.text += entry_text(entry, said_cascade);
     for (const FileState& state : m_files) {
         if (!state.counted) {
             result.track_failed = result.track_failed || state.failed;
@@ -317,8 +321,14 @@ InputCheckResult CheckReport::print() const {
     }
     std::string counts = std::to_string(result.files_with_errors) + " with errors";
     if (result.files_with_errors > 0) counts += " (" + counted(result.errors, "error") + ")";
-    out_printf("Checked %s: %s, %s.\n", counted(result.files_checked, "input file").c_str(),
-               counts.c_str(), counted(result.warnings, "warning").c_str());
+    result.text += "Checked " + counted(result.files_checked, "input file") + ": " + counts +
+                   ", " + counted(result.warnings, "warning") + ".\n";
+    return result;
+}
+
+InputCheckResult CheckReport::print() const {
+    InputCheckResult result = summary();
+    out_write(result.text);
     return result;
 }
 

@@ -1,5 +1,5 @@
 // Tally of the input check. Each check runs with its output held back. A failing check has its
-// messages printed after all checks, followed by a line naming the file it blames; a script's
+// messages shown after all checks, followed by a line naming the file it blames; a script's
 // compile reports every error and warning it meets, each with its hints, up to a cap per file.
 #pragma once
 
@@ -60,7 +60,10 @@ public:
     // Adds hint lines to the file's last kept message.
     void add_hint(const char* file, const std::string& hint);
 
-    // Every kept message with its file line, then the summary line.
+    // The counts, and as text every kept message with its file line, then the summary line;
+    // prints nothing.
+    [[nodiscard]] InputCheckResult summary() const;
+    // The summary, its text printed.
     [[nodiscard]] InputCheckResult print() const;
 
 private:
@@ -84,6 +87,8 @@ private:
         int last_entry = -1;
     };
     FileState& file_state(const char* name);
+    // An entry's lines, and the hint on cascades with the first entry of several errors.
+    [[nodiscard]] static std::string entry_text(const Entry& entry, bool& said_cascade);
 
     std::vector<FileState> m_files;  // in the order first checked
     std::vector<Entry> m_entries;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "built_track_check.h"
@@ -97,10 +98,12 @@ int stop_and_discard(DraftFile& draft, int step, const char* name, const StepRes
     return stop(step, name, result);
 }
 
-// The check compiles with the options the patch run will have.
-StepResult check_inputs(EditionRun& run) {
-    const InputCheckResult checked = check_all_inputs(run.options.patch_options,
-                                                      run.options.mix_mode, run.original.file());
+// The check compiles with the options the patch run will have. What it has to say comes back
+// in `said`, unprinted.
+StepResult check_inputs(EditionRun& run, std::string& said) {
+    InputCheckResult checked = check_all_inputs(run.options.patch_options, run.options.mix_mode,
+                                                run.original.file());
+    said = std::move(checked.text);
     run.rewritten_videos =
         remix_rewritten_range(run.options.mix.bWriteVideos != 0, checked.old_area_next);
     if (checked.files_with_errors == 0 && !checked.track_failed) return {};
@@ -114,10 +117,13 @@ StepResult check_inputs(EditionRun& run) {
                     (checked.errors == 1 ? " error" : " errors") + " (nothing was written)"};
 }
 
+constexpr char kStep2Line[] = "\nStep 2: every input file.\n";
+
 // Steps 1 and 2. Step 1's CRC reads the whole original, which takes as long as most of
-// step 2, so step 2 runs beside those reads with its words held back until step 1's last line
-// is printed. A hook for step 2 gets the steps one after the other, so that what it changes
-// cannot reach step 1's CRC.
+// step 2, so step 2 runs beside those reads; what it has to say is printed once step 1's last
+// line is, and not at all when step 1 stops. A view that fails in step 2 ends the run in its
+// handler with step 2's words unprinted. A hook for step 2 gets the steps one after the other,
+// so that what it changes cannot reach step 1's CRC.
 // original_refused tells a stop in step 1 from step 2's result.
 StepResult check_original_and_inputs(EditionRun& run, bool& original_refused) {
     OriginalTrackCheck first(run.original.file());
@@ -134,21 +140,19 @@ StepResult check_original_and_inputs(EditionRun& run, bool& original_refused) {
         original_refused = ended.stopped();
         return ended;
     };
+    std::string said;
     if (run.hooks.at_step) {
         if (StepResult ended = end_step1(); ended.stopped()) return ended;
         run.at_step(2);
-        out_printf("\nStep 2: every input file.\n");
-        return check_inputs(run);
+        out_write(kStep2Line);
+        const StepResult inputs = check_inputs(run, said);
+        out_write(said);
+        return inputs;
     }
-    // A view that fails in step 2 ends the run in its handler, which says only words prepared
-    // beforehand: step 1's line and step 2's words held here are not among them.
-    OutputCapture held;
-    out_printf("\nStep 2: every input file.\n");
-    const StepResult inputs = check_inputs(run);
-    const std::string step2 = held.end();
-    // Step 2's words count only after step 1's line: a step 1 that stops drops them.
+    const StepResult inputs = check_inputs(run, said);
     if (StepResult ended = end_step1(); ended.stopped()) return ended;
-    out_write(step2);
+    out_write(kStep2Line);
+    out_write(said);
     return inputs;
 }
 

@@ -3,21 +3,55 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <utility>
+#include <vector>
 
-#include "common/mapped_file.h"
 #include "common/platform.h"
+#include "positional_read.h"
 
 namespace talv {
 
 namespace {
 
-constexpr std::size_t kCompareWindow = 0x4000000;  // 64 MB: a multiple of every granularity
 // Ctrl-C is looked for this often: a piece takes a few milliseconds.
 constexpr std::size_t kComparePiece = 0x400000;
 
 CompareProgressHook* g_pCompareProgress = nullptr;
+
+// A file opened for reading (no sharing) and sized, closed when it goes; read-only, so a failed
+// close loses nothing.
+class ComparedFile {
+public:
+    ComparedFile() = default;
+    ~ComparedFile() {
+        if (m_file != kNoHandle) (void)platform().close_handle(m_file);
+    }
+    ComparedFile(const ComparedFile&) = delete;
+    ComparedFile& operator=(const ComparedFile&) = delete;
+
+    [[nodiscard]] WinError open(const char* path) {
+        if (const WinError code = platform().open_file(path, Access::Read, m_file)) {
+            m_file = kNoHandle;
+            return code;
+        }
+        return platform().get_file_size(m_file, m_size);
+    }
+    [[nodiscard]] Handle file() const { return m_file; }
+    [[nodiscard]] std::uint64_t size() const { return m_size; }
+
+private:
+    Handle m_file = kNoHandle;
+    std::uint64_t m_size = 0;
+};
+
+// Where two pieces of one length first differ, if they do.
+std::optional<std::size_t> first_difference(std::span<const std::uint8_t> a,
+                                            std::span<const std::uint8_t> b) {
+    if (std::memcmp(a.data(), b.data(), a.size()) == 0) return std::nullopt;
+    return static_cast<std::size_t>(std::mismatch(a.begin(), a.end(), b.begin()).first - a.begin());
+}
 
 }  // namespace
 
@@ -30,40 +64,34 @@ CompareProgressHook::~CompareProgressHook() { g_pCompareProgress = m_previous; }
 
 FileComparison compare_files(const char* first, const char* second) {
     FileComparison result{kErrorSuccess, false, 0, 0, 0};
-    // Read-only: a failed close or unmap loses nothing.
-    MappedFile a;
-    if ((result.code = a.open_sized_mapping(first).code) != kErrorSuccess) return result;
-    MappedFile b;
-    if ((result.code = b.open_sized_mapping(second).code) != kErrorSuccess) return result;
+    ComparedFile a;
+    if ((result.code = a.open(first)) != kErrorSuccess) return result;
+    ComparedFile b;
+    if ((result.code = b.open(second)) != kErrorSuccess) return result;
     result.first_size = a.size();
     result.second_size = b.size();
     if (a.size() != b.size()) return result;
 
-    for (std::uint64_t offset = 0; offset < a.size(); offset += kCompareWindow) {
-        const auto length =
-            static_cast<std::size_t>(std::min<std::uint64_t>(kCompareWindow, a.size() - offset));
-        MappedFile::Range va, vb;
-        if ((result.code = va.map(a, offset, length)) ||
-            (result.code = vb.map(b, offset, length))) {
+    const auto piece =
+        static_cast<std::size_t>(std::min<std::uint64_t>(kComparePiece, a.size()));
+    std::vector<std::uint8_t> bytes_a(piece), bytes_b(piece);
+    for (std::uint64_t offset = 0; offset < a.size(); offset += piece) {
+        if (g_pCompareProgress != nullptr) g_pCompareProgress->m_note(offset);
+        if (interrupted()) {
+            result.code = kErrorCancelled;
             return result;
         }
-        const std::span<const std::uint8_t> bytes_a = va.bytes(), bytes_b = vb.bytes();
-        for (std::size_t at = 0; at < length; at += kComparePiece) {
-            if (g_pCompareProgress != nullptr) g_pCompareProgress->m_note(offset + at);
-            if (interrupted()) {
-                result.code = kErrorCancelled;
-                return result;
-            }
-            const std::size_t count = std::min(kComparePiece, length - at);
-            const std::span<const std::uint8_t> piece_a = bytes_a.subspan(at, count);
-            const std::span<const std::uint8_t> piece_b = bytes_b.subspan(at, count);
-            if (std::memcmp(piece_a.data(), piece_b.data(), count) != 0) {
-                const auto differs =
-                    std::mismatch(piece_a.begin(), piece_a.end(), piece_b.begin()).first;
-                result.difference =
-                    offset + at + static_cast<std::uint64_t>(differs - piece_a.begin());
-                return result;
-            }
+        const auto count =
+            static_cast<std::size_t>(std::min<std::uint64_t>(piece, a.size() - offset));
+        const std::span<std::uint8_t> piece_a = std::span(bytes_a).first(count);
+        const std::span<std::uint8_t> piece_b = std::span(bytes_b).first(count);
+        if ((result.code = read_exactly(a.file(), offset, piece_a)) != kErrorSuccess ||
+            (result.code = read_exactly(b.file(), offset, piece_b)) != kErrorSuccess) {
+            return result;
+        }
+        if (const auto differs = first_difference(piece_a, piece_b)) {
+            result.difference = offset + *differs;
+            return result;
         }
     }
     if (g_pCompareProgress != nullptr) g_pCompareProgress->m_note(a.size());

@@ -1,4 +1,4 @@
-// Byte-for-byte comparison of two files, both mapped read-only through the platform seam.
+// Byte-for-byte comparison of two files, both read in pieces through the platform seam.
 #pragma once
 
 #include <cstdint>
@@ -9,15 +9,17 @@
 namespace talv {
 
 struct FileComparison {
-    WinError code;             // a failed open, mapping or view, or kErrorCancelled (Ctrl-C);
-                               // the rest is then meaningless
+    WinError code;             // a failed open, size or read (kErrorHandleEof: a file ended
+                               // early), or kErrorCancelled (Ctrl-C); the rest is then
+                               // meaningless
     bool same;
     std::uint64_t first_size;
     std::uint64_t second_size;
     std::uint64_t difference;  // offset of the first differing byte (sizes equal, not same)
 };
 
-// Compares in pieces and looks for Ctrl-C (interrupted()) before each one.
+// Reads both files in pieces by Platform::read_at and compares them, looking for Ctrl-C
+// (interrupted()) before each piece.
 [[nodiscard]] FileComparison compare_files(const char* first, const char* second);
 
 // For tests only: while one lives, compare_files of two files of one size calls it with the

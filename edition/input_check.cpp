@@ -33,7 +33,7 @@ InputCheckResult check_all_inputs(const PatchOptions& patch_options, int mix_mod
     const std::uint32_t old_area_next = check_mix_files(report, mix_mode, original);
     original.close();
 
-    InputCheckResult result = report.print();
+    InputCheckResult result = report.summary();
     result.old_area_next = old_area_next;
     return result;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "common/platform.h"
 #include "patch/check.h"
@@ -10,6 +11,9 @@
 namespace talv {
 
 struct InputCheckResult {
+    // What the check has to say: every file's errors and warnings with their hints, each
+    // followed by one line naming the file, then the summary line.
+    std::string text;
     int files_checked = 0;  // input files, the original track not among them
     int files_with_errors = 0;
     std::int64_t errors = 0;  // a file of zeros can hold more than an int counts
@@ -23,9 +27,8 @@ struct InputCheckResult {
 // Checks every input of the working folder (scripts compiled into memory, pictures and the IPL
 // patch, the MIX files that `mix_mode` reads: 0, 1 or 2 as -m0/-m1/-m2) against the mapped
 // original track. The scripts compile with patch_options, on a patch run of the check's own.
-// Prints each file's errors and warnings with their hints, then one line naming the file, then
-// the summary line. With held_original (talv-edition's hold), that file is the original checked
-// against.
+// Prints nothing: the result's text holds what the check says. With held_original
+// (talv-edition's hold), that file is the original checked against.
 [[nodiscard]] InputCheckResult check_all_inputs(const PatchOptions& patch_options, int mix_mode,
                                                 Handle held_original = kNoHandle);
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <utility>
 #include <span>
+#include <vector>
 
-#include "common/mapped_file.h"
 #include "common/output.h"
 #include "common/platform.h"
 #include "common/track_pair.h"
@@ -25,25 +25,56 @@ constexpr std::array<std::uint8_t, 12> aRawSectorSync = {0x00, 0xFF, 0xFF, 0xFF,
 
 using ull = unsigned long long;
 
+// A whole number of raw sectors, about a megabyte: the piece a scan of the track reads at a
+// time, so that every sector start in it has its sync pattern in it too.
+constexpr std::uint64_t kScanBytes = 446 * kRawSectorBytes;
+
+// Empty, or past what a CD holds: either way not the track, whatever its bytes.
+constexpr std::uint64_t kPastAnyCd = 0x100000000ull;
+
 bool sync_at(std::span<const std::uint8_t> bytes, std::uint64_t at) {
     return at + aRawSectorSync.size() <= bytes.size() &&
            std::equal(aRawSectorSync.begin(), aRawSectorSync.end(), bytes.begin() + at);
 }
 
 // The first sector start (a multiple of 2352) with the sync pattern there and at the next
-// sector start (or the end), or none: a raw image may begin with audio tracks.
-std::optional<std::uint64_t> raw_sectors_from(std::span<const std::uint8_t> bytes) {
-    for (std::uint64_t at = 0; at + aRawSectorSync.size() <= bytes.size(); at += kRawSectorBytes) {
-        const std::uint64_t next = at + kRawSectorBytes;
-        if (sync_at(bytes, at) && (next + aRawSectorSync.size() > bytes.size() || sync_at(bytes, next))) {
-            return at;
+// sector start (or the end), or none: a raw image may begin with audio tracks. None too when
+// a read failed (track.failure()).
+std::optional<std::uint64_t> raw_sectors_from(TrackReader& track) {
+    const std::uint64_t size = track.size();
+    std::vector<std::uint8_t> piece;
+    std::optional<std::uint64_t> synced;  // the sector start just looked at, when it has it
+    for (std::uint64_t from = 0; from + aRawSectorSync.size() <= size; from += kScanBytes) {
+        piece.resize(static_cast<std::size_t>(std::min(kScanBytes, size - from)));
+        if (!track.read(from, piece)) return std::nullopt;
+        for (std::uint64_t at = 0; at + aRawSectorSync.size() <= piece.size();
+             at += kRawSectorBytes) {
+            if (!sync_at(piece, at)) {
+                synced.reset();
+            } else if (synced) {
+                return synced;
+            } else {
+                synced = from + at;
+            }
         }
+    }
+    return synced;  // the last sector start whose pattern fits
+}
+
+// Where the first byte that is not zero lies from `from` on, or none (nor when a read failed).
+std::optional<std::uint64_t> data_from(TrackReader& track, std::uint64_t from) {
+    std::vector<std::uint8_t> piece;
+    for (std::uint64_t at = from; at < track.size(); at += kScanBytes) {
+        piece.resize(static_cast<std::size_t>(std::min(kScanBytes, track.size() - at)));
+        if (!track.read(at, piece)) return std::nullopt;
+        const auto data =
+            std::find_if(piece.begin(), piece.end(), [](std::uint8_t b) { return b != 0; });
+        if (data != piece.end()) return at + static_cast<std::uint64_t>(data - piece.begin());
     }
     return std::nullopt;
 }
 
-StepResult raw_refused(std::span<const std::uint8_t> bytes, std::uint64_t first_sync) {
-    const ull size = bytes.size();
+StepResult raw_refused(ull size, std::uint64_t first_sync) {
     if (first_sync == 0 && size % kRawSectorBytes == 0) {
         out_printf("The original track \"%s\" is a raw CD track: %llu sectors of %llu bytes.\n",
                    kOriginalTrackPath, size / kRawSectorBytes, static_cast<ull>(kRawSectorBytes));
@@ -115,15 +146,15 @@ std::optional<StepResult> made_by_the_kit(const PlaceComparison& places) {
     return std::nullopt;
 }
 
-StepResult longer_refused(std::span<const std::uint8_t> bytes, std::uint64_t data_at) {
+// The whole track is compared, so that the video talv-mix put in its new area is looked at too.
+StepResult longer_refused(const PlaceComparison& places, std::uint64_t size,
+                          std::uint64_t data_at) {
     out_printf("The original track holds data past 0x%08llx (at 0x%08llx).\n",
                static_cast<ull>(kOriginalTrackBytes), static_cast<ull>(data_at));
     out_printf("The original track \"%s\" is %llu bytes long; the game's data track is %llu "
                "bytes (0x%08llx), and a dump of it holds nothing but zeros past that.\n",
-               kOriginalTrackPath, static_cast<ull>(bytes.size()),
+               kOriginalTrackPath, static_cast<ull>(size),
                static_cast<ull>(kOriginalTrackBytes), static_cast<ull>(kOriginalTrackBytes));
-    // The whole track, so that the video talv-mix put in its new area is looked at too.
-    const PlaceComparison places = compare_places(bytes);
     if (const auto made = made_by_the_kit(places)) return *made;
     out_printf("Neither patched nor remixed: it is most likely another release of the game (or "
                "a damaged dump), which the kit was not made for. Dump the data track of the "
@@ -168,43 +199,49 @@ StepResult original_unreadable(WinError code) {
 
 OriginalTrackCheck::~OriginalTrackCheck() { m_reader.join(); }
 
-StepResult OriginalTrackCheck::begin() {
-    const Handle held = m_held;
-    MappedFile& track = m_track;
-    const MappedFile::Opened opened = track.open_held(held);
-    const MappedFile::Step failed = opened.failed;
-    const WinError code = opened.code;
-    if (failed == MappedFile::Step::BadSize) {
-        // Empty, or past what a CD holds: either way not the track.
-        std::uint64_t size = 0;
-        // 0 is as good a figure as any here when the size cannot be had.
-        if (platform().get_file_size(held, size) != kErrorSuccess) size = 0;
-        return size_refused(size);
-    }
-    if (failed != MappedFile::Step::None) return original_unreadable(code);
+namespace {
 
-    const std::span<const std::uint8_t> bytes = track.bytes();
-    if (bytes.size() != kOriginalTrackBytes) {
-        if (const auto first_sync = raw_sectors_from(bytes)) return raw_refused(bytes, *first_sync);
-        if (bytes.size() < kOriginalTrackBytes) return size_refused(bytes.size());
-        const auto past = bytes.subspan(kOriginalTrackBytes);
-        const auto data =
-            std::find_if(past.begin(), past.end(), [](std::uint8_t b) { return b != 0; });
-        if (data != past.end()) {
-            return longer_refused(bytes, kOriginalTrackBytes + static_cast<std::uint64_t>(
-                                                                   data - past.begin()));
-        }
-        out_printf("Note: the original track is %llu bytes long; the %llu bytes past 0x%08llx are "
-                   "all zero (a postgap some rippers keep), so it is accepted.\n",
-                   static_cast<ull>(bytes.size()), static_cast<ull>(past.size()),
-                   static_cast<ull>(kOriginalTrackBytes));
+// A track whose size is not the original's: named for what it is, or accepted with a note when
+// all it has more is a zero postgap. Every read failure stops it with the read's code.
+StepResult other_size(TrackReader& track) {
+    const std::uint64_t size = track.size();
+    const std::optional<std::uint64_t> first_sync = raw_sectors_from(track);
+    if (track.failure()) return original_unreadable(track.failure());
+    if (first_sync) return raw_refused(size, *first_sync);
+    if (size < kOriginalTrackBytes) return size_refused(size);
+    if (const auto data = data_from(track, kOriginalTrackBytes)) {
+        const PlaceComparison places = compare_places(track);
+        if (track.failure()) return original_unreadable(track.failure());
+        return longer_refused(places, size, *data);
     }
-    const PlaceComparison places = compare_places(bytes.first(kOriginalTrackBytes));
+    if (track.failure()) return original_unreadable(track.failure());
+    out_printf("Note: the original track is %llu bytes long; the %llu bytes past 0x%08llx are "
+               "all zero (a postgap some rippers keep), so it is accepted.\n",
+               static_cast<ull>(size), static_cast<ull>(size - kOriginalTrackBytes),
+               static_cast<ull>(kOriginalTrackBytes));
+    return {};
+}
+
+}  // namespace
+
+StepResult OriginalTrackCheck::begin() {
+    std::uint64_t size = 0;
+    if (const WinError code = platform().get_file_size(m_held, size)) {
+        return original_unreadable(code);
+    }
+    if (size == 0 || size >= kPastAnyCd) return size_refused(size);
+    if (size != kOriginalTrackBytes) {
+        TrackReader whole(m_held, size);
+        if (const StepResult refused = other_size(whole); refused.stopped()) return refused;
+    }
+    // The original's own bytes: a postgap holds no video of a remix.
+    TrackReader track(m_held, kOriginalTrackBytes);
+    const PlaceComparison places = compare_places(track);
+    if (track.failure()) return original_unreadable(track.failure());
     if (places.differ != 0) return content_refused(places);
-    // One pass gives the block table and, joined, the very CRC of a plain read. Read rather
-    // than faulted in through the view, whose unmapping would cost as much again, and a read
-    // that fails says why.
-    m_pass = whole_file_reads(held, kOriginalTrackBytes);
+    // One pass gives the block table and, joined, the very CRC of a plain read; a read that
+    // fails says why.
+    m_pass = whole_file_reads(m_held, kOriginalTrackBytes);
     m_reader.start([this] { m_done = read_block_crcs(std::span(&m_pass, 1)); });
     return {};
 }
@@ -220,7 +257,6 @@ void say_crc(std::uint32_t crc) {
 
 StepResult OriginalTrackCheck::end(std::uint32_t& crc, BlockCrcs& blocks) {
     m_reader.join();
-    (void)m_track.close();  // read-only: a failed close loses nothing
     if (m_done.unfinished == 0) return original_unreadable(m_done.code);
     blocks = std::move(m_pass.table);
     crc = joined_crc32(blocks);

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 
-#include "common/mapped_file.h"
 #include "common/parallel_parts.h"
 #include "common/platform.h"
 #include "failure_words.h"
@@ -21,8 +20,9 @@ inline constexpr std::uint64_t kRawSectorBytes = 2352;
 // the programs check; see original_places.h), printing a message and the likely cause for a
 // track it refuses and a note for one with a zero postgap, and starts the CRC's reads on threads
 // of their own; end() waits for them and prints the CRC line. Nothing printed between the two
-// may come before that line: the caller holds it back. Reads the file that `held` holds
-// (Platform::hold_file), never the name again.
+// may come before that line: the caller keeps what it has to say until then. Reads the file
+// that `held` holds (Platform::hold_file) by Platform::read_at, a place or a piece at a time,
+// never the name again; a read that fails stops either half with original_unreadable's words.
 class OriginalTrackCheck {
 public:
     explicit OriginalTrackCheck(Handle held) : m_held(held) {}
@@ -37,7 +37,6 @@ public:
 
 private:
     Handle m_held;
-    MappedFile m_track;
     BlockReads m_pass;
     BackgroundTask m_reader;
     BlockReadsDone m_done;  // how the reads went, once joined

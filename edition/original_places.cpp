@@ -13,6 +13,7 @@
 #include "mix/frames/frame_merger.h"
 #include "mix/frames/video_formats.h"
 #include "patch/checked_places.h"
+#include "positional_read.h"
 
 namespace talv {
 
@@ -71,20 +72,21 @@ std::vector<CheckedPlace> build_places() {
     return unique;
 }
 
-bool holds(std::span<const std::uint8_t> track, std::span<const std::uint8_t> expected,
+bool holds(TrackReader& track, std::span<const std::uint8_t> expected,
            std::span<const std::uint8_t> mask, std::uint32_t at) {
-    if (std::uint64_t{at} + expected.size() > track.size()) return false;
+    std::vector<std::uint8_t> here(expected.size());
+    if (!track.read(at, here)) return false;
     for (std::size_t i = 0; i < expected.size(); ++i) {
-        if (((track[at + i] ^ expected[i]) & mask[i]) != 0) return false;
+        if (((here[i] ^ expected[i]) & mask[i]) != 0) return false;
     }
     return true;
 }
 
-bool holds(std::span<const std::uint8_t> track, const PlaceBytes& place, std::uint32_t at) {
+bool holds(TrackReader& track, const PlaceBytes& place, std::uint32_t at) {
     return holds(track, place.expected, place.mask, at);
 }
 
-bool passes(std::span<const std::uint8_t> track, const CheckedPlace& place) {
+bool passes(TrackReader& track, const CheckedPlace& place) {
     return holds(track, place.bytes, place.bytes.iso) ||
            (place.either && holds(track, *place.either, place.either->iso));
 }
@@ -97,10 +99,26 @@ constexpr std::uint64_t kLeastFrameBytes =
 constexpr std::uint64_t kMostFrameBytes = kFrameHeaderSize + 2 * std::uint64_t{kMaxPictureSize};
 
 // A rebuilt video's first frame: its row 0 type where a video's is, and sizes within the video.
-bool starts_a_video(std::span<const std::uint8_t> track, const VideoRecord& video) {
-    const std::uint8_t* frame = track.data() + video.iso_address;
-    return chunk_type(frame + kFrameHeaderSize) == kChunkTypeFirstRow &&
-           kFrameHeaderSize + get_le16(frame) + get_le16(frame + 2) <= video.size;
+// A frame cut off by the track's end cannot be looked at, and passes.
+bool starts_a_video(TrackReader& track, const VideoRecord& video) {
+    std::array<std::uint8_t, kFrameHeaderSize + kChunkHeaderSize> frame{};
+    if (std::uint64_t{video.iso_address} + frame.size() > track.size()) return true;
+    if (!track.read(video.iso_address, frame)) return false;
+    return chunk_type(frame.data() + kFrameHeaderSize) == kChunkTypeFirstRow &&
+           kFrameHeaderSize + get_le16(frame.data()) + get_le16(frame.data() + 2) <= video.size;
+}
+
+// The video-location block of every overlay, when they all hold the same one.
+std::optional<OverlayBlock> one_block_in_every_overlay(TrackReader& track) {
+    std::optional<OverlayBlock> block;
+    for (const OverlayRecord* overlay = aOverlayLocations; overlay->region_start != 0; ++overlay) {
+        OverlayBlock here{};
+        if (!track.read(overlay_block_iso(*overlay), here)) return std::nullopt;
+        // The remix writes one block into every overlay.
+        if (block && here != *block) return std::nullopt;
+        block = here;
+    }
+    return block;
 }
 
 }  // namespace
@@ -141,26 +159,20 @@ std::optional<RemixedVideos> remix_of_block(
     return remix;
 }
 
-std::optional<RemixedVideos> remixed_videos(std::span<const std::uint8_t> track) {
-    std::optional<std::span<const std::uint8_t, kOverlayBlockSize>> block;
-    for (const OverlayRecord* overlay = aOverlayLocations; overlay->region_start != 0; ++overlay) {
-        const std::uint32_t at = overlay_block_iso(*overlay);
-        if (std::uint64_t{at} + kOverlayBlockSize > track.size()) return std::nullopt;
-        const std::span<const std::uint8_t, kOverlayBlockSize> here(track.data() + at,
-                                                                   kOverlayBlockSize);
-        // The remix writes one block into every overlay.
-        if (block && !std::equal(here.begin(), here.end(), block->begin())) return std::nullopt;
-        block = here;
-    }
+bool TrackReader::read(std::uint64_t at, std::span<std::uint8_t> bytes) {
+    if (m_failure != kErrorSuccess || at > m_size || bytes.size() > m_size - at) return false;
+    m_failure = read_exactly(m_file, at, bytes);
+    return m_failure == kErrorSuccess;
+}
+
+std::optional<RemixedVideos> remixed_videos(TrackReader& track) {
+    const std::optional<OverlayBlock> block = one_block_in_every_overlay(track);
     if (!block) return std::nullopt;
     std::optional<RemixedVideos> remix = remix_of_block(*block);
     if (!remix) return std::nullopt;
     for (const VideoRecord& video : remix->table) {
         if (video.iso_address == 0) break;
         // A cut track has lost the new video area: what is not there cannot be looked at.
-        if (std::uint64_t{video.iso_address} + kFrameHeaderSize + kChunkHeaderSize > track.size()) {
-            continue;
-        }
         if (!starts_a_video(track, video)) return std::nullopt;
     }
     return remix;
@@ -171,7 +183,7 @@ std::span<const CheckedPlace> checked_places() {
     return aCheckedPlaces;
 }
 
-PlaceComparison compare_places(std::span<const std::uint8_t> track) {
+PlaceComparison compare_places(TrackReader& track) {
     static constexpr std::array<std::uint8_t, 4> aEveryBit = {0xFF, 0xFF, 0xFF, 0xFF};
     const std::optional<RemixedVideos> remix = remixed_videos(track);
     PlaceComparison result;

@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "common/platform.h"
 #include "mix/driver/overlay_table.h"
 #include "mix/driver/video_table.h"
 
@@ -33,6 +34,30 @@ struct CheckedPlace {
     bool compared = true;
 };
 
+// The first size() bytes of a track file, read where they are asked for through
+// Platform::read_at: a place's few bytes, or a piece of a range, never the whole track at once.
+// The first read that fails is kept, and every read after it fails too: a look at the track
+// that asked for several places tells from failure() alone whether what it found can be had.
+class TrackReader {
+public:
+    TrackReader(Handle file, std::uint64_t size) : m_file(file), m_size(size) {}
+
+    [[nodiscard]] std::uint64_t size() const { return m_size; }
+
+    // Fills bytes with the track's from `at`; false when they do not all lie within size()
+    // (nothing is read then, and it is no failure) or when a read failed.
+    [[nodiscard]] bool read(std::uint64_t at, std::span<std::uint8_t> bytes);
+
+    // kErrorSuccess, or the first failed read's code (kErrorHandleEof: the file ended before
+    // size()).
+    [[nodiscard]] WinError failure() const { return m_failure; }
+
+private:
+    Handle m_file;
+    std::uint64_t m_size;
+    WinError m_failure = kErrorSuccess;
+};
+
 // Every checked place, in ISO order, each once.
 [[nodiscard]] std::span<const CheckedPlace> checked_places();
 
@@ -51,8 +76,8 @@ struct PlaceComparison {
 };
 
 // Compares the track's bytes (from ISO offset 0) with every place; a place past the end
-// differs.
-[[nodiscard]] PlaceComparison compare_places(std::span<const std::uint8_t> track);
+// differs. Meaningless when a read failed (track.failure()).
+[[nodiscard]] PlaceComparison compare_places(TrackReader& track);
 
 // A remix as a track's overlays tell of it: the video table that talv-mix left in their blocks,
 // and the end of the videos it packed into the old video area.
@@ -70,7 +95,7 @@ struct RemixedVideos {
 
 // The remix whose writes the track holds: every overlay holds one block, a remix's
 // (remix_of_block), and each video of it that lies within the track starts with a frame that
-// fits it. None otherwise.
-[[nodiscard]] std::optional<RemixedVideos> remixed_videos(std::span<const std::uint8_t> track);
+// fits it. None otherwise, and when a read failed (track.failure()).
+[[nodiscard]] std::optional<RemixedVideos> remixed_videos(TrackReader& track);
 
 }  // namespace talv

@@ -1,5 +1,5 @@
-// What the tests of step 1's look at the original's content share: a track mapped as step 1
-// maps it, bytes changed in place, talv-edition run with a given track as the original, and
+// What the tests of step 1's look at the original's content share: a track read as step 1
+// reads it, bytes changed in place, talv-edition run with a given track as the original, and
 // the words of a refusal.
 #pragma once
 
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "common/mapped_file.h"
+#include "common/platform.h"
 #include "edition/command_line.h"
 #include "edition/original_places.h"
 #include "tests/edition_check/check_fixture.h"
@@ -24,14 +24,36 @@ inline constexpr std::uint64_t kTrack = 0x15C46000;
 inline constexpr char kHead[] = "Talvoren English Edition v1.1.0\n\nStep 1: the original track.\n";
 inline constexpr char kStopped[] = "\nEnglish edition NOT built: step 1 (the original track) stopped: ";
 
-// How a track file compares, mapped read-only as step 1 maps it.
-inline PlaceComparison compare_file(const std::filesystem::path& path) {
-    MappedFile file;
-    const std::string name = path.string();
-    if (file.open(name.c_str()).failed != MappedFile::Step::None) {
-        throw std::runtime_error("cannot map " + name);
+// A track file open for reading through the seam, read a place at a time as step 1 reads it.
+class ReadTrack {
+public:
+    explicit ReadTrack(const std::filesystem::path& path) {
+        const std::string name = path.string();
+        if (platform().open_file(name.c_str(), Access::Read, m_file) != kErrorSuccess ||
+            platform().get_file_size(m_file, m_size) != kErrorSuccess) {
+            throw std::runtime_error("cannot read " + name);
+        }
     }
-    return compare_places(file.bytes());
+    ~ReadTrack() {
+        if (m_file != kNoHandle) (void)platform().close_handle(m_file);
+    }
+    ReadTrack(const ReadTrack&) = delete;
+    ReadTrack& operator=(const ReadTrack&) = delete;
+
+    TrackReader reader() const { return {m_file, m_size}; }
+
+private:
+    Handle m_file = kNoHandle;
+    std::uint64_t m_size = 0;
+};
+
+// How a track file compares, read as step 1 reads it.
+inline PlaceComparison compare_file(const std::filesystem::path& path) {
+    const ReadTrack file(path);
+    TrackReader track = file.reader();
+    const PlaceComparison places = compare_places(track);
+    if (track.failure() != kErrorSuccess) throw std::runtime_error("a read failed");
+    return places;
 }
 
 // Writes bytes over a file's own at `at`.

@@ -23,6 +23,7 @@
 #include "common/track_pair.h"
 #include "common/view_fault.h"
 #include "tests/edition/edition_child.h"
+#include "tests/edition/edition_fixture.h"
 #include "tests/edition_check/check_fixture.h"
 #include "tests/support/small_disk.h"
 
@@ -538,14 +539,18 @@ TEST_F(EditionAside, AViewFaultEndsWithTheDraftRemovedAndSaidSo) {
     EXPECT_TRUE(disc.tracks_unchanged());
 }
 
-TEST_F(EditionAside, ASparseOriginalOnAFullTmpfsEndsWithTheFaultsCodeAndNoDraft) {
+// Its holes read as zeros by read_at, taking no room, where a view of them would fault for want
+// of pages: step 1 reads the whole track, and the run stops at the room check with its code.
+TEST_F(EditionAside, ASparseOriginalOnAFullTmpfsIsReadWholeAndTheRoomCheckStopsTheRun) {
 #if !defined(TALV_EDITION_PROGRAM)
     GTEST_SKIP() << "needs the built program";
 #else
+    const std::uint32_t crc = file_crc32(disc.paths.original);
     const SmallDisk small(cd, "400m");
     if (!small.ready()) GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
     small.fill(0);
     const fs::path printed = disc.paths.root / "fault-output.txt";
+    // A process of its own, so that a fault ends only it.
     const ChildExit end = in_child([&] {
         if (::chdir(disc.paths.work.c_str()) != 0) return 126;
         const int fd = ::open(printed.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -557,7 +562,13 @@ TEST_F(EditionAside, ASparseOriginalOnAFullTmpfsEndsWithTheFaultsCodeAndNoDraft)
     const std::string output(bytes.begin(), bytes.end());
     ASSERT_TRUE(end.exited) << "signal " << end.status << "\n" << output;
     EXPECT_EQ(end.status, 112) << output;
-    EXPECT_NE(output.find("talvoren02.iso.original"), std::string::npos) << output;
+    char crc_line[80];
+    std::snprintf(crc_line, sizeof crc_line, "Original track: 365191168 bytes, CRC32 %08x.\n", crc);
+    EXPECT_NE(output.find(crc_line), std::string::npos) << output;
+    EXPECT_EQ(last_line(output), "English edition NOT built: step 3 (a fresh hackable track) "
+                                 "stopped: there is no room for the edition (" +
+                                     kErrorWord + "112: the disk is full).\n")
+        << output;
     EXPECT_FALSE(fs::exists(draft));
     EXPECT_EQ(file_hash(disc.paths.original), disc.original_hash);
 #endif

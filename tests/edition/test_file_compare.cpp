@@ -1,6 +1,6 @@
 // compare_files, the proof of the distribution patch: the first differing byte wherever it lies
-// (across its pieces and windows), sizes that differ, a file that is not there; the pieces it
-// reports to a test's hook; and a Ctrl-C between two pieces, which stops it.
+// (across its pieces), sizes that differ, a file that is not there, a read that fails; the
+// pieces it reports to a test's hook; and a Ctrl-C between two pieces, which stops it.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include "common/platform.h"
 #include "edition/file_compare.h"
 #include "tests/support/ctrl_c.h"
+#include "tests/support/read_faults.h"
 #include "tests/support/test_support.h"
 
 namespace talv {
@@ -84,6 +85,53 @@ TEST_F(FileCompare, SameBytesAreSameAndOtherSizesAreSaid) {
     const std::string missing = (folder.path() / "missing").string();
     EXPECT_EQ(compare_files(a.c_str(), missing.c_str()).code, kErrorFileNotFound);
 }
+
+struct ReadCase {
+    const char* name;
+    test::ReadFaults::Kind kind;
+    std::uint64_t from;
+    WinError code;  // kErrorSuccess: the compare finds the difference all the same
+};
+
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+
+// clang-format off
+const ReadCase aReadCases[] = {
+    {"ShortReads",        test::ReadFaults::Kind::Short,     0,        kErrorSuccess},
+    {"FailsAtOnce",       test::ReadFaults::Kind::Fails,     0,        kErrorIoDevice},
+    {"FailsInPieceTwo",   test::ReadFaults::Kind::Fails,     0x500000, kErrorIoDevice},
+    {"EndsInPieceTwo",    test::ReadFaults::Kind::EndsEarly, 0x500000, kErrorHandleEof},
+};
+// clang-format on
+
+class FileCompareReads : public FileCompare, public ::testing::WithParamInterface<ReadCase> {};
+
+// Both files are read through the seam: a read that fails before the difference is reached
+// comes back as its code (an early end as kErrorHandleEof), and short reads change nothing.
+TEST_P(FileCompareReads, AFailedReadComesBackAsItsCode) {
+    const ReadCase& c = GetParam();
+    std::vector<std::uint8_t> other = bytes;
+    other[kFileBytes - 2] ^= 0x01;
+    const std::string a = put("a", bytes);
+    const std::string b = put("b", other);
+    test::ReadFaults faults(c.kind, c.from);
+    FileComparison found{};
+    {
+        const PlatformOverride use(faults);
+        found = compare_files(a.c_str(), b.c_str());
+    }
+    EXPECT_GT(faults.reads(), 0);
+    EXPECT_EQ(found.code, c.code);
+    EXPECT_FALSE(found.same);
+    if (c.code == kErrorSuccess) {
+        EXPECT_EQ(found.difference, kFileBytes - 2);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Reads, FileCompareReads, ::testing::ValuesIn(aReadCases),
+                         [](const ::testing::TestParamInfo<ReadCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 // The hook hears of every piece before it is compared, from 0 up, and of the whole size at the
 // end; Ctrl-C at the second piece stops the compare there, so it hears of no third.

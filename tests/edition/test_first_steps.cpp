@@ -83,7 +83,8 @@ TEST_F(FirstSteps, ReadsThatFailStopStep1WithTheirCode) {
                 "track cannot be read (" + kErrorWord + c.words + ").\n";
             EXPECT_EQ(last_line(check.output), stopped) << check.output;
             EXPECT_EQ(last_line(built.output), stopped) << built.output;
-            // Step 2 ran beside the reads; its words go with a step 1 that stopped.
+            // Whether step 1 stops at a place it reads or in the CRC's reads, which step 2 runs
+            // beside, step 2's words go with it.
             EXPECT_EQ(built.output.find("Step 2"), std::string::npos) << built.output;
         }
         EXPECT_EQ(file_hash(suite->standin.paths.hackable), good_hash);

@@ -17,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "common/mapped_file.h"
 #include "edition/original_places.h"
 #include "mix/driver/overlay_table.h"
 #include "mix/driver/video_table.h"
@@ -211,12 +210,11 @@ struct RemixedDisc {
 };
 
 std::optional<RemixedVideos> remix_in_file(const fs::path& path) {
-    MappedFile file;
-    const std::string name = path.string();
-    if (file.open(name.c_str()).failed != MappedFile::Step::None) {
-        throw std::runtime_error("cannot map " + name);
-    }
-    return remixed_videos(file.bytes());
+    const ReadTrack file(path);
+    TrackReader track = file.reader();
+    std::optional<RemixedVideos> remix = remixed_videos(track);
+    if (track.failure() != kErrorSuccess) throw std::runtime_error("a read failed");
+    return remix;
 }
 
 // What talv-mix printed of each video, in the table's order.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/output.h"
@@ -38,11 +39,14 @@ struct CheckDisc {
 
     std::filesystem::path input(const std::string& relative) const { return paths.work / relative; }
 
+    // The check's report as it hands it back; it prints nothing itself.
     CheckRun check(int mix_mode) const {
         ScopedCurrentDir cwd(paths.work);
         OutputCapture capture;
-        const InputCheckResult result = check_all_inputs(PatchOptions{}, mix_mode);
-        return {result, capture.take()};
+        InputCheckResult result = check_all_inputs(PatchOptions{}, mix_mode);
+        EXPECT_EQ(capture.take(), "") << "the check printed beside its report";
+        std::string output = result.text;
+        return {std::move(result), std::move(output)};
     }
     RunResult patch(std::vector<std::string> args = {}) const {
         return run_in(paths.work, Program::Patch, std::move(args));

@@ -326,10 +326,4 @@ InputCheckResult CheckReport::summary() const {
     return result;
 }
 
-InputCheckResult CheckReport::print() const {
-    InputCheckResult result = summary();
-    out_write(result.text);
-    return result;
-}
-
 }  // namespace talv

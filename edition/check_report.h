@@ -63,8 +63,6 @@ public:
     // The counts, and as text every kept message with its file line, then the summary line;
     // prints nothing.
     [[nodiscard]] InputCheckResult summary() const;
-    // The summary, its text printed.
-    [[nodiscard]] InputCheckResult print() const;
 
 private:
     struct Entry {

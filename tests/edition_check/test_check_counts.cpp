@@ -65,9 +65,8 @@ struct Printed {
 };
 
 Printed print(const CheckReport& report) {
-    OutputCapture capture;
-    const InputCheckResult result = report.print();
-    return {result, capture.take()};
+    const InputCheckResult result = report.summary();
+    return {result, result.text};
 }
 
 std::string shown_lines(std::size_t from, std::size_t count, const char* what = "Long") {

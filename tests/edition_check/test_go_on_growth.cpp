@@ -79,15 +79,15 @@ struct Checked {
 Checked check_once(Compiler compiler) {
     PatchRun run;
     CheckReport report;
-    OutputCapture capture;
+    const OutputCapture quiet;  // the report is data; nothing reaches the test's output
     report.run_script(path_of(compiler), [&run, compiler](ScriptIssueSink& sink) {
         run.tokenizer.pIssueSink = &sink;
         const bool passed = compile(run, compiler);
         run.tokenizer.pIssueSink = nullptr;
         return passed;
     });
-    const InputCheckResult result = report.print();
-    return {result, capture.text().size()};
+    const InputCheckResult result = report.summary();
+    return {result, result.text.size()};
 }
 
 // The best of two timings of one check, each over as many checks as take 20 ms, so a small

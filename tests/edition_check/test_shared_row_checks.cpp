@@ -86,10 +86,9 @@ TEST_P(SharedRowCheck, StopsTheRemixAndIsReportedByTheInputCheck) {
     OriginalView original;
     ASSERT_EQ(original.open(), kErrorSuccess);
     CheckReport report;
-    OutputCapture capture;
     (void)check_mix_files(report, damaged.mode, original);  // the rows' messages are what counts here
-    const InputCheckResult result = report.print();
-    const std::string checked = capture.take();
+    const InputCheckResult result = report.summary();
+    const std::string& checked = result.text;
     EXPECT_EQ(result.files_with_errors, damaged.files_blamed);
     EXPECT_EQ(checked.rfind(row, 0), 0u) << checked;
     EXPECT_NE(checked.find(damaged.message), std::string::npos) << checked;

@@ -94,24 +94,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     PatchRun run;
     CheckReport report;
-    OutputCapture capture;
+    OutputCapture quiet_check;  // nothing the compile says reaches the fuzzer's output
     report.run_script(path, [&run, compiler](ScriptIssueSink& sink) {
         run.tokenizer.pIssueSink = &sink;
         const bool passed = compile(run, compiler);
         run.tokenizer.pIssueSink = nullptr;
         return passed;
     });
-    const InputCheckResult result = report.print();
+    const InputCheckResult result = report.summary();
     if ((result.files_with_errors == 0) != built) {
         fuzz::fail(built ? "the check failed a script the build takes"
                          : "the check passed a script the build refuses",
-                   capture.text());
+                   result.text);
     }
-    if (!built && result.errors < 1) fuzz::fail("a failed script counted no error", capture.text());
+    if (!built && result.errors < 1) fuzz::fail("a failed script counted no error", result.text);
     // Twenty messages with their hints, each line quoted once at most: the report's size does
     // not follow the number of errors.
-    if (capture.text().size() > 64 * 1024 + script.size()) {
-        fuzz::fail("the report grew with the errors", capture.text().substr(0, 4096));
+    if (result.text.size() > 64 * 1024 + script.size()) {
+        fuzz::fail("the report grew with the errors", result.text.substr(0, 4096));
     }
     return 0;
 }

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "common/platform.h"
-#include "edition/track_crc.h"
+#include "edition/run/track_crc.h"
 
 namespace {
 

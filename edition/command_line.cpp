@@ -1,11 +1,11 @@
-#include "command_line.h"
+#include "edition/command_line.h"
 
 #include "common/output.h"
 #include "common/platform.h"
-#include "edition_log.h"
-#include "edition_options.h"
-#include "edition_run.h"
-#include "held_original.h"
+#include "edition/edition_log.h"
+#include "edition/run/edition_options.h"
+#include "edition/edition_run.h"
+#include "edition/run/held_original.h"
 
 namespace talv {
 

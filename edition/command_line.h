@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "edition_run.h"
+#include "edition/edition_run.h"
 
 namespace talv {
 

@@ -1,11 +1,11 @@
-#include "edition_log.h"
+#include "edition/edition_log.h"
 
 #include <cstdint>
 #include <span>
 #include <string>
 
 #include "common/view_fault.h"
-#include "failure_words.h"
+#include "edition/run/failure_words.h"
 
 namespace talv {
 

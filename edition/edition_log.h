@@ -7,7 +7,7 @@
 #include "common/draft_file.h"
 #include "common/output.h"
 #include "common/platform.h"
-#include "new_file.h"
+#include "edition/run/new_file.h"
 
 namespace talv {
 

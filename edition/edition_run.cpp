@@ -1,4 +1,4 @@
-#include "edition_run.h"
+#include "edition/edition_run.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,22 +6,22 @@
 #include <utility>
 #include <vector>
 
-#include "built_track_check.h"
+#include "edition/build/built_track_check.h"
 #include "common/draft_file.h"
 #include "common/output.h"
 #include "common/platform.h"
 #include "common/track_pair.h"
-#include "failure_words.h"
-#include "input_check.h"
+#include "edition/run/failure_words.h"
+#include "edition/check/input_check.h"
 #include "mix/check.h"
-#include "new_file.h"
-#include "old_patch.h"
-#include "original_check.h"
+#include "edition/run/new_file.h"
+#include "edition/build/old_patch.h"
+#include "edition/check/original_check.h"
 #include "patch/check.h"
-#include "skipped_copy.h"
-#include "track_crc.h"
-#include "write_recorder.h"
-#include "xdelta.h"
+#include "edition/build/skipped_copy.h"
+#include "edition/run/track_crc.h"
+#include "edition/build/write_recorder.h"
+#include "edition/build/xdelta.h"
 
 namespace talv {
 

@@ -3,8 +3,8 @@
 
 #include <functional>
 
-#include "edition_options.h"
-#include "held_original.h"
+#include "edition/run/edition_options.h"
+#include "edition/run/held_original.h"
 
 namespace talv {
 

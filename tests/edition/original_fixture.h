@@ -15,7 +15,7 @@
 
 #include "common/platform.h"
 #include "edition/command_line.h"
-#include "edition/original_places.h"
+#include "edition/check/original_places.h"
 #include "tests/edition_check/check_fixture.h"
 
 namespace talv::test {

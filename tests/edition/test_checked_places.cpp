@@ -12,7 +12,7 @@
 #include <tuple>
 #include <vector>
 
-#include "edition/original_places.h"
+#include "edition/check/original_places.h"
 #include "mix/driver/video_start_check.h"
 #include "patch/driver/place_check.h"
 #include "tests/edition_check/check_fixture.h"

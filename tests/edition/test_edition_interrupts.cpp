@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "common/platform.h"
-#include "edition/file_compare.h"
+#include "edition/build/file_compare.h"
 #include "tests/edition/edition_child.h"
 #include "tests/edition_check/check_fixture.h"
 #include "tests/support/small_disk.h"

@@ -10,7 +10,7 @@
 
 #include "common/output.h"
 #include "edition/command_line.h"
-#include "edition/edition_options.h"
+#include "edition/run/edition_options.h"
 #include "tests/support/test_support.h"
 
 namespace talv::test {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "common/platform.h"
-#include "edition/file_compare.h"
+#include "edition/build/file_compare.h"
 #include "tests/support/ctrl_c.h"
 #include "tests/support/read_faults.h"
 #include "tests/support/test_support.h"

@@ -13,7 +13,7 @@
 #include "common/platform.h"
 #include "common/track_pair.h"
 #include "edition/edition_run.h"
-#include "edition/failure_words.h"
+#include "edition/run/failure_words.h"
 #include "tests/edition/edition_fixture.h"
 #include "tests/support/child_process.h"
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "common/output.h"
-#include "edition/failure_words.h"
-#include "edition/new_file.h"
+#include "edition/run/failure_words.h"
+#include "edition/run/new_file.h"
 #include "tests/support/test_support.h"
 
 #if !defined(_WIN32)

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "edition/original_places.h"
+#include "edition/check/original_places.h"
 #include "mix/driver/video_table.h"
 #include "tests/edition/original_fixture.h"
 

@@ -13,8 +13,8 @@
 
 #include "common/output.h"
 #include "common/platform.h"
-#include "edition/original_check.h"
-#include "edition/original_places.h"
+#include "edition/check/original_check.h"
+#include "edition/check/original_places.h"
 #include "mix/driver/overlay_table.h"
 #include "tests/edition/edition_fixture.h"
 

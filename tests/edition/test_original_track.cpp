@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "edition/command_line.h"
-#include "edition/track_crc.h"
+#include "edition/run/track_crc.h"
 #include "tests/support/test_support.h"
 
 namespace talv::test {

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "edition/original_places.h"
+#include "edition/check/original_places.h"
 #include "mix/driver/overlay_table.h"
 #include "mix/driver/video_table.h"
 #include "tests/edition/original_fixture.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/platform.h"
-#include "edition/skipped_copy.h"
+#include "edition/build/skipped_copy.h"
 #include "mix/driver/video_table.h"
 #include "tests/support/test_support.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "common/output.h"
-#include "edition/input_check.h"
+#include "edition/check/input_check.h"
 #include "tests/support/program_runs.h"
 #include "tests/support/test_support.h"
 #include "tools/standin/standin.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "check_fixture.h"
-#include "edition/check_report.h"
+#include "edition/check/check_report.h"
 #include "patch/text/script_errors.h"
 
 namespace talv {

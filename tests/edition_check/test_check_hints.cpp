@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "edition/check_hints.h"
+#include "edition/check/check_hints.h"
 
 namespace talv {
 namespace {

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "common/output.h"
-#include "edition/check_report.h"
+#include "edition/check/check_report.h"
 #include "patch/patch_run.h"
 #include "patch/text/credits.h"
 #include "patch/text/dialogue_script.h"

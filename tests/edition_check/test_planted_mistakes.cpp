@@ -5,7 +5,7 @@
 #include <string>
 
 #include "check_fixture.h"
-#include "edition/check_report.h"
+#include "edition/check/check_report.h"
 #include "edition/command_line.h"
 
 namespace talv {

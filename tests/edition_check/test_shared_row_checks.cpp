@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "common/output.h"
-#include "edition/check_report.h"
-#include "edition/mix_check.h"
-#include "edition/original_view.h"
+#include "edition/check/check_report.h"
+#include "edition/check/mix_check.h"
+#include "edition/check/original_view.h"
 #include "mix/driver/command_line.h"
 #include "tests/mix_driver/video_fixture.h"
 #include "tests/support/test_support.h"

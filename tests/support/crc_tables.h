@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <span>
 
-#include "edition/track_crc.h"
+#include "edition/run/track_crc.h"
 
 namespace talv::test {
 

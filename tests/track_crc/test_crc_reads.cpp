@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "common/platform.h"
-#include "edition/track_crc.h"
+#include "edition/run/track_crc.h"
 #include "tests/support/crc_tables.h"
 #include "tests/support/read_faults.h"
 #include "tests/support/test_support.h"

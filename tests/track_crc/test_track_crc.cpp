@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "common/platform.h"
-#include "edition/track_crc.h"
+#include "edition/run/track_crc.h"
 #include "tests/support/test_support.h"
 
 namespace talv::test {

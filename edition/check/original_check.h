@@ -1,0 +1,49 @@
+// Step 1: the original track must be the 2048-byte-sector data track the kit was made for.
+#pragma once
+
+#include "edition/run/track_crc.h"
+
+#include <cstdint>
+
+#include "common/parallel_parts.h"
+#include "common/platform.h"
+#include "edition/run/failure_words.h"
+
+namespace talv {
+
+// The new video area begins where the original's data ends.
+inline constexpr std::uint64_t kOriginalTrackBytes = 0x15C46000;
+inline constexpr std::uint64_t kRawSectorBytes = 2352;
+
+// Step 1 on "../english-cd/talvoren02.iso.original", in two halves, so that the CRC's reads (its
+// long part) can run beside other work. begin() checks the form, size and content (every place
+// the programs check; see original_places.h), printing a message and the likely cause for a
+// track it refuses and a note for one with a zero postgap, and starts the CRC's reads on threads
+// of their own; end() waits for them and prints the CRC line. Nothing printed between the two
+// may come before that line: the caller keeps what it has to say until then. Reads the file
+// that `held` holds (Platform::hold_file) by Platform::read_at, a place or a piece at a time,
+// never the name again; a read that fails stops either half with original_unreadable's words.
+class OriginalTrackCheck {
+public:
+    explicit OriginalTrackCheck(Handle held) : m_held(held) {}
+    ~OriginalTrackCheck();  // waits for reads still running
+    OriginalTrackCheck(const OriginalTrackCheck&) = delete;
+    OriginalTrackCheck& operator=(const OriginalTrackCheck&) = delete;
+
+    [[nodiscard]] StepResult begin();
+    // After a begin() that did not stop: the CRC and the block table, and the CRC line printed;
+    // or why the reads failed, with nothing printed.
+    [[nodiscard]] StepResult end(std::uint32_t& crc, BlockCrcs& blocks);
+
+private:
+    Handle m_held;
+    BlockReads m_pass;
+    BackgroundTask m_reader;
+    BlockReadsDone m_done;  // how the reads went, once joined
+};
+
+// Why the original cannot be read; a missing track or folder is named with the folder the run
+// is in, and where to run instead.
+[[nodiscard]] StepResult original_unreadable(WinError code);
+
+}  // namespace talv

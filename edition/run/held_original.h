@@ -1,0 +1,73 @@
+// The original track as talv-edition holds it from before its first file is made until it
+// ends: read-only, nobody may write, delete or rename it meanwhile, and every step reads this
+// open file rather than the name again. Checked again before anything is said to be built.
+#pragma once
+
+#include <cstdint>
+
+#include "common/platform.h"
+#include "edition/run/failure_words.h"
+#include "edition/run/track_crc.h"
+
+namespace talv {
+
+// Whether path leads to the file `file` holds (false when it cannot be told).
+[[nodiscard]] bool names_file(const char* path, Handle file);
+
+// The original's name still leads to the held file, nothing has written to it since it was held
+// (its size and modification and change times are those of `stamp`), and its first
+// kOriginalTrackBytes still have step 1's CRC32 (taken as step 1 takes it); otherwise why not, in
+// words that finish "... changed during the run (<why>)". A read that fails says so.
+[[nodiscard]] StepResult check_original_unchanged(Handle held, std::uint32_t step1_crc,
+                                                  const FileStamp& stamp);
+
+// check_original_unchanged in its parts, so that the original's blocks can be read in one
+// read_block_crcs with another track's.
+class OriginalRecheck {
+public:
+    // Its name and its size: why it changed, or nothing when its bytes (and times) are next.
+    [[nodiscard]] StepResult open(Handle held, const FileStamp& stamp);
+    // Once open: its first kOriginalTrackBytes, block by block.
+    [[nodiscard]] BlockReads reads() const;
+    // Why it changed, or nothing, from its reads once finished: another CRC32 is told first.
+    [[nodiscard]] StepResult compare(const BlockReads& finished, std::uint32_t step1_crc) const;
+
+private:
+    Handle m_held = kNoHandle;
+    bool m_moved = false;  // its times are not those it was held with
+};
+
+// Why the recheck stops when the original's reads failed (done.unfinished names its pass).
+[[nodiscard]] StepResult original_unreadable_again(const BlockReadsDone& done);
+
+class HeldOriginal {
+public:
+    // Holds "../english-cd/talvoren02.iso.original" through the seam (Platform::hold_file).
+    HeldOriginal();
+    ~HeldOriginal();
+    HeldOriginal(const HeldOriginal&) = delete;
+    HeldOriginal& operator=(const HeldOriginal&) = delete;
+
+    [[nodiscard]] WinError code() const { return m_code; }
+    [[nodiscard]] Handle file() const { return m_file; }
+    // As it stood when it was held: what it is checked against before anything is said to be
+    // made from it.
+    [[nodiscard]] const FileStamp& stamp() const { return m_stamp; }
+    // Another process holds it: most likely another talv-edition, whose files this run must
+    // not touch, its log included.
+    [[nodiscard]] bool held_elsewhere() const { return m_code == kErrorSharingViolation; }
+
+    // Why step 1 stops when the hold failed.
+    [[nodiscard]] StepResult refusal() const;
+
+private:
+    Handle m_file = kNoHandle;
+    WinError m_code = kErrorSuccess;
+    FileStamp m_stamp;
+};
+
+// "English edition NOT built: the original track changed during the run (<why>)..." as said
+// by the step that found it; `what` tells what was removed.
+void say_original_changed(const StepResult& changed, const char* removed);
+
+}  // namespace talv

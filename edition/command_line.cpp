@@ -38,11 +38,7 @@ int edition_main_hooked(int argc, const char* const* argv, const EditionHooks& h
     if (original.held_elsewhere()) {
         // Refused at once, and without a log: the one there is the other run's.
         print_banner();
-        out_printf("Step 1: the original track.\n");
-        const StepResult refused = original.refusal();
-        out_printf("\nEnglish edition NOT built: step 1 (the original track) stopped: %s.\n",
-                   refused.why.c_str());
-        return refused.exit_code;
+        return run_edition(parsed.options, original, hooks);
     }
     EditionLog log(original.file());
     print_banner();

@@ -63,7 +63,7 @@ BuiltTrackCheck check_built_track(Handle draft, const BuiltTrackPlan& plan,
         return result;
     }
     OriginalRecheck recheck;
-    StepResult opened = recheck.open(original.file, original.stamp);
+    StepResult opened = recheck.open(original);
     std::array<BlockReads, 2> passes{whole_file_reads(draft, plan.size), BlockReads{}};
     const std::size_t pass_count = opened.stopped() ? 1 : 2;
     if (!opened.stopped()) passes[1] = recheck.reads();
@@ -97,7 +97,7 @@ BuiltTrackCheck check_built_track(Handle draft, const BuiltTrackPlan& plan,
     } else if (done.unfinished == 1) {
         result.original_changed = original_unreadable_again(done);
     } else {
-        result.original_changed = recheck.compare(passes[1], original.crc);
+        result.original_changed = recheck.compare(passes[1]);
     }
     return result;
 }

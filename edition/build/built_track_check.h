@@ -10,6 +10,7 @@
 
 #include "common/platform.h"
 #include "edition/run/failure_words.h"
+#include "edition/run/held_original.h"
 #include "edition/run/track_crc.h"
 
 namespace talv {
@@ -20,13 +21,6 @@ struct BuiltTrackPlan {
     const BlockCrcs* original = nullptr;  // step 1's blocks; null when the programs may have
                                           // written anywhere, so no block is known untouched
     std::span<const WrittenRange> written;  // where the programs wrote
-};
-
-// The original as it was held and checked in step 1.
-struct CheckedOriginal {
-    Handle file = kNoHandle;
-    std::uint32_t crc = 0;
-    FileStamp stamp;
 };
 
 struct BuiltTrackCheck {

@@ -7,13 +7,12 @@
 #include "common/draft_file.h"
 #include "common/output.h"
 #include "common/track_pair.h"
-#include "edition/edition_run.h"
+#include "edition/run/edition_paths.h"
 #include "edition/run/failure_words.h"
 #include "edition/build/file_compare.h"
 #include "edition/run/held_original.h"
 #include "edition/run/new_file.h"
 #include "edition/build/old_patch.h"
-#include "edition/check/original_check.h"
 
 namespace talv {
 
@@ -159,9 +158,9 @@ StepResult prove(PatchDrafts& drafts) {
 
 // After the proof the original must still be what step 1 checked: a patch from another one
 // fails on a player's clean dump. The drafts go when it is not.
-StepResult check_original(PatchDrafts& drafts, const PatchSource& source) {
-    if (source.original == kNoHandle) return {};
-    const StepResult changed = check_original_unchanged(source.original, source.crc, source.stamp);
+StepResult check_original(PatchDrafts& drafts, const CheckedOriginal& original) {
+    if (original.file == kNoHandle) return {};
+    const StepResult changed = check_original_unchanged(original);
     // A read stopped by Ctrl-C tells nothing of the original.
     if (interrupted()) return stopped(drafts, "The run", "check the original again");
     if (!changed.stopped()) return {};
@@ -217,15 +216,15 @@ StepResult name_patch(PatchDrafts& drafts, DraftFile& note, std::uint32_t crc) {
 
 }  // namespace
 
-StepResult make_distribution_patch(const PatchSource& source) {
+StepResult make_distribution_patch(const CheckedOriginal& original) {
     out_printf("Making the distribution patch \"%s\" with xdelta3 ...\n", kDistributionPatchPath);
-    if (StepResult earlier = remove_earlier_patch(source.original); earlier.stopped()) {
+    if (StepResult earlier = remove_earlier_patch(original.file); earlier.stopped()) {
         return earlier;
     }
     // Declared first, so a patch that cannot take its name goes before the note.
     DraftFile note(kPatchNotePath);
     PatchDrafts drafts;
-    if (StepResult made = make_names_new(drafts, source.original); made.stopped()) return made;
+    if (StepResult made = make_names_new(drafts, original.file); made.stopped()) return made;
     if (interrupted()) return stopped(drafts, "The run", "make the patch");
     const char* const encode[] = {kXdelta, "-e", "-9", "-f", "-s", kOriginalTrackPath,
                                   kHackableTrackPath, kPatchDraftPath, nullptr};
@@ -235,13 +234,13 @@ StepResult make_distribution_patch(const PatchSource& source) {
     if (interrupted()) return stopped(drafts, "The run", "apply the patch to the original");
     if (StepResult proved = prove(drafts); proved.stopped()) return proved;
     if (interrupted()) return stopped(drafts, "The run", "check the original again");
-    if (StepResult same = check_original(drafts, source); same.stopped()) return same;
+    if (StepResult same = check_original(drafts, original); same.stopped()) return same;
     if (interrupted()) return stopped(drafts, "The run", "write the note and name the patch");
-    if (StepResult noted = write_note(note, source.original, source.crc); noted.stopped()) {
+    if (StepResult noted = write_note(note, original.file, original.crc); noted.stopped()) {
         out_printf("The patch file was removed.\n");
         return noted;
     }
-    return name_patch(drafts, note, source.crc);
+    return name_patch(drafts, note, original.crc);
 }
 
 }  // namespace talv

@@ -5,6 +5,7 @@
 
 #include "common/platform.h"
 #include "edition/run/failure_words.h"
+#include "edition/run/held_original.h"
 
 namespace talv {
 
@@ -20,18 +21,11 @@ inline constexpr char kPatchProofPath[] = "../english-cd/talvoren02.xdelta-proof
 // xdelta3 that runs this long is noted, again and again, so a user sees it still works.
 inline constexpr unsigned kXdeltaNoteSeconds = 30;
 
-// The original the patch is made from, as talv-edition holds it.
-struct PatchSource {
-    Handle original = kNoHandle;  // held (Platform::hold_file) for the whole run
-    std::uint32_t crc = 0;        // its CRC32 in step 1, checked again after the proof
-    FileStamp stamp;              // as it was held, checked again after the proof
-};
-
 // Makes "../english-cd/talvoren02.xdelta" from the original to the edition with xdelta3 from
 // the PATH, proves it (apply to a file of its own, compare byte for byte, delete it), checks
 // that the original did not change meanwhile, writes the note beside it and prints the patch's
 // size and the result. Nothing when made; otherwise it prints why itself and gives the exit
 // value and why, with no patch file left (an earlier one does not match this edition).
-[[nodiscard]] StepResult make_distribution_patch(const PatchSource& source);
+[[nodiscard]] StepResult make_distribution_patch(const CheckedOriginal& original);
 
 }  // namespace talv

@@ -1,6 +1,7 @@
 #include "edition/check/input_check.h"
 
 #include <cstdint>
+#include <string>
 
 #include "edition/check/check_report.h"
 #include "common/output.h"
@@ -36,6 +37,18 @@ InputCheckResult check_all_inputs(const PatchOptions& patch_options, int mix_mod
     InputCheckResult result = report.summary();
     result.old_area_next = old_area_next;
     return result;
+}
+
+StepResult input_check_verdict(const InputCheckResult& checked) {
+    if (checked.files_with_errors == 0 && !checked.track_failed) return {};
+    if (checked.files_with_errors == 0) {
+        return {-1, "the original track cannot be read for the MIX check (nothing was written)"};
+    }
+    const bool one = checked.files_with_errors == 1;
+    return {-1, std::to_string(checked.files_with_errors) + " of " +
+                    std::to_string(checked.files_checked) + " input files " +
+                    (one ? "has " : "have ") + std::to_string(checked.errors) +
+                    (checked.errors == 1 ? " error" : " errors") + " (nothing was written)"};
 }
 
 }  // namespace talv

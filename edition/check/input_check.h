@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/platform.h"
+#include "edition/run/failure_words.h"
 #include "patch/check.h"
 
 namespace talv {
@@ -31,5 +32,9 @@ struct InputCheckResult {
 // (talv-edition's hold), that file is the original checked against.
 [[nodiscard]] InputCheckResult check_all_inputs(const PatchOptions& patch_options, int mix_mode,
                                                 Handle held_original = kNoHandle);
+
+// Step 2's result from what the check found: nothing when every file passed, otherwise how many
+// files have how many errors, or that the original could not be read for the MIX check.
+[[nodiscard]] StepResult input_check_verdict(const InputCheckResult& checked);
 
 }  // namespace talv

@@ -13,6 +13,7 @@
 #include "common/track_pair.h"
 #include "common/whole_file.h"
 #include "edition/check/original_places.h"
+#include "edition/run/held_original.h"
 #include "edition/run/track_crc.h"
 
 namespace talv {
@@ -186,15 +187,12 @@ StepResult content_refused(const PlaceComparison& places) {
 
 }  // namespace
 
-StepResult original_unreadable(WinError code) {
-    if (code == kErrorFileNotFound || code == kErrorPathNotFound) {
-        const std::string here = current_folder();
-        out_printf("The original track \"%s\" is not there (%s), looked for from the folder "
-                   "\"%s\".\nRun talv-edition in the work folder, beside english-cd/, which "
-                   "holds talvoren02.iso.original.\n",
-                   kOriginalTrackPath, error_words(code).c_str(), here.c_str());
-    }
-    return {static_cast<int>(code), "the original track cannot be read (" + error_words(code) + ")"};
+StepResult refuse_track_folder(Handle original) {
+    if (!names_file(kOriginalTrackName, original)) return {};
+    out_printf("talv-edition was run inside english-cd/, the folder of the tracks: it runs in the "
+               "work folder beside english-cd/, which holds text/, bitmaps/, patches/ and "
+               "subtitles/. Go there and run it again.\n");
+    return {-1, "it was run inside english-cd/, not in the work folder beside it"};
 }
 
 OriginalTrackCheck::~OriginalTrackCheck() { m_reader.join(); }

@@ -7,12 +7,11 @@
 
 #include "common/parallel_parts.h"
 #include "common/platform.h"
+#include "edition/run/edition_paths.h"
 #include "edition/run/failure_words.h"
 
 namespace talv {
 
-// The new video area begins where the original's data ends.
-inline constexpr std::uint64_t kOriginalTrackBytes = 0x15C46000;
 inline constexpr std::uint64_t kRawSectorBytes = 2352;
 
 // Step 1 on "../english-cd/talvoren02.iso.original", in two halves, so that the CRC's reads (its
@@ -23,6 +22,10 @@ inline constexpr std::uint64_t kRawSectorBytes = 2352;
 // may come before that line: the caller keeps what it has to say until then. Reads the file
 // that `held` holds (Platform::hold_file) by Platform::read_at, a place or a piece at a time,
 // never the name again; a read that fails stops either half with original_unreadable's words.
+// Run inside english-cd/ itself, "../english-cd/" leads back there and finds the tracks, but no
+// input file is where the run looks for it: said once, before step 2 calls every file missing.
+[[nodiscard]] StepResult refuse_track_folder(Handle original);
+
 class OriginalTrackCheck {
 public:
     explicit OriginalTrackCheck(Handle held) : m_held(held) {}
@@ -41,9 +44,5 @@ private:
     BackgroundTask m_reader;
     BlockReadsDone m_done;  // how the reads went, once joined
 };
-
-// Why the original cannot be read; a missing track or folder is named with the folder the run
-// is in, and where to run instead.
-[[nodiscard]] StepResult original_unreadable(WinError code);
 
 }  // namespace talv

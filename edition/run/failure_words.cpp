@@ -8,4 +8,9 @@ std::string program_result_words(const char* program, int result) {
            error_words(static_cast<WinError>(result));
 }
 
+StepResult cancelled() {
+    return {static_cast<int>(kErrorCancelled),
+            "Ctrl-C stopped it (" + error_words(kErrorCancelled) + ")"};
+}
+
 }  // namespace talv

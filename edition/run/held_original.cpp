@@ -5,10 +5,21 @@
 
 #include "common/output.h"
 #include "common/track_pair.h"
-#include "edition/check/original_check.h"
+#include "edition/run/edition_paths.h"
 #include "edition/run/track_crc.h"
 
 namespace talv {
+
+StepResult original_unreadable(WinError code) {
+    if (code == kErrorFileNotFound || code == kErrorPathNotFound) {
+        const std::string here = current_folder();
+        out_printf("The original track \"%s\" is not there (%s), looked for from the folder "
+                   "\"%s\".\nRun talv-edition in the work folder, beside english-cd/, which "
+                   "holds talvoren02.iso.original.\n",
+                   kOriginalTrackPath, error_words(code).c_str(), here.c_str());
+    }
+    return {static_cast<int>(code), "the original track cannot be read (" + error_words(code) + ")"};
+}
 
 HeldOriginal::HeldOriginal() {
     m_code = platform().hold_file(kOriginalTrackPath, m_file);
@@ -38,27 +49,28 @@ bool names_file(const char* path, Handle file) {
     return file != kNoHandle && platform().same_file(path, file, same) == kErrorSuccess && same;
 }
 
-StepResult OriginalRecheck::open(Handle held, const FileStamp& stamp) {
-    m_held = held;
-    if (!names_file(kOriginalTrackPath, held)) {
+StepResult OriginalRecheck::open(const CheckedOriginal& original) {
+    m_original = original;
+    if (!names_file(kOriginalTrackPath, original.file)) {
         return {-1, std::string("\"") + kOriginalTrackPath +
                         "\" now names another file, not the one step 1 checked"};
     }
     FileStamp now;
-    if (const WinError code = platform().file_stamp(held, now)) {
+    if (const WinError code = platform().file_stamp(original.file, now)) {
         return original_unreadable_again({0, code, 0});
     }
-    if (now.size != stamp.size) return {-1, "it is now " + std::to_string(now.size) + " bytes long"};
-    m_moved = now != stamp;
+    if (now.size != original.stamp.size) return {-1, "it is now " + std::to_string(now.size) + " bytes long"};
+    m_moved = now != original.stamp;
     return {};
 }
 
 BlockReads OriginalRecheck::reads() const {
     // Read on threads as step 1 reads it.
-    return whole_file_reads(m_held, kOriginalTrackBytes);
+    return whole_file_reads(m_original.file, kOriginalTrackBytes);
 }
 
-StepResult OriginalRecheck::compare(const BlockReads& finished, std::uint32_t step1_crc) const {
+StepResult OriginalRecheck::compare(const BlockReads& finished) const {
+    const std::uint32_t step1_crc = m_original.crc;
     const std::uint32_t crc = joined_crc32(finished.table);
     if (crc == step1_crc && m_moved) {
         // A write that leaves the bytes (or their CRC32) as they were still moves these.
@@ -76,15 +88,14 @@ StepResult original_unreadable_again(const BlockReadsDone& done) {
             "it cannot be read again (" + error_words(done.code) + ")"};
 }
 
-StepResult check_original_unchanged(Handle held, std::uint32_t step1_crc,
-                                    const FileStamp& stamp) {
-    OriginalRecheck original;
-    if (StepResult opened = original.open(held, stamp); opened.stopped()) return opened;
-    BlockReads pass = original.reads();
+StepResult check_original_unchanged(const CheckedOriginal& original) {
+    OriginalRecheck recheck;
+    if (StepResult opened = recheck.open(original); opened.stopped()) return opened;
+    BlockReads pass = recheck.reads();
     if (const BlockReadsDone done = read_block_crcs(std::span(&pass, 1)); done.unfinished == 0) {
         return original_unreadable_again(done);
     }
-    return original.compare(pass, step1_crc);
+    return recheck.compare(pass);
 }
 
 void say_original_changed(const StepResult& changed, const char* removed) {

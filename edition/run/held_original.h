@@ -11,29 +11,40 @@
 
 namespace talv {
 
+// Why the original cannot be read; a missing track or folder is named with the folder the run
+// is in, and where to run instead.
+[[nodiscard]] StepResult original_unreadable(WinError code);
+
 // Whether path leads to the file `file` holds (false when it cannot be told).
 [[nodiscard]] bool names_file(const char* path, Handle file);
+
+// The original as it was held and checked in step 1: what everything made from it is checked
+// against again before it is said to be made.
+struct CheckedOriginal {
+    Handle file = kNoHandle;  // held (Platform::hold_file) for the whole run
+    std::uint32_t crc = 0;    // its CRC32 in step 1
+    FileStamp stamp;          // as it was held
+};
 
 // The original's name still leads to the held file, nothing has written to it since it was held
 // (its size and modification and change times are those of `stamp`), and its first
 // kOriginalTrackBytes still have step 1's CRC32 (taken as step 1 takes it); otherwise why not, in
 // words that finish "... changed during the run (<why>)". A read that fails says so.
-[[nodiscard]] StepResult check_original_unchanged(Handle held, std::uint32_t step1_crc,
-                                                  const FileStamp& stamp);
+[[nodiscard]] StepResult check_original_unchanged(const CheckedOriginal& original);
 
 // check_original_unchanged in its parts, so that the original's blocks can be read in one
 // read_block_crcs with another track's.
 class OriginalRecheck {
 public:
     // Its name and its size: why it changed, or nothing when its bytes (and times) are next.
-    [[nodiscard]] StepResult open(Handle held, const FileStamp& stamp);
+    [[nodiscard]] StepResult open(const CheckedOriginal& original);
     // Once open: its first kOriginalTrackBytes, block by block.
     [[nodiscard]] BlockReads reads() const;
     // Why it changed, or nothing, from its reads once finished: another CRC32 is told first.
-    [[nodiscard]] StepResult compare(const BlockReads& finished, std::uint32_t step1_crc) const;
+    [[nodiscard]] StepResult compare(const BlockReads& finished) const;
 
 private:
-    Handle m_held = kNoHandle;
+    CheckedOriginal m_original;
     bool m_moved = false;  // its times are not those it was held with
 };
 

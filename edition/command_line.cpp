@@ -3,8 +3,8 @@
 #include "common/output.h"
 #include "common/platform.h"
 #include "edition/edition_log.h"
-#include "edition/run/edition_options.h"
 #include "edition/edition_run.h"
+#include "edition/run/edition_options.h"
 #include "edition/run/held_original.h"
 
 namespace talv {

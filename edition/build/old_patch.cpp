@@ -3,9 +3,9 @@
 #include <string>
 
 #include "common/output.h"
+#include "edition/build/xdelta.h"
 #include "edition/run/held_original.h"
 #include "edition/run/new_file.h"
-#include "edition/build/xdelta.h"
 
 namespace talv {
 

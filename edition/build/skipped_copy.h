@@ -9,8 +9,8 @@
 #include "common/platform.h"
 #include "common/track_pair.h"
 #include "edition/run/failure_words.h"
-#include "mix/check.h"
 #include "edition/run/track_crc.h"
+#include "mix/check.h"
 
 namespace talv {
 

@@ -7,12 +7,12 @@
 #include "common/draft_file.h"
 #include "common/output.h"
 #include "common/track_pair.h"
+#include "edition/build/file_compare.h"
+#include "edition/build/old_patch.h"
 #include "edition/run/edition_paths.h"
 #include "edition/run/failure_words.h"
-#include "edition/build/file_compare.h"
 #include "edition/run/held_original.h"
 #include "edition/run/new_file.h"
-#include "edition/build/old_patch.h"
 
 namespace talv {
 

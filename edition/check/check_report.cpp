@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "edition/check/check_hints.h"
 #include "common/output.h"
+#include "edition/check/check_hints.h"
 
 namespace talv {
 

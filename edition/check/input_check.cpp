@@ -3,14 +3,14 @@
 #include <cstdint>
 #include <string>
 
-#include "edition/check/check_report.h"
 #include "common/output.h"
 #include "common/track_pair.h"
-#include "edition/run/failure_words.h"
+#include "edition/check/check_report.h"
 #include "edition/check/mix_check.h"
 #include "edition/check/original_view.h"
 #include "edition/check/picture_check.h"
 #include "edition/check/script_check.h"
+#include "edition/run/failure_words.h"
 
 namespace talv {
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "edition/check/check_hints.h"
 #include "common/output.h"
+#include "edition/check/check_hints.h"
 #include "edition/run/failure_words.h"
 #include "mix/check.h"
 

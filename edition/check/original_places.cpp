@@ -6,6 +6,7 @@
 #include "common/byte_order.h"
 #include "common/output.h"
 #include "common/track_units.h"
+#include "edition/run/positional_read.h"
 #include "mix/checked_places.h"
 #include "mix/driver/overlay_table.h"
 #include "mix/driver/row_rebuild.h"
@@ -13,7 +14,6 @@
 #include "mix/frames/frame_merger.h"
 #include "mix/frames/video_formats.h"
 #include "patch/checked_places.h"
-#include "edition/run/positional_read.h"
 
 namespace talv {
 

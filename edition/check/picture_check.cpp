@@ -1,7 +1,7 @@
 #include "edition/check/picture_check.h"
 
-#include "edition/check/check_hints.h"
 #include "common/output.h"
+#include "edition/check/check_hints.h"
 #include "patch/check.h"
 
 namespace talv {

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "common/win_error.h"
 #include "common/error_words.h"
+#include "common/win_error.h"
 
 namespace talv {
 namespace {

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "common/platform.h"
-#include "edition/command_line.h"
 #include "edition/check/original_places.h"
+#include "edition/command_line.h"
 #include "tests/edition_check/check_fixture.h"
 
 namespace talv::test {

@@ -11,9 +11,9 @@
 
 #include "common/platform.h"
 #include "edition/build/built_track_check.h"
+#include "edition/build/write_recorder.h"
 #include "edition/check/original_check.h"
 #include "edition/run/track_crc.h"
-#include "edition/build/write_recorder.h"
 #include "tests/edition/edition_fixture.h"
 #include "tests/support/crc_tables.h"
 

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "common/output.h"
-#include "patch/patch_run.h"
 #include "patch/driver/patch_passes.h"
 #include "patch/hooks/ipl_pass.h"
 #include "patch/hooks/name_pictures.h"
+#include "patch/patch_run.h"
 #include "tests/support/test_support.h"
 #include "tools/standin/contributions.h"
 

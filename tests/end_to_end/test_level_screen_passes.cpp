@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "common/output.h"
-#include "patch/patch_run.h"
 #include "patch/driver/patch_passes.h"
+#include "patch/patch_run.h"
 #include "tests/support/test_support.h"
 #include "tools/standin/standin.h"
 

@@ -36,8 +36,8 @@
 
 #include "common/byte_order.h"
 #include "common/win_error.h"
-#include "patch/driver/patch_record.h"
 #include "patch/driver/patch_passes.h"
+#include "patch/driver/patch_record.h"
 #include "tests/end_to_end/e2e_fixture.h"
 
 namespace talv {

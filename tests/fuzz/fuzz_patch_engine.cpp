@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "common/output.h"
-#include "patch/patch_run.h"
 #include "patch/driver/patch_record.h"
+#include "patch/patch_run.h"
 
 namespace {
 

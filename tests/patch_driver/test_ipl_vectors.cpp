@@ -5,8 +5,8 @@
 #include <set>
 #include <vector>
 
-#include "patch/driver/v810.h"
 #include "patch/driver/ipl_vectors.h"
+#include "patch/driver/v810.h"
 
 namespace talv {
 namespace {

@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "common/output.h"
-#include "patch/patch_run.h"
 #include "patch/driver/patch_record.h"
 #include "patch/driver/v810.h"
+#include "patch/patch_run.h"
 
 namespace talv {
 namespace {

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "common/output.h"
-#include "patch/patch_run.h"
-#include "patch/driver/patch_record.h"
 #include "patch/driver/patch_passes.h"
+#include "patch/driver/patch_record.h"
+#include "patch/patch_run.h"
 #include "tests/common/recording_platform.h"
 #include "tests/support/test_support.h"
 

@@ -6,8 +6,8 @@
 #include "hooks_fake_window.h"
 #include "patch/driver/patch_record.h"
 #include "patch/handlers.h"
-#include "patch/patch_run.h"
 #include "patch/hooks/picture_blocks.h"
+#include "patch/patch_run.h"
 #include "tests/support/test_support.h"
 
 namespace talv {

@@ -3,8 +3,8 @@
 
 #include "common/output.h"
 #include "hooks_fake_window.h"
-#include "patch/patch_run.h"
 #include "patch/hooks/binary_file.h"
+#include "patch/patch_run.h"
 #include "tests/support/test_support.h"
 
 namespace talv {

@@ -5,9 +5,9 @@
 
 #include "common/output.h"
 #include "level_screen_fixture.h"
-#include "patch/patch_run.h"
-#include "patch/pass_steps.h"
 #include "patch/hooks/hud_pictures.h"
+#include "patch/pass_steps.h"
+#include "patch/patch_run.h"
 
 namespace talv {
 namespace {

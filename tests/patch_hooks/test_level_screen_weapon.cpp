@@ -7,9 +7,9 @@
 #include "common/byte_order.h"
 #include "common/output.h"
 #include "level_screen_fixture.h"
-#include "patch/patch_run.h"
-#include "patch/pass_steps.h"
 #include "patch/hooks/level_screen_blocks.h"
+#include "patch/pass_steps.h"
+#include "patch/patch_run.h"
 #include "tests/support/test_support.h"
 
 namespace talv {

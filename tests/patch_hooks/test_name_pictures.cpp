@@ -5,9 +5,9 @@
 
 #include "common/output.h"
 #include "hooks_fake_window.h"
-#include "patch/patch_run.h"
-#include "patch/pass_steps.h"
 #include "patch/hooks/name_pictures.h"
+#include "patch/pass_steps.h"
+#include "patch/patch_run.h"
 #include "tests/support/test_support.h"
 
 namespace talv {

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "common/output.h"
-#include "patch/patch_run.h"
-#include "patch/pass_steps.h"
 #include "patch/hooks/video_fix.h"
+#include "patch/pass_steps.h"
+#include "patch/patch_run.h"
 
 namespace talv {
 namespace {

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "common/output.h"
+#include "patch/driver/patch_passes.h"
+#include "patch/driver/patch_plan.h"
 #include "patch/driver/patch_record.h"
 #include "patch/handlers.h"
 #include "patch/patch_run.h"
-#include "patch/driver/patch_plan.h"
-#include "patch/driver/patch_passes.h"
 
 namespace talv {
 namespace {

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "common/output.h"
-#include "patch/patch_run.h"
-#include "patch/pass_steps.h"
 #include "patch/driver/v810.h"
+#include "patch/pass_steps.h"
+#include "patch/patch_run.h"
 #include "patch/text/level_dialogue.h"
 #include "tests/patch_text/level_dialogue_fixture.h"
 

@@ -5,8 +5,8 @@
 
 #include "common/byte_order.h"
 #include "common/output.h"
-#include "patch/patch_run.h"
 #include "patch/pass_steps.h"
+#include "patch/patch_run.h"
 #include "patch/text/level_dialogue.h"
 #include "tests/patch_text/level_dialogue_fixture.h"
 #include "tests/support/test_support.h"

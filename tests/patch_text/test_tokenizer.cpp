@@ -8,8 +8,8 @@
 #include "patch/text/dialogue_script.h"
 #include "patch/text/script_tokenizer.h"
 #include "patch/text/slideshow.h"
-#include "patch/text/weapon_strings.h"
 #include "patch/text/text_buffer.h"
+#include "patch/text/weapon_strings.h"
 #include "text_fixture.h"
 
 namespace talv::test {

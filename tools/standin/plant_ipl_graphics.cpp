@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "contributions.h"
-#include "patch/driver/patch_record.h"
-#include "patch/handlers.h"
+#include "patch/driver/ipl_vectors.h"
 #include "patch/driver/patch_passes.h"
+#include "patch/driver/patch_record.h"
 #include "patch/driver/v810.h"
+#include "patch/handlers.h"
 #include "patch/hooks/graphics.h"
 #include "patch/hooks/ipl_pass.h"
-#include "patch/driver/ipl_vectors.h"
 #include "patch/hooks/name_pictures.h"
 
 namespace talv::standin {

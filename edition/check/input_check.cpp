@@ -15,15 +15,15 @@
 namespace talv {
 
 InputCheckResult check_all_inputs(const PatchOptions& patch_options, int mix_mode,
-                                  Handle held_original) {
+                                  Handle original) {
     CheckReport report;
 
     check_scripts(report, patch_options);
     check_pictures(report);
 
-    OriginalView original;
-    report.run_track(kOriginalTrackPath, [&original, held_original] {
-        if (WinError code = original.open(held_original)) {
+    OriginalView view;
+    report.run_track(kOriginalTrackPath, [&view, original] {
+        if (WinError code = view.open(original)) {
             out_printf("Unable to open the original track \"%s\" (%s), so the MIX "
                        "files cannot be merged with its videos!\n",
                        kOriginalTrackPath, error_words(code).c_str());
@@ -31,8 +31,8 @@ InputCheckResult check_all_inputs(const PatchOptions& patch_options, int mix_mod
         }
         return true;
     });
-    const std::uint32_t old_area_next = check_mix_files(report, mix_mode, original);
-    original.close();
+    const std::uint32_t old_area_next = check_mix_files(report, mix_mode, view);
+    view.close();
 
     InputCheckResult result = report.summary();
     result.old_area_next = old_area_next;

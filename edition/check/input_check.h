@@ -28,10 +28,10 @@ struct InputCheckResult {
 // Checks every input of the working folder (scripts compiled into memory, pictures and the IPL
 // patch, the MIX files that `mix_mode` reads: 0, 1 or 2 as -m0/-m1/-m2) against the mapped
 // original track. The scripts compile with patch_options, on a patch run of the check's own.
-// Prints nothing: the result's text holds what the check says. With held_original
+// Prints nothing: the result's text holds what the check says. With original
 // (talv-edition's hold), that file is the original checked against.
 [[nodiscard]] InputCheckResult check_all_inputs(const PatchOptions& patch_options, int mix_mode,
-                                                Handle held_original = kNoHandle);
+                                                Handle original = kNoHandle);
 
 // Step 2's result from what the check found: nothing when every file passed, otherwise how many
 // files have how many errors, or that the original could not be read for the MIX check.

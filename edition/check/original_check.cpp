@@ -224,22 +224,22 @@ StepResult other_size(TrackReader& track) {
 
 StepResult OriginalTrackCheck::begin() {
     std::uint64_t size = 0;
-    if (const WinError code = platform().get_file_size(m_held, size)) {
+    if (const WinError code = platform().get_file_size(m_original, size)) {
         return original_unreadable(code);
     }
     if (size == 0 || size >= kPastAnyCd) return size_refused(size);
     if (size != kOriginalTrackBytes) {
-        TrackReader whole(m_held, size);
+        TrackReader whole(m_original, size);
         if (const StepResult refused = other_size(whole); refused.stopped()) return refused;
     }
     // The original's own bytes: a postgap holds no video of a remix.
-    TrackReader track(m_held, kOriginalTrackBytes);
+    TrackReader track(m_original, kOriginalTrackBytes);
     const PlaceComparison places = compare_places(track);
     if (track.failure()) return original_unreadable(track.failure());
     if (places.differ != 0) return content_refused(places);
     // One pass gives the block table and, joined, the very CRC of a plain read; a read that
     // fails says why.
-    m_pass = whole_file_reads(m_held, kOriginalTrackBytes);
+    m_pass = whole_file_reads(m_original, kOriginalTrackBytes);
     m_reader.start([this] { m_done = read_block_crcs(std::span(&m_pass, 1)); });
     return {};
 }

@@ -20,7 +20,7 @@ inline constexpr std::uint64_t kRawSectorBytes = 2352;
 // track it refuses and a note for one with a zero postgap, and starts the CRC's reads on threads
 // of their own; end() waits for them and prints the CRC line. Nothing printed between the two
 // may come before that line: the caller keeps what it has to say until then. Reads the file
-// that `held` holds (Platform::hold_file) by Platform::read_at, a place or a piece at a time,
+// that `original` holds (Platform::hold_file) by Platform::read_at, a place or a piece at a time,
 // never the name again; a read that fails stops either half with original_unreadable's words.
 // Run inside english-cd/ itself, "../english-cd/" leads back there and finds the tracks, but no
 // input file is where the run looks for it: said once, before step 2 calls every file missing.
@@ -28,7 +28,7 @@ inline constexpr std::uint64_t kRawSectorBytes = 2352;
 
 class OriginalTrackCheck {
 public:
-    explicit OriginalTrackCheck(Handle held) : m_held(held) {}
+    explicit OriginalTrackCheck(Handle original) : m_original(original) {}
     ~OriginalTrackCheck();  // waits for reads still running
     OriginalTrackCheck(const OriginalTrackCheck&) = delete;
     OriginalTrackCheck& operator=(const OriginalTrackCheck&) = delete;
@@ -39,7 +39,7 @@ public:
     [[nodiscard]] StepResult end(std::uint32_t& crc, BlockCrcs& blocks);
 
 private:
-    Handle m_held;
+    Handle m_original;
     BlockReads m_pass;
     BackgroundTask m_reader;
     BlockReadsDone m_done;  // how the reads went, once joined

@@ -4,9 +4,10 @@
 
 namespace talv {
 
-WinError OriginalView::open(Handle held) {
-    const MappedFile::Opened opened = held != kNoHandle ? m_track.open_held_mapping(held)
-                                                        : m_track.open_mapping(kOriginalTrackPath);
+WinError OriginalView::open(Handle original) {
+    const MappedFile::Opened opened = original != kNoHandle
+                                          ? m_track.open_held_mapping(original)
+                                          : m_track.open_mapping(kOriginalTrackPath);
     if (opened.failed != MappedFile::Step::None) close();
     return opened.code;
 }

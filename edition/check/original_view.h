@@ -11,9 +11,9 @@ namespace talv {
 class OriginalView {
 public:
     // Opens "../english-cd/talvoren02.iso.original" and maps it whole, read-only; on failure
-    // nothing stays held. With `held` (talv-edition's hold of it) that file is mapped instead
+    // nothing stays held. With `original` (talv-edition's hold of it) that file is mapped instead
     // and stays open.
-    [[nodiscard]] WinError open(Handle held = kNoHandle);
+    [[nodiscard]] WinError open(Handle original = kNoHandle);
     // Read-only handles: a failed close loses nothing, and there is no caller to tell.
     void close() { (void)m_track.close(); }
 

@@ -134,17 +134,25 @@ void add_p_data(std::span<const std::uint8_t, kEccBlockBytes> block, PSums& p) {
         p.add(block.subspan(row * kPGroups).first<kPGroups>());
 }
 
-// Byte k of every Q group: group 2d + b takes plane b of word (43·d + 44·k) mod 1118.
+// Where byte k of every Q group lies: group 2d + b takes plane b of word (43·d + 44·k) mod 1118.
+using QColumnOffsets = std::array<std::array<std::uint16_t, kQGroups / 2>, kQDataBytes>;
+
+constexpr QColumnOffsets make_q_column_offsets() {
+    QColumnOffsets offsets{};
+    for (std::size_t k = 0; k < kQDataBytes; ++k) {
+        for (std::size_t d = 0; d < kQGroups / 2; ++d)
+            offsets[k][d] = static_cast<std::uint16_t>(2 * ((kQGroupStep * d + kQByteStep * k) % kQWords));
+    }
+    return offsets;
+}
+
+constexpr QColumnOffsets aQColumnOffsets = make_q_column_offsets();
+
 void add_q_data(std::span<const std::uint8_t, kEccBlockBytes> block, QSums& q) {
     std::array<std::uint8_t, kQGroups> column{};
-    for (std::size_t k = 0; k < kQDataBytes; ++k) {
-        std::size_t word = kQByteStep * k % kQWords;
-        for (std::size_t d = 0; d < kQGroups / 2; ++d) {
-            column[2 * d] = block[2 * word];
-            column[2 * d + 1] = block[2 * word + 1];
-            word += kQGroupStep;
-            if (word >= kQWords) word -= kQWords;
-        }
+    for (const auto& offsets : aQColumnOffsets) {
+        for (std::size_t d = 0; d < offsets.size(); ++d)
+            std::memcpy(column.data() + 2 * d, block.data() + offsets[d], 2);
         q.add(column);
     }
 }

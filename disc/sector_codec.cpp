@@ -157,7 +157,10 @@ Readdressed readdress(std::uint32_t sector, std::span<std::uint8_t> bytes) {
     return Readdressed::Untouched;
 }
 
-SectorFault SectorCheck::first() const { return static_cast<SectorFault>(std::countr_zero(faults)); }
+std::optional<SectorFault> SectorCheck::first() const {
+    if (whole()) return std::nullopt;
+    return static_cast<SectorFault>(std::countr_zero(faults));
+}
 
 SectorCheck check_sector(std::span<const std::uint8_t> bytes, std::uint32_t expected_sector,
                          SectorMode mode) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "common/track_units.h"
@@ -56,6 +57,7 @@ enum class SectorMode : std::uint8_t { Mode1 = 1, Mode2 = 2 };
 inline constexpr std::uint32_t kAddressedSectors = kTimeLimitFrames - kAddressOffsetFrames;
 
 // What a raw sector is by its sync, mode byte and (MODE2) submode; the bytes are not judged.
+// The span's type holds its size.
 enum class SectorKind : std::uint8_t { NoSync, Mode0, Mode1, Mode2Form1, Mode2Form2, OtherMode };
 [[nodiscard]] SectorKind sector_kind(std::span<const std::uint8_t, kRawSectorBytes> bytes);
 
@@ -94,7 +96,8 @@ enum class SectorFault : std::uint8_t { Size, Sync, Address, Mode, Edc, Ecc };
 
 struct SectorCheck {
     std::uint8_t faults = 0;  // bit 1 << SectorFault of every check that failed
-    // Where the user data lies, by the mode expected (MODE2: by the submode's form).
+    // Where the user data lies, by the mode expected (MODE2: by the submode's form); 0 and 0
+    // for a span that is no sector.
     std::size_t user_offset = 0;
     std::size_t user_bytes = 0;
 
@@ -102,8 +105,8 @@ struct SectorCheck {
     [[nodiscard]] bool has(SectorFault fault) const {
         return (faults & (1u << static_cast<unsigned>(fault))) != 0;
     }
-    // The first check that failed; only when !whole().
-    [[nodiscard]] SectorFault first() const;
+    // The first check that failed; none when the sector is whole.
+    [[nodiscard]] std::optional<SectorFault> first() const;
 };
 
 // Checks a dump's sector against the absolute sector it should be and its track's mode. A

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -116,6 +117,7 @@ TEST(SectorCodec, SectorZeroWithZeroUserData) {
     EXPECT_TRUE(std::equal(q_start.begin(), q_start.end(), s.begin() + 2248));
     const SectorCheck check = check_sector(s, 0, SectorMode::Mode1);
     EXPECT_TRUE(check.whole());
+    EXPECT_EQ(check.first(), std::nullopt);
     EXPECT_EQ(check.user_offset, 16u);
     EXPECT_EQ(check.user_bytes, 2048u);
 }
@@ -241,6 +243,7 @@ TEST(SectorCodec, TheFirstFailureIsTheOneToTell) {
         const SectorCheck check = check_sector(odd, 0, SectorMode::Mode1);
         EXPECT_EQ(check.faults, faults_of({F::Size})) << size;
         EXPECT_EQ(check.first(), F::Size);
+        EXPECT_EQ(check.user_bytes, 0u);
     }
 }
 

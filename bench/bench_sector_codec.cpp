@@ -40,15 +40,17 @@ std::vector<std::uint8_t> encoded_track() {
     for (std::size_t i = 0; i < kSectors; ++i) {
         const auto out = std::span(track).subspan(i * talv::kRawSectorBytes, talv::kRawSectorBytes);
         const auto sector = static_cast<std::uint32_t>(i);
-        const talv::EncodeStatus status = Form1 ? talv::encode_mode2_form1(sector, kSubheader, user_of(i), out)
-                                                : talv::encode_mode1(sector, user_of(i), out);
+        const talv::EncodeStatus status =
+            Form1 ? talv::encode_mode2_form1(sector, kSubheader, user_of(i), out)
+                  : talv::encode_mode1(sector, user_of(i), out);
         if (status != talv::EncodeStatus::Written) track.clear();
     }
     return track;
 }
 
 void set_rate(benchmark::State& state) {
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSectors * talv::kRawSectorBytes));
+    state.SetBytesProcessed(
+        static_cast<std::int64_t>(state.iterations() * kSectors * talv::kRawSectorBytes));
 }
 
 template <bool Form1>
@@ -56,10 +58,12 @@ void BM_Encode(benchmark::State& state) {
     std::vector<std::uint8_t> track(kSectors * talv::kRawSectorBytes);
     for (auto _ : state) {
         for (std::size_t i = 0; i < kSectors; ++i) {
-            const auto out = std::span(track).subspan(i * talv::kRawSectorBytes, talv::kRawSectorBytes);
+            const auto out =
+                std::span(track).subspan(i * talv::kRawSectorBytes, talv::kRawSectorBytes);
             const auto sector = static_cast<std::uint32_t>(i);
-            benchmark::DoNotOptimize(Form1 ? talv::encode_mode2_form1(sector, kSubheader, user_of(i), out)
-                                           : talv::encode_mode1(sector, user_of(i), out));
+            benchmark::DoNotOptimize(
+                Form1 ? talv::encode_mode2_form1(sector, kSubheader, user_of(i), out)
+                      : talv::encode_mode1(sector, user_of(i), out));
         }
         benchmark::ClobberMemory();
     }
@@ -79,7 +83,8 @@ void BM_Check(benchmark::State& state) {
     for (auto _ : state) {
         unsigned whole = 0;
         for (std::size_t i = 0; i < kSectors; ++i) {
-            const auto bytes = std::span(track).subspan(i * talv::kRawSectorBytes, talv::kRawSectorBytes);
+            const auto bytes =
+                std::span(track).subspan(i * talv::kRawSectorBytes, talv::kRawSectorBytes);
             whole += talv::check_sector(bytes, static_cast<std::uint32_t>(i), mode).whole() ? 1 : 0;
         }
         if (whole != kSectors) state.SkipWithError("a sector did not check whole");
@@ -108,7 +113,8 @@ void BM_Ecc(benchmark::State& state) {
     std::vector<std::uint8_t> track = encoded_track<false>();
     for (auto _ : state) {
         for (std::size_t i = 0; i < kSectors; ++i) {
-            const auto block = std::span(track).subspan(i * talv::kRawSectorBytes + talv::kHeaderOffset)
+            const auto block = std::span(track)
+                                   .subspan(i * talv::kRawSectorBytes + talv::kHeaderOffset)
                                    .template first<talv::kEccBlockBytes>();
             if constexpr (Check) {
                 benchmark::DoNotOptimize(talv::ecc_whole(block));

@@ -37,8 +37,7 @@ constexpr std::uint8_t field_mul(std::uint8_t a, std::uint8_t b) {
 // From the two syndrome equations, p0 ⊕ p1 = A and α·p0 ⊕ p1 = B (A and B the sums over the
 // data), so (α ⊕ 1)·p0 = A ⊕ B: p0 is A ⊕ B times the inverse of α ⊕ 1.
 constexpr std::array<std::uint8_t, 256> make_first_parity_table() {
-    const std::uint8_t inverse =
-        aField.exp[(kFieldOrder - aField.log[kAlpha ^ 1u]) % kFieldOrder];
+    const std::uint8_t inverse = aField.exp[(kFieldOrder - aField.log[kAlpha ^ 1u]) % kFieldOrder];
     std::array<std::uint8_t, 256> table{};
     for (unsigned x = 0; x < 256; ++x) table[x] = field_mul(static_cast<std::uint8_t>(x), inverse);
     return table;
@@ -70,7 +69,8 @@ struct GroupSums {
     std::array<Lanes, kWords> weighted{};
 
     void add(std::span<const std::uint8_t, Groups> bytes) {
-        for (std::size_t w = 0; w < kFull; ++w) add_lanes(w, load(bytes.data() + w * kLaneBytes, kLaneBytes));
+        for (std::size_t w = 0; w < kFull; ++w)
+            add_lanes(w, load(bytes.data() + w * kLaneBytes, kLaneBytes));
         if constexpr (kTail != 0) add_lanes(kFull, load(bytes.data() + kFull * kLaneBytes, kTail));
     }
 
@@ -81,7 +81,8 @@ struct GroupSums {
     }
 
     // After the data bytes: p0 of group g to first[g], p1 to second[g].
-    void write_parity(std::span<std::uint8_t, Groups> first, std::span<std::uint8_t, Groups> second) const {
+    void write_parity(std::span<std::uint8_t, Groups> first,
+                      std::span<std::uint8_t, Groups> second) const {
         std::array<std::uint8_t, kWords * kLaneBytes> sum{};
         std::array<std::uint8_t, kWords * kLaneBytes> both{};
         for (std::size_t w = 0; w < kWords; ++w) {
@@ -141,7 +142,8 @@ constexpr QColumnOffsets make_q_column_offsets() {
     QColumnOffsets offsets{};
     for (std::size_t k = 0; k < kQDataBytes; ++k) {
         for (std::size_t d = 0; d < kQGroups / 2; ++d)
-            offsets[k][d] = static_cast<std::uint16_t>(2 * ((kQGroupStep * d + kQByteStep * k) % kQWords));
+            offsets[k][d] =
+                static_cast<std::uint16_t>(2 * ((kQGroupStep * d + kQByteStep * k) % kQWords));
     }
     return offsets;
 }

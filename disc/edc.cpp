@@ -17,7 +17,8 @@ constexpr EdcTables make_edc_tables() {
     EdcTables tables{};
     for (std::uint32_t b = 0; b < 256; ++b) {
         std::uint32_t crc = b;
-        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ ((crc & 1u) ? kEdcPolynomialReflected : 0u);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ ((crc & 1u) ? kEdcPolynomialReflected : 0u);
         tables[0][b] = crc;
     }
     for (std::size_t k = 1; k < tables.size(); ++k) {

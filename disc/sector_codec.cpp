@@ -87,20 +87,25 @@ void check_mode2(ConstSector s, SectorCheck& check) {
 }  // namespace
 
 SectorKind sector_kind(std::span<const std::uint8_t, kRawSectorBytes> bytes) {
-    if (!std::equal(kSyncPattern.begin(), kSyncPattern.end(), bytes.begin())) return SectorKind::NoSync;
+    if (!std::equal(kSyncPattern.begin(), kSyncPattern.end(), bytes.begin()))
+        return SectorKind::NoSync;
     switch (bytes[kModeOffset]) {
-        case 0: return SectorKind::Mode0;
-        case static_cast<std::uint8_t>(SectorMode::Mode1): return SectorKind::Mode1;
+        case 0:
+            return SectorKind::Mode0;
+        case static_cast<std::uint8_t>(SectorMode::Mode1):
+            return SectorKind::Mode1;
         case static_cast<std::uint8_t>(SectorMode::Mode2):
             return (bytes[kSubmodeOffset] & kSubmodeForm2) != 0 ? SectorKind::Mode2Form2
                                                                 : SectorKind::Mode2Form1;
-        default: return SectorKind::OtherMode;
+        default:
+            return SectorKind::OtherMode;
     }
 }
 
 EncodeStatus encode_mode1(std::uint32_t sector, std::span<const std::uint8_t> user,
                           std::span<std::uint8_t> out) {
-    if (user.size() != kUserDataBytes || out.size() != kRawSectorBytes) return EncodeStatus::WrongSize;
+    if (user.size() != kUserDataBytes || out.size() != kRawSectorBytes)
+        return EncodeStatus::WrongSize;
     if (sector >= kAddressedSectors) return EncodeStatus::SectorPastLimit;
     const Sector s(out.data(), kRawSectorBytes);
     std::memmove(s.data() + kMode1UserOffset, user.data(), kUserDataBytes);
@@ -143,9 +148,12 @@ Readdressed readdress(std::uint32_t sector, std::span<std::uint8_t> bytes) {
     const Sector s(bytes.data(), kRawSectorBytes);
     switch (sector_kind(s)) {
         case SectorKind::NoSync:
-        case SectorKind::OtherMode: return Readdressed::Untouched;
+        case SectorKind::OtherMode:
+            return Readdressed::Untouched;
         case SectorKind::Mode0:
-        case SectorKind::Mode2Form2: write_address(sector, s); return Readdressed::AddressOnly;
+        case SectorKind::Mode2Form2:
+            write_address(sector, s);
+            return Readdressed::AddressOnly;
         case SectorKind::Mode1:
             write_address(sector, s);
             finish_mode1(s);
@@ -170,7 +178,8 @@ SectorCheck check_sector(std::span<const std::uint8_t> bytes, std::uint32_t expe
         return check;
     }
     const ConstSector s(bytes.data(), kRawSectorBytes);
-    if (!std::equal(kSyncPattern.begin(), kSyncPattern.end(), s.begin())) add_fault(check, SectorFault::Sync);
+    if (!std::equal(kSyncPattern.begin(), kSyncPattern.end(), s.begin()))
+        add_fault(check, SectorFault::Sync);
     if (expected_sector >= kAddressedSectors ||
         !std::equal(s.begin() + kHeaderOffset, s.begin() + kModeOffset,
                     header_address(expected_sector).begin()))

@@ -56,16 +56,17 @@ enum class SectorMode : std::uint8_t { Mode1 = 1, Mode2 = 2 };
 // Sectors past this have no address that two digits of minutes can say.
 inline constexpr std::uint32_t kAddressedSectors = kTimeLimitFrames - kAddressOffsetFrames;
 
-// What a raw sector is by its sync, mode byte and (MODE2) submode; the bytes are not judged.
+// What a raw sector is by its sync, mode byte and (MODE2) the submode of the subheader's first
+// copy; the bytes are not judged.
 // The span's type holds its size.
 enum class SectorKind : std::uint8_t { NoSync, Mode0, Mode1, Mode2Form1, Mode2Form2, OtherMode };
 [[nodiscard]] SectorKind sector_kind(std::span<const std::uint8_t, kRawSectorBytes> bytes);
 
 enum class EncodeStatus : std::uint8_t {
     Written,
-    WrongSize,         // out not 2352 bytes, user not 2048, a subheader not 4
-    SectorPastLimit,   // sector at or past kAddressedSectors
-    Form2Subheader,    // encode_mode2_form1 given a submode with the form 2 bit
+    WrongSize,        // out not 2352 bytes, user not 2048, a subheader not 4
+    SectorPastLimit,  // sector at or past kAddressedSectors
+    Form2Subheader,   // encode_mode2_form1 given a submode with the form 2 bit
 };
 
 // A MODE1 sector of absolute sector `sector`. user may lie inside out: it is moved first.
@@ -80,15 +81,16 @@ enum class EncodeStatus : std::uint8_t {
                                               std::span<std::uint8_t> out);
 
 enum class Readdressed : std::uint8_t {
-    Recoded,          // MODE1 or MODE2 form 1: new address, EDC and ECC computed again
-    AddressOnly,      // mode 0 or MODE2 form 2: new address, nothing else covers it
-    Untouched,        // no sync (an all-zero block, audio) or an unknown mode: no header to change
+    Recoded,      // MODE1 or MODE2 form 1: new address, EDC and ECC computed again
+    AddressOnly,  // mode 0 or MODE2 form 2: new address, nothing else covers it
+    Untouched,    // no sync (an all-zero block, audio) or an unknown mode: no header to change
     WrongSize,
     SectorPastLimit,
 };
 
-// Gives a dump's sector (a gap's) the address of absolute sector `sector`. Its other bytes stay
-// as they are: the caller checks the sector first, for this makes a damaged one look whole.
+// Gives a dump's sector (a gap's) the address of absolute sector `sector`, with EDC and ECC
+// made again for MODE1 and form 1; its other bytes stay as they are. The caller checks the
+// sector first, for this makes a damaged sector of those kinds look whole.
 [[nodiscard]] Readdressed readdress(std::uint32_t sector, std::span<std::uint8_t> bytes);
 
 // The checks in the order a caller reports them: the first that fails is the one to tell.

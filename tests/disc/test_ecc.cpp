@@ -58,12 +58,14 @@ std::vector<std::vector<std::size_t>> every_group() {
 }
 
 // Byte i of a group of n + 2 weighs α^(n+1-i) in the second sum.
-std::pair<std::uint8_t, std::uint8_t> syndromes(const Block& block, const std::vector<std::size_t>& group) {
+std::pair<std::uint8_t, std::uint8_t> syndromes(const Block& block,
+                                                const std::vector<std::size_t>& group) {
     std::uint8_t plain = 0;
     std::uint8_t weighted = 0;
     for (std::size_t i = 0; i < group.size(); ++i) {
         plain ^= block[group[i]];
-        weighted ^= multiply(alpha_to(static_cast<unsigned>(group.size() - 1 - i)), block[group[i]]);
+        weighted ^=
+            multiply(alpha_to(static_cast<unsigned>(group.size() - 1 - i)), block[group[i]]);
     }
     return {plain, weighted};
 }
@@ -105,9 +107,9 @@ TEST(GaloisField, PowersOfAlphaAreTheKnownFigures) {
         std::uint8_t value;
     };
     // α^8 = x^4 + x^3 + x^2 + 1; α^25 = α + 1; the group has 255 elements.
-    const Power powers[] = {{0, 0x01},  {1, 0x02},  {7, 0x80},   {8, 0x1D},   {9, 0x3A},
-                            {10, 0x74}, {12, 0xCD}, {25, 0x03},  {254, 0x8E}, {255, 0x01},
-                            {256, 0x02}};
+    const Power powers[] = {{0, 0x01},   {1, 0x02},   {7, 0x80},  {8, 0x1D},
+                            {9, 0x3A},   {10, 0x74},  {12, 0xCD}, {25, 0x03},
+                            {254, 0x8E}, {255, 0x01}, {256, 0x02}};
     for (const Power& p : powers) {
         SCOPED_TRACE(p.power);
         EXPECT_EQ(gf_exp(p.power), p.value);
@@ -174,7 +176,8 @@ TEST(Ecc, CheckerFindsAnyOneChangedByte) {
     encode_ecc(block);
     ASSERT_TRUE(ecc_whole(block));
     for (std::size_t at = 0; at < block.size(); ++at) {
-        for (const std::uint8_t change : {std::uint8_t{0x01}, std::uint8_t{0x80}, std::uint8_t{0xFF}}) {
+        for (const std::uint8_t change :
+             {std::uint8_t{0x01}, std::uint8_t{0x80}, std::uint8_t{0xFF}}) {
             block[at] ^= change;
             EXPECT_FALSE(ecc_whole(block)) << "offset " << at << " change " << int{change};
             block[at] ^= change;

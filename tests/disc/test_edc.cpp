@@ -43,7 +43,9 @@ std::vector<std::uint8_t> patterned(std::size_t size) {
     return bytes;
 }
 
-TEST(Edc, PolynomialIsTheTermsReflected) { EXPECT_EQ(kEdcPolynomialReflected, reflected_from_terms()); }
+TEST(Edc, PolynomialIsTheTermsReflected) {
+    EXPECT_EQ(kEdcPolynomialReflected, reflected_from_terms());
+}
 
 TEST(Edc, MatchesTheBitByBitCrcAtEveryLengthAndAlignment) {
     const std::vector<std::uint8_t> bytes = patterned(2400);

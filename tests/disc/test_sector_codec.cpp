@@ -107,9 +107,11 @@ TEST(SectorCodec, SectorZeroWithZeroUserData) {
     EXPECT_TRUE(std::equal(kSync.begin(), kSync.end(), s.begin()));
     const std::array<std::uint8_t, 4> header = {0x00, 0x02, 0x00, 0x01};
     EXPECT_TRUE(std::equal(header.begin(), header.end(), s.begin() + 12));
-    EXPECT_TRUE(std::all_of(s.begin() + 16, s.begin() + 2064, [](std::uint8_t b) { return b == 0; }));
+    EXPECT_TRUE(
+        std::all_of(s.begin() + 16, s.begin() + 2064, [](std::uint8_t b) { return b == 0; }));
     // EDC, the 8 zero bytes, then the first bytes of P and of Q.
-    const std::array<std::uint8_t, 12> edc_and_zeros = {0xC5, 0x13, 0x68, 0x2B, 0, 0, 0, 0, 0, 0, 0, 0};
+    const std::array<std::uint8_t, 12> edc_and_zeros = {0xC5, 0x13, 0x68, 0x2B, 0, 0,
+                                                        0,    0,    0,    0,    0, 0};
     EXPECT_TRUE(std::equal(edc_and_zeros.begin(), edc_and_zeros.end(), s.begin() + 2064));
     const std::array<std::uint8_t, 8> p_start = {0x00, 0xF7, 0x00, 0xF5, 0x00, 0x00, 0x00, 0x00};
     const std::array<std::uint8_t, 8> q_start = {0x00, 0x41, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
@@ -163,7 +165,8 @@ TEST(SectorCodec, UserDataAlreadyInPlaceIsMovedFirst) {
     const std::vector<std::uint8_t> user = patterned(2048, 9);
     Sector in_place{};
     std::copy(user.begin(), user.end(), in_place.begin() + 16);
-    ASSERT_EQ(encode_mode1(70, std::span(in_place).subspan(16, 2048), in_place), EncodeStatus::Written);
+    ASSERT_EQ(encode_mode1(70, std::span(in_place).subspan(16, 2048), in_place),
+              EncodeStatus::Written);
     EXPECT_EQ(in_place, mode1(70, user));
 
     Sector form1_in_place{};
@@ -192,9 +195,14 @@ TEST(SectorCodec, OneChangedByteIsFoundWhereverItIs) {
         {12, faults_of({F::Address, F::Edc, F::Ecc}), faults_of({F::Address})},
         {14, faults_of({F::Address, F::Edc, F::Ecc}), faults_of({F::Address})},
         {15, faults_of({F::Mode, F::Edc, F::Ecc}), faults_of({F::Mode})},
-        {16, header, header},    {18, header, header},    {23, header, header},
-        {24, header, header},    {1000, header, header},  {2063, header, header},
-        {2064, header, header},  {2067, header, header},
+        {16, header, header},
+        {18, header, header},
+        {23, header, header},
+        {24, header, header},
+        {1000, header, header},
+        {2063, header, header},
+        {2064, header, header},
+        {2067, header, header},
         {2068, faults_of({F::Ecc}), header},  // MODE1's zero bytes; form 1's user data
         {2071, faults_of({F::Ecc}), header},
         {2072, faults_of({F::Ecc}), header},  // form 1's EDC
@@ -227,7 +235,8 @@ TEST(SectorCodec, TheFirstFailureIsTheOneToTell) {
     using F = SectorFault;
     const Sector good = mode1(4500, patterned(2048, 4));
     EXPECT_EQ(check_sector(good, 4501, SectorMode::Mode1).faults, faults_of({F::Address}));
-    EXPECT_EQ(check_sector(good, kAddressedSectors, SectorMode::Mode1).faults, faults_of({F::Address}));
+    EXPECT_EQ(check_sector(good, kAddressedSectors, SectorMode::Mode1).faults,
+              faults_of({F::Address}));
     const SectorCheck as_mode2 = check_sector(good, 4500, SectorMode::Mode2);
     EXPECT_EQ(as_mode2.first(), F::Mode);
     EXPECT_EQ(as_mode2.user_offset, 24u);
@@ -272,11 +281,13 @@ TEST(SectorCodec, WritersRefuseWrongSizesAndSectorsPastTheLastAddress) {
     const std::array<std::uint8_t, 3> short_subheader = {0, 0, 0};
     EXPECT_EQ(encode_mode2_form1(0, short_subheader, user, out), EncodeStatus::WrongSize);
     EXPECT_EQ(encode_mode2_form1(0, kForm1Subheader, short_user, out), EncodeStatus::WrongSize);
-    EXPECT_EQ(encode_mode2_form1(449850, kForm1Subheader, user, out), EncodeStatus::SectorPastLimit);
+    EXPECT_EQ(encode_mode2_form1(449850, kForm1Subheader, user, out),
+              EncodeStatus::SectorPastLimit);
     EXPECT_EQ(encode_mode2_form1(0, kForm2Subheader, user, out), EncodeStatus::Form2Subheader);
     // Nothing written by a call that failed.
     EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](std::uint8_t b) { return b == 0xAA; }));
-    EXPECT_TRUE(std::all_of(long_out.begin(), long_out.end(), [](std::uint8_t b) { return b == 0xAA; }));
+    EXPECT_TRUE(
+        std::all_of(long_out.begin(), long_out.end(), [](std::uint8_t b) { return b == 0xAA; }));
     EXPECT_EQ(encode_mode1(449849, user, out), EncodeStatus::Written);
 }
 

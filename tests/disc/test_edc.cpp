@@ -49,8 +49,9 @@ TEST(Edc, PolynomialIsTheTermsReflected) {
 
 TEST(Edc, MatchesTheBitByBitCrcAtEveryLengthAndAlignment) {
     const std::vector<std::uint8_t> bytes = patterned(2400);
-    // Below, at and past the eight-byte steps, and the lengths sectors use.
-    const std::size_t lengths[] = {0, 1, 2, 7, 8, 9, 15, 16, 17, 63, 64, 65, 2056, 2064, 2332};
+    // Below, at and past the steps of whole words, and the lengths sectors use.
+    const std::size_t lengths[] = {0,  1,  2,  7,  8,    9,    15,   16,  17,
+                                   31, 32, 33, 63, 2056, 2064, 2332, 2348};
     for (const std::size_t length : lengths) {
         for (std::size_t start = 0; start < 4; ++start) {
             SCOPED_TRACE(testing::Message() << "length " << length << " start " << start);

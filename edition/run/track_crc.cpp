@@ -1,14 +1,10 @@
 #include "edition/run/track_crc.h"
 
-#include <zlib.h>
-#if defined(TALV_HAVE_ISAL)
-#include <isa-l/crc.h>
-#endif
-
 #include <algorithm>
 #include <cassert>
 #include <utility>
 
+#include "common/crc32.h"
 #include "common/parallel_parts.h"
 #include "common/platform.h"
 
@@ -19,35 +15,10 @@ namespace {
 constexpr unsigned kMaxCrcThreads = 8;
 // Below this a thread costs more to start than its share of the CRC takes.
 constexpr std::size_t kMinThreadBytes = std::size_t{256} << 10;
-// zlib counts bytes in uInt and joins lengths in z_off_t, both 32 bits wide on Windows.
-constexpr std::size_t kMaxPartBytes = std::size_t{1} << 30;
+constexpr std::size_t kMaxPartBytes = kCrc32MaxJoinedBytes;
 // A read pass's buffer per thread: small enough that the CRC finds the bytes still in the
 // cache the read put them in.
 constexpr std::size_t kReadBytes = std::size_t{256} << 10;
-
-// The CRC of bytes that follow those whose CRC is crc.
-std::uint32_t continued_crc32(std::uint32_t crc, std::span<const std::uint8_t> bytes) {
-    uLong value = crc;
-    while (!bytes.empty()) {
-        const std::size_t part = std::min(bytes.size(), kMaxPartBytes);
-#if defined(TALV_HAVE_ISAL)
-        // The reflected CRC-32 of gzip and zlib, continued from crc as zlib's crc32 does.
-        value = ::crc32_gzip_refl(static_cast<std::uint32_t>(value), bytes.data(),
-                                  static_cast<std::uint64_t>(part));
-#else
-        value = ::crc32(value, bytes.data(), static_cast<uInt>(part));
-#endif
-        bytes = bytes.subspan(part);
-    }
-    return static_cast<std::uint32_t>(value);
-}
-
-
-// crc of A, crc of B, B's length (at most kMaxPartBytes) -> crc of A then B.
-std::uint32_t join_crc32(std::uint32_t first, std::uint32_t second, std::size_t second_bytes) {
-    return static_cast<std::uint32_t>(
-        ::crc32_combine(first, second, static_cast<z_off_t>(second_bytes)));
-}
 
 // Threads worth starting for `bytes` of CRC work, out of `threads`.
 unsigned threads_for(std::uint64_t bytes, unsigned threads) {
@@ -65,10 +36,6 @@ std::size_t block_count(std::uint64_t size, std::size_t block_bytes) {
 
 }  // namespace
 
-std::uint32_t crc32_of(std::span<const std::uint8_t> bytes) {
-    return continued_crc32(static_cast<std::uint32_t>(::crc32(0L, Z_NULL, 0)), bytes);
-}
-
 unsigned crc_thread_count() {
     // The processors this process may use, not the machine's: under taskset -c 0,1 that is 2.
     return usable_threads(kMaxCrcThreads);
@@ -77,7 +44,7 @@ unsigned crc_thread_count() {
 std::uint32_t joined_crc32(const BlockCrcs& table) {
     std::uint32_t crc = 0;  // the CRC of no bytes
     for (std::size_t i = 0; i < table.crcs.size(); ++i) {
-        crc = join_crc32(crc, table.crcs[i],
+        crc = crc32_joined(crc, table.crcs[i],
                          static_cast<std::size_t>(block_length(table.size, table.block_bytes, i)));
     }
     return crc;
@@ -138,7 +105,7 @@ BlockReadsDone read_block_crcs(std::span<BlockReads> passes, unsigned threads) {
                 failures[i] = {code != kErrorSuccess ? code : kErrorHandleEof, at};
                 return false;
             }
-            crc = continued_crc32(crc, wanted.first(got));
+            crc = crc32_continued(crc, wanted.first(got));
             at += got;
             left -= got;
         }

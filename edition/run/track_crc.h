@@ -6,6 +6,8 @@
 // its bytes. A read that fails comes back as its code, never as a fault.
 #pragma once
 
+#include "common/crc32.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -19,9 +21,6 @@ namespace talv {
 // Threads a CRC runs on: the processors this process may use, at most 8 (memory reads
 // saturate before that).
 [[nodiscard]] unsigned crc_thread_count();
-
-// zlib's crc32 of the bytes, in one pass on this thread.
-[[nodiscard]] std::uint32_t crc32_of(std::span<const std::uint8_t> bytes);
 
 inline constexpr std::size_t kCrcBlockBytes = std::size_t{1} << 20;
 

@@ -26,7 +26,8 @@ CueParse read_cue_sheet(const std::string& path) {
         return result;
     case WholeFileStatus::TooLarge: result.error = oversized_cue_sheet(file.size()); return result;
     }
-    return parse_cue_sheet(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    return parse_cue_sheet(
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 }  // namespace talv

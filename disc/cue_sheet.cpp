@@ -146,7 +146,8 @@ std::optional<CueError> Parser::on_file(const Words& words, std::string_view tex
     const CueWord& type = words.back();
     // An unquoted name runs up to the type, spaces and all.
     const std::size_t name_at = words[1].at;
-    const std::size_t name_size = words[words.size() - 2].at + words[words.size() - 2].size - name_at;
+    const std::size_t name_size =
+        words[words.size() - 2].at + words[words.size() - 2].size - name_at;
     const std::string name(words[1].quoted ? words[1].text : text.substr(name_at, name_size));
     if (name.empty()) return at_line("FILE names no file: " + quoted_line(text));
     if (one_of(type.text, aSoundFileTypes)) {
@@ -170,7 +171,8 @@ std::optional<CueError> Parser::on_track(const Words& words, std::string_view te
     if (!m_file_open) return at_line("TRACK before any FILE");
     const auto number = cue_number(words[1].text, kLastTrackNumber);
     if (!number || *number == 0) {
-        return at_line("track number \"" + std::string(words[1].text) + "\" is not one from 01 to 99");
+        return at_line("track number \"" + std::string(words[1].text) +
+                       "\" is not one from 01 to 99");
     }
     const ModeName* mode = nullptr;
     for (const ModeName& name : aModeNames) {
@@ -183,7 +185,8 @@ std::optional<CueError> Parser::on_track(const Words& words, std::string_view te
     if (auto error = end_track()) return error;
     if (!m_sheet.tracks.empty() && m_sheet.tracks.back().number >= *number) {
         return at_line("track " + cue_number_text(*number) + " after track " +
-                       cue_number_text(m_sheet.tracks.back().number) + ": track numbers must increase");
+                       cue_number_text(m_sheet.tracks.back().number) +
+                       ": track numbers must increase");
     }
     if (auto error = check_mode(mode->mode, *number)) return error;
     CueTrack track;
@@ -221,7 +224,8 @@ std::optional<CueError> Parser::on_index(const Words& words, std::string_view te
     if (track == nullptr) return at_line("INDEX before any TRACK");
     const auto number = cue_number(words[1].text, kLastIndexNumber);
     if (!number) {
-        return at_line("index number \"" + std::string(words[1].text) + "\" is not one from 00 to 99");
+        return at_line("index number \"" + std::string(words[1].text) +
+                       "\" is not one from 00 to 99");
     }
     const auto frames = parse_cue_time(words[2].text);
     if (!frames) return at_line("\"" + std::string(words[2].text) + "\" is not a time mm:ss:ff");
@@ -251,7 +255,9 @@ std::optional<CueError> Parser::on_gap(const Words& words, std::string_view text
     const auto frames = parse_cue_time(words[1].text);
     if (!frames) return at_line("\"" + std::string(words[1].text) + "\" is not a time mm:ss:ff");
     bool& seen = before ? m_pregap_seen : m_postgap_seen;
-    if (seen) return at_line("a second " + keyword + " for track " + cue_number_text(track->number));
+    if (seen) {
+        return at_line("a second " + keyword + " for track " + cue_number_text(track->number));
+    }
     if (before && !track->indexes.empty()) return at_line("PREGAP after its track's INDEX lines");
     if (!before && track->indexes.empty()) return at_line("POSTGAP before its track's INDEX lines");
     seen = true;
@@ -280,7 +286,8 @@ std::optional<CueError> Parser::finish() {
     if (auto error = end_file()) return error;
     if (m_sheet.tracks.empty()) return CueError{0, "the cue sheet names no TRACK"};
     if (!m_data_track) {
-        return CueError{0, "the cue sheet has no data track (MODE1/2352, MODE2/2352 or MODE1/2048)"};
+        return CueError{0,
+                        "the cue sheet has no data track (MODE1/2352, MODE2/2352 or MODE1/2048)"};
     }
     m_sheet.data_track = *m_data_track;
     return std::nullopt;
@@ -298,7 +305,8 @@ std::string CueError::message() const {
 }
 
 CueError oversized_cue_sheet(std::uint64_t bytes) {
-    return {0, "the cue sheet is " + std::to_string(bytes) + " bytes: over 1 MB, which no cue sheet is"};
+    return {0, "the cue sheet is " + std::to_string(bytes) +
+                   " bytes: over 1 MB, which no cue sheet is"};
 }
 
 const CueIndex& CueTrack::start_index() const {

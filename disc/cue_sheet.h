@@ -70,10 +70,10 @@ struct CueTrack {
 struct CueLine {
     enum class Kind { File, Index, Other };
     Kind kind = Kind::Other;
-    std::string text;           // without its line end
-    std::size_t token_at = 0;   // the name (quotes included) or the time, within text
+    std::string text;          // without its line end
+    std::size_t token_at = 0;  // the name (quotes included) or the time, within text
     std::size_t token_size = 0;
-    std::size_t item = 0;       // the file (File) or the track (Index) it names
+    std::size_t item = 0;  // the file (File) or the track (Index) it names
 };
 
 struct CueSheet {

@@ -30,9 +30,10 @@ std::optional<CueError> check_rewrite(const CueSheet& sheet, const CueRewrite& r
         }
     }
     if (rewrite.shift != 0 && sheet.files.size() != 1) {
-        return CueError{0, "the tracks after the data track can be moved only in a dump of one "
-                           "BIN; this one has " +
-                               std::to_string(sheet.files.size()) + " FILE lines"};
+        return CueError{0,
+                        "the tracks after the data track can be moved only in a dump of one "
+                        "BIN; this one has " +
+                            std::to_string(sheet.files.size()) + " FILE lines"};
     }
     return std::nullopt;
 }

@@ -68,7 +68,9 @@ DumpFiles size_dump_files(const CueSheet& sheet, const std::string& cue_path) {
     }
     // A file's sectors are the size of its tracks' (every FILE of a parsed sheet holds a track,
     // and none holds tracks of two sizes).
-    for (const CueTrack& track : sheet.tracks) files[track.file].sector_bytes = bytes_per_sector(track.mode);
+    for (const CueTrack& track : sheet.tracks) {
+        files[track.file].sector_bytes = bytes_per_sector(track.mode);
+    }
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (auto error = size_file(sheet.files[i], files[i])) {
             result.error = std::move(*error);

@@ -22,11 +22,11 @@ DumpLayout layout_of(const CueSheet& sheet, const std::vector<DumpFile>& files) 
 std::optional<CueError> check_inside(const CueTrack& track, const DumpFile& file) {
     const CueIndex& last = track.indexes.back();
     if (last.frames < file.sectors) return std::nullopt;
-    return CueError{last.line, "INDEX " + cue_number_text(last.number) + " of track " +
-                                   cue_number_text(track.number) + " at " + cue_time_text(last.frames) +
-                                   " (sector " + std::to_string(last.frames) + ") is past the end of \"" +
-                                   file.name + "\", which holds " + std::to_string(file.sectors) +
-                                   " sectors"};
+    return CueError{last.line,
+                    "INDEX " + cue_number_text(last.number) + " of track " +
+                        cue_number_text(track.number) + " at " + cue_time_text(last.frames) +
+                        " (sector " + std::to_string(last.frames) + ") is past the end of \"" +
+                        file.name + "\", which holds " + std::to_string(file.sectors) + " sectors"};
 }
 
 // Where track i lies in its file: up to the next track's first index there, or the file's end.
@@ -60,13 +60,15 @@ DumpReading lay_out_tracks(const CueSheet& sheet, std::vector<DumpFile> files) {
     DumpTracks dump;
     dump.layout = layout_of(sheet, files);
     dump.data_track = sheet.data_track;
-    // The disc's sectors before the current file, and the gaps no file holds so far in it.
+    // The disc's sectors in the files before the current one, and in the gaps no file holds
+    // before this point. Every FILE holds a track, so a track's file is its forerunner's or the
+    // next.
     std::uint64_t file_base = 0;
     std::uint64_t gaps = 0;
     for (std::size_t i = 0; i < sheet.tracks.size(); ++i) {
         const CueTrack& track = sheet.tracks[i];
         if (i > 0 && sheet.tracks[i - 1].file != track.file) {
-            for (std::size_t f = sheet.tracks[i - 1].file; f < track.file; ++f) file_base += files[f].sectors;
+            file_base += files[sheet.tracks[i - 1].file].sectors;
         }
         if (auto error = check_inside(track, files[track.file])) {
             result.error = std::move(*error);

@@ -47,12 +47,13 @@ const ModeName& mode_name(TrackMode mode) {
     return aModeNames[0];
 }
 
+// The word of words that word is, but for letter case; empty when none.
 template <std::size_t N>
-bool one_of(std::string_view word, const std::array<std::string_view, N>& words) {
+std::string_view one_of(std::string_view word, const std::array<std::string_view, N>& words) {
     for (const std::string_view candidate : words) {
-        if (same_word(word, candidate)) return true;
+        if (same_word(word, candidate)) return candidate;
     }
-    return false;
+    return {};
 }
 
 std::string quoted_line(std::string_view line) {
@@ -134,7 +135,7 @@ std::optional<CueError> Parser::command(const Words& words, std::string_view tex
     if (same_word(keyword, "INDEX")) return on_index(words, text);
     if (same_word(keyword, "PREGAP")) return on_gap(words, text, true);
     if (same_word(keyword, "POSTGAP")) return on_gap(words, text, false);
-    if (one_of(keyword, aKeptCommands)) return std::nullopt;
+    if (!one_of(keyword, aKeptCommands).empty()) return std::nullopt;
     return at_line("not a cue-sheet command: " + quoted_line(text));
 }
 
@@ -150,9 +151,9 @@ std::optional<CueError> Parser::on_file(const Words& words, std::string_view tex
         words[words.size() - 2].at + words[words.size() - 2].size - name_at;
     const std::string name(words[1].quoted ? words[1].text : text.substr(name_at, name_size));
     if (name.empty()) return at_line("FILE names no file: " + quoted_line(text));
-    if (one_of(type.text, aSoundFileTypes)) {
-        return at_line("\"" + name + "\" is a " + std::string(type.text) +
-                       " file: the kit reads only BINARY files; convert them to BIN");
+    if (const std::string_view sound = one_of(type.text, aSoundFileTypes); !sound.empty()) {
+        return at_line("\"" + name + "\" is a sound file (" + std::string(sound) +
+                       "): the kit reads only BINARY files; convert them to BIN");
     }
     if (!same_word(type.text, "BINARY")) {
         return at_line("FILE type " + std::string(type.text) + ": the kit reads only BINARY files");

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "cue_words.h"
 #include "disc_time.h"
 
 namespace talv {
@@ -46,7 +47,7 @@ std::optional<std::string> index_time(const CueSheet& sheet, const CueLine& line
     const std::int64_t moved = std::int64_t{*parse_cue_time(time)} + shift;
     if (moved < 0 || moved >= std::int64_t{kTimeLimitFrames}) {
         error.what = "moved by " + std::to_string(shift) + " sectors, this INDEX of track " +
-                     std::to_string(sheet.tracks[line.item].number) +
+                     cue_number_text(sheet.tracks[line.item].number) +
                      " would fall outside the times a cue sheet can write";
         return std::nullopt;
     }

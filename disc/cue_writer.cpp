@@ -19,6 +19,20 @@ bool writable_name(const std::string& name) {
     return true;
 }
 
+// Moved back, the track after the data track must still start after the data track's INDEX 01.
+std::optional<CueError> check_shift(const CueSheet& sheet, std::int64_t shift) {
+    if (shift >= 0 || sheet.data_track + 1 == sheet.tracks.size()) return std::nullopt;
+    const CueTrack& data = sheet.tracks[sheet.data_track];
+    const CueIndex& next = sheet.tracks[sheet.data_track + 1].first_index();
+    if (std::int64_t{next.frames} + shift > std::int64_t{data.indexes.back().frames}) {
+        return std::nullopt;
+    }
+    return CueError{next.line, "moved by " + std::to_string(shift) + " sectors, track " +
+                                   cue_number_text(sheet.tracks[sheet.data_track + 1].number) +
+                                   " would not start after the data track's INDEX " +
+                                   cue_number_text(data.indexes.back().number)};
+}
+
 std::optional<CueError> check_rewrite(const CueSheet& sheet, const CueRewrite& rewrite) {
     if (rewrite.file_names.size() != sheet.files.size()) {
         return CueError{0, std::to_string(rewrite.file_names.size()) + " names given for " +
@@ -36,7 +50,7 @@ std::optional<CueError> check_rewrite(const CueSheet& sheet, const CueRewrite& r
                         "BIN; this one has " +
                             std::to_string(sheet.files.size()) + " FILE lines"};
     }
-    return std::nullopt;
+    return check_shift(sheet, rewrite.shift);
 }
 
 // The INDEX time of line, moved when its track comes after the data track.

@@ -121,6 +121,8 @@ TEST(CueWriter, AWrittenSheetReadsBackAsTheSameTracks) {
 
     const CueSheet one_bin = parsed(kOneBin);
     expect_same_tracks(one_bin, parsed(written(one_bin, {{"e.bin"}, 77})), 77);
+    // As far back as the data track's INDEX 01 allows: track 3 a sector after it.
+    expect_same_tracks(one_bin, parsed(written(one_bin, {{"e.bin"}, -169})), -169);
 }
 
 // The use of a shift: a data track grown by 300 sectors moves the later tracks on the disc by
@@ -159,10 +161,12 @@ const BadRewrite kBadRewrites[] = {
     {kTrackPerFile, {kTrackPerFileNames, 10},
      "the tracks after the data track can be moved only in a dump of one BIN; this one has 3 FILE "
      "lines"},
-    // Track 3's INDEX 00 is at 405 frames, on line 8.
+    // Track 3's INDEX 00, on line 8, is at 405 frames, and the data track's INDEX 01 at 235: 170
+    // back would put them together.
+    {kOneBin, {{"e.bin"}, -170},
+     "line 8: moved by -170 sectors, track 03 would not start after the data track's INDEX 01"},
     {kOneBin, {{"e.bin"}, -406},
-     "line 8: moved by -406 sectors, this INDEX of track 03 would fall outside the times a cue sheet "
-     "can write"},
+     "line 8: moved by -406 sectors, track 03 would not start after the data track's INDEX 01"},
     // Track 4's INDEX 01 at 4500 frames, on line 11: 4500 + 445500 is 100 minutes.
     {kOneBin, {{"e.bin"}, 445500},
      "line 11: moved by 445500 sectors, this INDEX of track 04 would fall outside the times a cue "

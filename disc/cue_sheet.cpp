@@ -121,9 +121,11 @@ std::optional<CueError> Parser::line(std::size_t number, std::string_view text) 
         return at_line(std::string("a control byte (") + hex +
                        "): this is a binary file, not a cue sheet");
     }
+    m_sheet.lines.push_back({CueLine::Kind::Other, std::string(text), 0, 0, 0});
+    // What follows a kept command is its own business: a comment may hold a lone quote.
+    if (!one_of(cue_keyword(text), aKeptCommands).empty()) return std::nullopt;
     const auto words = split_cue_words(text);
     if (!words) return at_line("a quote opens a name and none closes it: " + quoted_line(text));
-    m_sheet.lines.push_back({CueLine::Kind::Other, std::string(text), 0, 0, 0});
     if (words->empty()) return std::nullopt;
     return command(*words, text);
 }
@@ -135,7 +137,6 @@ std::optional<CueError> Parser::command(const Words& words, std::string_view tex
     if (same_word(keyword, "INDEX")) return on_index(words, text);
     if (same_word(keyword, "PREGAP")) return on_gap(words, text, true);
     if (same_word(keyword, "POSTGAP")) return on_gap(words, text, false);
-    if (!one_of(keyword, aKeptCommands).empty()) return std::nullopt;
     return at_line("not a cue-sheet command: " + quoted_line(text));
 }
 

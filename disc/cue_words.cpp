@@ -34,6 +34,15 @@ std::optional<std::vector<CueWord>> split_cue_words(std::string_view line) {
     }
 }
 
+std::string_view cue_keyword(std::string_view line) {
+    std::size_t at = 0;
+    while (at < line.size() && is_space(line[at])) ++at;
+    std::size_t end = at;
+    while (end < line.size() && !is_space(line[end])) ++end;
+    if (at < line.size() && line[at] == '"') return {};
+    return line.substr(at, end - at);
+}
+
 std::optional<std::uint32_t> cue_number(std::string_view text, std::uint32_t most) {
     if (text.empty() || text.size() > 2) return std::nullopt;
     std::uint32_t value = 0;

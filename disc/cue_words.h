@@ -21,6 +21,9 @@ struct CueWord {
 // The words of line; none when a quote opens a word and nothing closes it.
 [[nodiscard]] std::optional<std::vector<CueWord>> split_cue_words(std::string_view line);
 
+// The line's first word when it is not quoted (a command's keyword); empty otherwise.
+[[nodiscard]] std::string_view cue_keyword(std::string_view line);
+
 // One or two decimal digits (a TRACK or INDEX number) up to most; none otherwise.
 [[nodiscard]] std::optional<std::uint32_t> cue_number(std::string_view text, std::uint32_t most);
 

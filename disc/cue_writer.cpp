@@ -58,8 +58,9 @@ std::optional<std::string> index_time(const CueSheet& sheet, const CueLine& line
                                       std::int64_t shift, CueError& error) {
     const std::string time = line.text.substr(line.token_at, line.token_size);
     if (shift == 0 || line.item <= sheet.data_track) return time;
-    const std::int64_t moved = std::int64_t{*parse_cue_time(time)} + shift;
-    if (moved < 0 || moved >= std::int64_t{kTimeLimitFrames}) {
+    const auto frames = parse_cue_time(time);  // a parsed sheet's INDEX times always read
+    const std::int64_t moved = std::int64_t{frames.value_or(0)} + shift;
+    if (!frames || moved < 0 || moved >= std::int64_t{kTimeLimitFrames}) {
         error.what = "moved by " + std::to_string(shift) + " sectors, this INDEX of track " +
                      cue_number_text(sheet.tracks[line.item].number) +
                      " would fall outside the times a cue sheet can write";

@@ -38,7 +38,7 @@ struct GoodSheet {
 // 00:03:00 is 225 frames, 00:02:00 150, 01:00:00 4500, 00:04:10 310.
 const GoodSheet kGoodSheets[] = {
     {"a track per file, CR LF, names with spaces, every kept command",
-     "REM GENRE Adventure\r\nCATALOG 0000000000000\r\nPERFORMER \"Someone\"\r\n"
+     "REM GENRE Adventure\r\nREM COMMENT \"a lone quote\r\nCATALOG 0000000000000\r\nPERFORMER \"Someone\"\r\n"
      "TITLE \"Stand-in Disc\"\r\nCDTEXTFILE \"disc.cdt\"\r\n"
      "FILE \"Stand In (Track 1).bin\" BINARY\r\n  TRACK 01 AUDIO\r\n    FLAGS DCP\r\n"
      "    ISRC XXXXX0000000\r\n    SONGWRITER \"Nobody\"\r\n    INDEX 01 00:00:00\r\n"

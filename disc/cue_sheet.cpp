@@ -237,6 +237,13 @@ std::optional<CueError> Parser::on_index(const Words& words, std::string_view te
                        cue_number_text(track->indexes.back().number) +
                        ": index numbers must increase within a track");
     }
+    // Readers differ on sectors ahead of a file's first index (some drop them, some count
+    // them), so a layout with any is not guessed at.
+    if (!m_last_time && *frames != 0) {
+        return at_line("the first INDEX of \"" + m_sheet.files.back().name + "\" is at " +
+                       cue_time_text(*frames) +
+                       ", not at its start: the sectors before it would belong to no track");
+    }
     if (m_last_time && *m_last_time >= *frames) {
         return at_line("INDEX " + cue_number_text(*number) + " at " + cue_time_text(*frames) +
                        " is not after " + cue_time_text(*m_last_time) +

@@ -7,6 +7,7 @@
 #include "common/ascii.h"
 #include "cue_words.h"
 #include "disc_time.h"
+#include "sector_codec.h"
 
 namespace talv {
 
@@ -25,10 +26,10 @@ struct ModeName {
 
 // clang-format off
 constexpr std::array<ModeName, 4> aModeNames = {{
-    {TrackMode::Audio,      "AUDIO",      2352},
-    {TrackMode::Mode1_2352, "MODE1/2352", 2352},
-    {TrackMode::Mode2_2352, "MODE2/2352", 2352},
-    {TrackMode::Mode1_2048, "MODE1/2048", 2048},
+    {TrackMode::Audio,      "AUDIO",      kRawSectorBytes},
+    {TrackMode::Mode1_2352, "MODE1/2352", kRawSectorBytes},
+    {TrackMode::Mode2_2352, "MODE2/2352", kRawSectorBytes},
+    {TrackMode::Mode1_2048, "MODE1/2048", kUserDataBytes},
 }};
 // clang-format on
 

@@ -77,7 +77,9 @@ CueWriting write_cue_sheet(const CueSheet& sheet, const CueRewrite& rewrite) {
         result.error = std::move(*error);
         return result;
     }
-    std::string text(sheet.byte_order_mark ? kByteOrderMark : "");
+    // No byte-order mark, even where the dump's sheet had one: cdrdao takes it for a command,
+    // and a sheet a reader refuses is no disc.
+    std::string text;
     // lines holds every line of the sheet, so line i is line i + 1 of the text.
     for (std::size_t i = 0; i < sheet.lines.size(); ++i) {
         const CueLine& line = sheet.lines[i];

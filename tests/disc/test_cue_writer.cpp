@@ -45,8 +45,10 @@ const char kTrackPerFile[] =
 const std::vector<std::string> kTrackPerFileNames = {
     "Stand In (Track 1).bin", "Stand In (Track 2).bin", "Stand In (Track 3).bin"};
 
+// Byte for byte but the byte-order mark, which a written sheet never has.
 TEST(CueWriter, TheSameNamesGiveACrLfSheetBackByteForByte) {
-    EXPECT_EQ(written(parsed(kTrackPerFile), {kTrackPerFileNames, 0}), kTrackPerFile);
+    EXPECT_EQ(written(parsed(kTrackPerFile), {kTrackPerFileNames, 0}),
+              std::string(kTrackPerFile).substr(kByteOrderMark.size()));
 }
 
 TEST(CueWriter, NewNamesAreQuotedAndLineEndsBecomeCrLf) {

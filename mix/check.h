@@ -1,6 +1,8 @@
-// What talv-edition's input check and build use of talv-mix: the check of every MIX file a
-// mode reads, row by row with the remix's own steps and into a heap buffer, writing nothing;
-// the mode words; the remix itself, and where it placed its videos.
+// What talv-edition uses of talv-mix: the places of the original it compares and rewrites
+// (mix/checked_places.h) and the reading of a track it has already run on (remixed_videos),
+// for the first step; the check of every MIX file a mode reads, row by row with the remix's own
+// steps and into a heap buffer, writing nothing; the mode words; the remix itself, and where it
+// placed its videos.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +10,9 @@
 
 #include "common/platform.h"
 #include "common/track_pair.h"
+#include "mix/checked_places.h"
 #include "mix/driver/mix_options.h"
+#include "mix/driver/remix_trace.h"
 #include "mix/driver/video_table.h"
 
 namespace talv {

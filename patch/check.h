@@ -1,6 +1,7 @@
-// What talv-edition's input check and build use of talv-patch: the check's compiles and loads
-// of every input (on a run of the check's own, into buffers of their own, writing no track),
-// the option words with their defaults, and the patch run itself.
+// What talv-edition uses of talv-patch: the places of the original it compares
+// (patch/checked_places.h), for the first step; the check's compiles and loads of every input
+// (on a run of the check's own, into buffers of their own, writing no track), the option words
+// with their defaults, and the patch run itself.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +9,7 @@
 #include <span>
 
 #include "common/track_pair.h"
+#include "patch/checked_places.h"
 #include "patch/driver/option_table.h"
 #include "patch/patch_options.h"
 #include "patch/text/script_issue_sink.h"

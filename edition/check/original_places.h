@@ -10,8 +10,7 @@
 #include <vector>
 
 #include "common/platform.h"
-#include "mix/driver/overlay_table.h"
-#include "mix/driver/video_table.h"
+#include "mix/check.h"
 
 namespace talv {
 
@@ -79,23 +78,8 @@ struct PlaceComparison {
 // differs. Meaningless when a read failed (track.failure()).
 [[nodiscard]] PlaceComparison compare_places(TrackReader& track);
 
-// A remix as a track's overlays tell of it: the video table that talv-mix left in their blocks,
-// and the end of the videos it packed into the old video area.
-struct RemixedVideos {
-    VideoTable table;
-    std::uint32_t old_area_end = 0;
-};
-
-// The table of a remix that leaves this video-location block: each video's frame count as the
-// original's, a size its frames fit, the videos one after another from the start of their
-// area, in the table's order. None otherwise (the original's own block is none: it keeps its
-// twelfth video in the old area).
-[[nodiscard]] std::optional<RemixedVideos> remix_of_block(
-    std::span<const std::uint8_t, kOverlayBlockSize> block);
-
-// The remix whose writes the track holds: every overlay holds one block, a remix's
-// (remix_of_block), and each video of it that lies within the track starts with a frame that
-// fits it. None otherwise, and when a read failed (track.failure()).
+// The remix whose writes the track holds, as talv-mix reads it (mix/check.h). None otherwise,
+// and when a read failed (track.failure()).
 [[nodiscard]] std::optional<RemixedVideos> remixed_videos(TrackReader& track);
 
 }  // namespace talv

@@ -107,54 +107,6 @@ TEST(OverlayTableReading, GivesEachRowsPlaceSizeAndFrames) {
 
 std::uint32_t whole_sectors(std::uint32_t bytes) { return (bytes + 2047) / 2048 * 2048; }
 
-// A table as talv-mix leaves one, laid out here by hand: every video 1000 bytes longer than the
-// original's, packed from the start of its area (0x129000, or 0x15C46000 for the twelfth).
-VideoTable a_remixed_table() {
-    VideoTable table = aVideoLocations;
-    std::uint32_t old_next = 0x00129000;
-    for (std::size_t i = 0; i < 16; ++i) {
-        table[i].size += 1000;
-        if (i == 11) {
-            table[i].iso_address = 0x15C46000;
-        } else {
-            table[i].iso_address = old_next;
-            old_next += whole_sectors(table[i].size);
-        }
-    }
-    return table;
-}
-
-TEST(RemixedTables, OnlyTheBlockOfARemixGivesATable) {
-    const VideoTable laid_out = a_remixed_table();
-    const std::optional<RemixedVideos> remix = remix_of_block(build_overlay_video_block(laid_out));
-    ASSERT_TRUE(remix.has_value());
-    for (std::size_t i = 0; i < 16; ++i) {
-        EXPECT_EQ(remix->table[i].iso_address, laid_out[i].iso_address) << i;
-        EXPECT_EQ(remix->table[i].size, laid_out[i].size) << i;
-        EXPECT_EQ(remix->table[i].frames, laid_out[i].frames) << i;
-    }
-    EXPECT_EQ(remix->old_area_end, laid_out[15].iso_address + whole_sectors(laid_out[15].size));
-
-    // The original's block, blocks of one byte value, and any bytes at all are no remix's.
-    EXPECT_FALSE(remix_of_block(build_overlay_video_block(aVideoLocations)).has_value());
-    for (int fill : {0x00, 0xFF}) {
-        OverlayBlock block;
-        block.fill(static_cast<std::uint8_t>(fill));
-        EXPECT_FALSE(remix_of_block(block).has_value()) << fill;
-    }
-    for (std::uint32_t seed = 0; seed < 2000; ++seed) {
-        const Bytes bytes = random_bytes(kTableBytes, seed);
-        EXPECT_FALSE(remix_of_block(std::span<const std::uint8_t, kTableBytes>(bytes.data(),
-                                                                               kTableBytes))
-                         .has_value())
-            << seed;
-    }
-    // Nor a remix's with the twelfth video left in the old area, where it has no place.
-    VideoTable kept = laid_out;
-    kept[11].iso_address = kept[10].iso_address + whole_sectors(kept[10].size);
-    EXPECT_FALSE(remix_of_block(build_overlay_video_block(kept)).has_value());
-}
-
 // Sets TALV_STANDIN_FULL_VIDEOS=1 while it lives, then puts back what was there; the stand-in
 // reads it as it plants the videos.
 class FullSizeVideos {

@@ -22,7 +22,7 @@ struct CueWriting {
     CueError error;
 };
 
-// The sheet with CR LF line ends (and its byte-order mark, when it had one).
+// The sheet with CR LF line ends, and never a byte-order mark (cdrdao takes one for a command).
 [[nodiscard]] CueWriting write_cue_sheet(const CueSheet& sheet, const CueRewrite& rewrite);
 
 }  // namespace talv

@@ -15,7 +15,6 @@ namespace {
 constexpr unsigned kMaxCrcThreads = 8;
 // Below this a thread costs more to start than its share of the CRC takes.
 constexpr std::size_t kMinThreadBytes = std::size_t{256} << 10;
-constexpr std::size_t kMaxPartBytes = kCrc32MaxJoinedBytes;
 // A read pass's buffer per thread: small enough that the CRC finds the bytes still in the
 // cache the read put them in.
 constexpr std::size_t kReadBytes = std::size_t{256} << 10;
@@ -51,7 +50,7 @@ std::uint32_t joined_crc32(const BlockCrcs& table) {
 }
 
 BlockReads whole_file_reads(Handle file, std::uint64_t size, std::size_t block_bytes) {
-    assert(block_bytes > 0 && block_bytes <= kMaxPartBytes);
+    assert(block_bytes > 0 && block_bytes <= kCrc32MaxJoinedBytes);
     BlockReads reads{file, {block_bytes, size, {}}, {}};
     reads.table.crcs.resize(block_count(size, block_bytes));
     reads.blocks.resize(reads.table.crcs.size());

@@ -7,12 +7,12 @@
 
 #include "common/parallel_parts.h"
 #include "common/platform.h"
+#include "disc/sector_codec.h"
 #include "edition/run/edition_paths.h"
 #include "edition/run/failure_words.h"
 
 namespace talv {
 
-inline constexpr std::uint64_t kRawSectorBytes = 2352;
 
 // Step 1 on "../english-cd/talvoren02.iso.original", in two halves, so that the CRC's reads (its
 // long part) can run beside other work. begin() checks the form, size and content (every place

@@ -21,13 +21,17 @@ StepResult original_unreadable(WinError code) {
     return {static_cast<int>(code), "the original track cannot be read (" + error_words(code) + ")"};
 }
 
-HeldOriginal::HeldOriginal() {
-    m_code = platform().hold_file(kOriginalTrackPath, m_file);
+WinError HeldOriginal::hold(const char* path) {
+    // Read-only: a failed close loses nothing.
+    if (m_file != kNoHandle) (void)platform().close_handle(m_file);
+    m_file = kNoHandle;
+    m_code = platform().hold_file(path, m_file);
     if (m_code == kErrorSuccess) m_code = platform().file_stamp(m_file, m_stamp);
     if (m_code != kErrorSuccess && m_file != kNoHandle) {
         (void)platform().close_handle(m_file);  // read-only: a failed close loses nothing
     }
     if (m_code != kErrorSuccess) m_file = kNoHandle;
+    return m_code;
 }
 
 HeldOriginal::~HeldOriginal() {

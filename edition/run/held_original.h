@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "common/platform.h"
+#include "common/track_pair.h"
 #include "edition/run/failure_words.h"
 #include "edition/run/track_crc.h"
 
@@ -54,10 +55,16 @@ private:
 class HeldOriginal {
 public:
     // Holds "../english-cd/talvoren02.iso.original" through the seam (Platform::hold_file).
-    HeldOriginal();
+    HeldOriginal() { (void)hold(kOriginalTrackPath); }
+    // Holds nothing yet: a -disc run takes the original from the dump first.
+    struct Later {};
+    explicit HeldOriginal(Later) : m_code(kErrorFileNotFound) {}
     ~HeldOriginal();
     HeldOriginal(const HeldOriginal&) = delete;
     HeldOriginal& operator=(const HeldOriginal&) = delete;
+
+    // Holds path (the original, or a check's draft of it), letting go of what was held.
+    WinError hold(const char* path);
 
     [[nodiscard]] WinError code() const { return m_code; }
     [[nodiscard]] Handle file() const { return m_file; }

@@ -152,7 +152,9 @@ void PrintTo(const ProtectedCase& c, std::ostream* out) { *out << c.name; }
 // clang-format off
 const ProtectedCase aProtectedCases[] = {
     {"ReadOnlyFile",         "b/kept.bin"},
-    {"ReadOnlyFolder",       "b"},
+#if !defined(_WIN32)
+    {"ReadOnlyFolder",       "b"},  // Wine keeps no read-only attribute on a folder
+#endif
 };
 // clang-format on
 
@@ -328,7 +330,7 @@ TEST_F(DraftFolders, AFileAtTheFinalNameRefusesTheCommit) {
 
 // Links in a stale draft go as links: a folder or file outside they lead to is never entered,
 // and keeps every byte; so does one the draft's own name leads to.
-TEST_F(DraftFolders, LinksInAStaleDraftAreNeverFollowedPosix) {
+TEST_F(DraftFolders, LinksInAStaleDraftAreNeverFollowed) {
     test::write_file("outside/file.bin", kOutside);
     test::write_file("outside/folder/inner.bin", kOutside);
     const std::string before = contents("outside");

@@ -1,6 +1,7 @@
 // The folder calls of this build's backend on real folders, against the Windows codes kernel32
 // gives for each case: the same table runs on the POSIX build and, under Wine, on the Win32 one.
-// Links are made on POSIX alone (Wine makes none), where a link is never followed.
+// Links and read-only folders are made on POSIX alone (Wine makes no link, and keeps no
+// read-only attribute on a folder); a link is never followed.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -82,7 +83,6 @@ const FolderCase aFolderCases[] = {
     {"RemoveEmpty",              Scene::EmptyFolder,    Call::Remove,   kErrorSuccess},
     {"RemoveFull",               Scene::FullFolder,     Call::Remove,   kErrorDirNotEmpty},
     {"RemoveAFile",              Scene::File,           Call::Remove,   kErrorAccessDenied},
-    {"RemoveReadOnly",           Scene::ReadOnlyFolder, Call::Remove,   kErrorAccessDenied},
     {"RemoveNothing",            Scene::Nothing,        Call::Remove,   kErrorFileNotFound},
     {"RemoveWithNoFolderAbove",  Scene::NoFolderAbove,  Call::Remove,   kErrorPathNotFound},
     {"EntriesOfAFolder",         Scene::FullFolder,     Call::Entries,  kErrorSuccess},
@@ -90,7 +90,6 @@ const FolderCase aFolderCases[] = {
     {"EntriesOfNothing",         Scene::Nothing,        Call::Entries,  kErrorFileNotFound},
     {"EntriesWithNoFolderAbove", Scene::NoFolderAbove,  Call::Entries,  kErrorPathNotFound},
     {"MoveAFolder",              Scene::FullFolder,     Call::MoveFrom, kErrorSuccess},
-    {"MoveAReadOnlyFolder",      Scene::ReadOnlyFolder, Call::MoveFrom, kErrorSuccess},
     {"MoveAFile",                Scene::File,           Call::MoveFrom, kErrorAccessDenied},
     {"MoveNothing",              Scene::Nothing,        Call::MoveFrom, kErrorFileNotFound},
     {"MoveOntoNothing",          Scene::Nothing,        Call::MoveTo,   kErrorSuccess},
@@ -98,6 +97,8 @@ const FolderCase aFolderCases[] = {
     {"MoveOntoAFile",            Scene::File,           Call::MoveTo,   kErrorAlreadyExists},
     {"MoveWithNoFolderAbove",    Scene::NoFolderAbove,  Call::MoveTo,   kErrorPathNotFound},
 #if !defined(_WIN32)
+    {"RemoveReadOnly",           Scene::ReadOnlyFolder, Call::Remove,   kErrorAccessDenied},
+    {"MoveAReadOnlyFolder",      Scene::ReadOnlyFolder, Call::MoveFrom, kErrorSuccess},
     {"CreateOverALink",          Scene::DanglingLink,   Call::Create,   kErrorAlreadyExists},
     {"RemoveALinkToAFolder",     Scene::LinkToFolder,   Call::Remove,   kErrorAccessDenied},
     {"EntriesOfALinkToAFolder",  Scene::LinkToFolder,   Call::Entries,  kErrorAccessDenied},
@@ -254,6 +255,8 @@ TEST_F(Folders, NameInfoTellsWhatANameIs) {
     make_writable("read-only.bin");
 }
 
+#if !defined(_WIN32)
+
 // The folder holder is told the folder's protection as it lists: a read-only folder inside.
 TEST_F(Folders, AReadOnlyFolderIsToldAsOneByNameAndInItsFoldersEntries) {
     fs::create_directories("outer/kept");
@@ -269,10 +272,8 @@ TEST_F(Folders, AReadOnlyFolderIsToldAsOneByNameAndInItsFoldersEntries) {
     EXPECT_EQ(entries, expected);
 }
 
-#if !defined(_WIN32)
-
 // Links are entries of their own kind, whatever they lead to, and removed as links.
-TEST_F(Folders, LinksAreEntriesOfTheirOwnAndGoAsLinksPosix) {
+TEST_F(Folders, LinksAreEntriesOfTheirOwnAndGoAsLinks) {
     fs::create_directories("outside/folder");
     test::write_file("outside/file.bin", kBytes);
     fs::create_directory("listed");

@@ -60,15 +60,13 @@ struct NameInfo {
     // A read-only file by the rule above, or a folder the user made read-only (the attribute on
     // Windows, no write permission bit on POSIX): neither is removed, nor anything in it.
     bool read_only = false;
+    bool operator==(const NameInfo&) const = default;
 };
 
 struct FolderEntry {
     std::string name;  // UTF-8, no folder before it
     NameInfo info;
-    bool operator==(const FolderEntry& other) const {
-        return name == other.name && info.kind == other.info.kind &&
-               info.read_only == other.info.read_only;
-    }
+    bool operator==(const FolderEntry&) const = default;
 };
 
 // What a wait for a child process does while it lasts: every_seconds (0: never) it calls note

@@ -20,6 +20,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "win_error.h"
 
@@ -43,6 +44,29 @@ struct FileStamp {
     std::int64_t modified = 0;  // the last write, in the system's own units
     std::int64_t changed = 0;   // the last change of contents or attributes, likewise
     bool operator==(const FileStamp&) const = default;
+};
+
+// The codes only the folder calls give, as kernel32 gives them for folders: anything at the
+// name a folder is made or moved to, and a folder that still holds something.
+inline constexpr WinError kErrorDirNotEmpty = 145;
+inline constexpr WinError kErrorAlreadyExists = 183;
+
+// What a name itself is: a link is never followed, so a link to a folder is a link (on
+// Windows, any reparse point: a symbolic link or a junction).
+enum class NameKind { Missing, File, Folder, Link, Other };
+
+struct NameInfo {
+    NameKind kind = NameKind::Missing;
+    // A read-only file by the rule above, or a folder the user made read-only (the attribute on
+    // Windows, no write permission bit on POSIX): neither is removed, nor anything in it.
+    bool read_only = false;
+    bool operator==(const NameInfo&) const = default;
+};
+
+struct FolderEntry {
+    std::string name;  // UTF-8, no folder before it
+    NameInfo info;
+    bool operator==(const FolderEntry&) const = default;
 };
 
 // What a wait for a child process does while it lasts: every_seconds (0: never) it calls note
@@ -138,8 +162,8 @@ public:
     [[nodiscard]] virtual WinError write_file(Handle file,
                                               std::span<const std::uint8_t> bytes) = 0;
 
-    // Removes a file that is not open (a symbolic link as a link); a read-only file is refused
-    // with kErrorAccessDenied.
+    // Removes a file that is not open (a symbolic link as a link, one to a folder too); a
+    // read-only file is refused with kErrorAccessDenied, and so is a folder.
     [[nodiscard]] virtual WinError delete_file(const char* path) = 0;
 
     // Whether the name itself is a read-only file, by the rule above: false for a missing name
@@ -199,6 +223,31 @@ public:
     // read-only `to` (kErrorAccessDenied); a read-only `from` moves. A folder is refused too
     // (kErrorAccessDenied): only files are moved, a link as a link.
     [[nodiscard]] virtual WinError move_file(const char* from, const char* to) = 0;
+
+    // --- folders. A name that is not a folder (a file, a link to a folder too) is refused by
+    // each with kErrorAccessDenied; a missing one with kErrorFileNotFound, kErrorPathNotFound
+    // when the folder it would be in is missing.
+
+    // What the name itself is (Missing, with success, when nothing is there or a folder on the
+    // way is missing).
+    [[nodiscard]] virtual WinError name_info(const char* path, NameInfo& info) = 0;
+
+    // Makes a new, empty folder: kErrorAlreadyExists when anything is at the name (a folder, a
+    // file, a link that leads nowhere), which stays as it was.
+    [[nodiscard]] virtual WinError create_folder(const char* path) = 0;
+
+    // Removes an empty folder: kErrorDirNotEmpty when it holds anything; a read-only one is
+    // refused with kErrorAccessDenied, and so is a link at the name, which is left.
+    [[nodiscard]] virtual WinError remove_folder(const char* path) = 0;
+
+    // The folder's entries (not "." and ".."), each with what it is itself, sorted by name.
+    [[nodiscard]] virtual WinError folder_entries(const char* path,
+                                                  std::vector<FolderEntry>& entries) = 0;
+
+    // Renames a folder in one step, with all it holds, within its volume. `to` is never
+    // replaced: anything there is refused with kErrorAlreadyExists and both stay as they were.
+    // A link as `from` is refused as a name that is not a folder.
+    [[nodiscard]] virtual WinError move_folder(const char* from, const char* to) = 0;
 
     // True when no other process shares this one's console: it was started by a double click
     // and its window closes with it.
@@ -380,6 +429,22 @@ public:
     }
     [[nodiscard]] WinError move_file(const char* from, const char* to) override {
         return m_inner.move_file(from, to);
+    }
+    [[nodiscard]] WinError name_info(const char* path, NameInfo& info) override {
+        return m_inner.name_info(path, info);
+    }
+    [[nodiscard]] WinError create_folder(const char* path) override {
+        return m_inner.create_folder(path);
+    }
+    [[nodiscard]] WinError remove_folder(const char* path) override {
+        return m_inner.remove_folder(path);
+    }
+    [[nodiscard]] WinError folder_entries(const char* path,
+                                          std::vector<FolderEntry>& entries) override {
+        return m_inner.folder_entries(path, entries);
+    }
+    [[nodiscard]] WinError move_folder(const char* from, const char* to) override {
+        return m_inner.move_folder(from, to);
     }
     [[nodiscard]] bool sole_console_process() override { return m_inner.sole_console_process(); }
     using Platform::run_child_process;

@@ -63,6 +63,51 @@ std::string utf8(std::wstring_view text) {
                FILE_ATTRIBUTE_READONLY;
 }
 
+// What a name is by its own attributes: any reparse point (a symbolic link, a junction) is a
+// link, never followed. A folder's read-only attribute is the user's protection, as a file's.
+[[nodiscard]] NameInfo info_of(DWORD attributes) {
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return {NameKind::Link, false};
+    const bool read_only = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return {NameKind::Folder, read_only};
+    return {NameKind::File, read_only};
+}
+
+// Success when the name is a folder itself (not a link to one); info is what it is.
+[[nodiscard]] WinError folder_itself(const std::wstring& name, NameInfo& info) {
+    const DWORD attributes = ::GetFileAttributesW(name.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return last_error();
+    info = info_of(attributes);
+    return info.kind == NameKind::Folder ? kErrorSuccess : kErrorAccessDenied;
+}
+
+// Both codes kernel32 has for a name that is taken, as the folder calls give it.
+[[nodiscard]] WinError taken_or(WinError code) {
+    return code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS ? kErrorAlreadyExists
+                                                                      : code;
+}
+
+// The entries FindFirstFileExW gives for the pattern, "." and ".." left out.
+[[nodiscard]] WinError find_entries(const std::wstring& pattern,
+                                    std::vector<FolderEntry>& entries) {
+    WIN32_FIND_DATAW found;
+    const HANDLE search = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
+                                             FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE) {
+        // No entry at all (a volume's root has no "." either).
+        return ::GetLastError() == ERROR_FILE_NOT_FOUND ? kErrorSuccess : last_error();
+    }
+    WinError code = kErrorSuccess;
+    do {
+        const std::wstring_view name = found.cFileName;
+        if (name != L"." && name != L"..") {
+            entries.push_back({utf8(name), info_of(found.dwFileAttributes)});
+        }
+    } while (::FindNextFileW(search, &found));
+    if (::GetLastError() != ERROR_NO_MORE_FILES) code = last_error();
+    ::FindClose(search);
+    return code;
+}
+
 // One argument as the C runtime's command-line parser reads it back: quoted when it is empty or
 // holds a blank or a quote; backslashes doubled only where a quote follows them.
 void append_quoted(std::string& line, std::string_view argument) {
@@ -447,9 +492,16 @@ public:
         return kErrorSuccess;
     }
 
-    // DeleteFileW itself refuses a read-only file, after a held one.
+    // DeleteFileW itself refuses a read-only file, after a held one. A link to a folder is
+    // removed as such a link is, with RemoveDirectoryW: the link goes, what it leads to stays.
     [[nodiscard]] WinError delete_file(const char* path) override {
-        return ::DeleteFileW(wide(path).c_str()) ? kErrorSuccess : last_error();
+        const std::wstring name = wide(path);
+        constexpr DWORD kFolderLink = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+        const DWORD attributes = ::GetFileAttributesW(name.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kFolderLink) == kFolderLink) {
+            return ::RemoveDirectoryW(name.c_str()) ? kErrorSuccess : last_error();
+        }
+        return ::DeleteFileW(name.c_str()) ? kErrorSuccess : last_error();
     }
 
     [[nodiscard]] WinError read_only(const char* path, bool& read_only) override {
@@ -488,6 +540,67 @@ public:
         return ::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)
                    ? kErrorSuccess
                    : last_error();
+    }
+
+    [[nodiscard]] WinError name_info(const char* path, NameInfo& info) override {
+        info = {};
+        const DWORD attributes = ::GetFileAttributesW(wide(path).c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES) {
+            const DWORD error = ::GetLastError();
+            return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
+                       ? kErrorSuccess
+                       : static_cast<WinError>(error);
+        }
+        info = info_of(attributes);
+        return kErrorSuccess;
+    }
+
+    [[nodiscard]] WinError create_folder(const char* path) override {
+        if (::CreateDirectoryW(wide(path).c_str(), nullptr)) return kErrorSuccess;
+        return taken_or(last_error());
+    }
+
+    // The read-only attribute is asked first, as Wine run by root would let the removal through.
+    [[nodiscard]] WinError remove_folder(const char* path) override {
+        const std::wstring name = wide(path);
+        NameInfo info;
+        if (const WinError code = folder_itself(name, info)) return code;
+        if (info.read_only) return kErrorAccessDenied;
+        if (::RemoveDirectoryW(name.c_str())) return kErrorSuccess;
+        const WinError code = last_error();
+        if (code == ERROR_DIR_NOT_EMPTY) return kErrorDirNotEmpty;
+        return code == ERROR_DIRECTORY ? kErrorAccessDenied : code;  // no folder any more
+    }
+
+    [[nodiscard]] WinError folder_entries(const char* path,
+                                          std::vector<FolderEntry>& entries) override {
+        entries.clear();
+        std::wstring pattern = wide(path);
+        NameInfo info;
+        if (const WinError code = folder_itself(pattern, info)) return code;
+        const bool separated =
+            !pattern.empty() && (pattern.back() == L'\\' || pattern.back() == L'/');
+        pattern += separated ? L"*" : L"\\*";
+        if (const WinError code = find_entries(pattern, entries)) {
+            entries.clear();
+            return code;
+        }
+        std::sort(entries.begin(), entries.end(),
+                  [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+        return kErrorSuccess;
+    }
+
+    // MoveFileExW with no flags: never a copy, never over a name that is there.
+    [[nodiscard]] WinError move_folder(const char* from, const char* to) override {
+        const std::wstring source = wide(from);
+        const std::wstring target = wide(to);
+        NameInfo info;
+        if (const WinError code = folder_itself(source, info)) return code;
+        if (::GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES) {
+            return kErrorAlreadyExists;
+        }
+        if (::MoveFileExW(source.c_str(), target.c_str(), 0)) return kErrorSuccess;
+        return taken_or(last_error());
     }
 
     [[nodiscard]] WinError get_file_size(Handle file, std::uint64_t& size) override {

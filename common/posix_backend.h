@@ -4,6 +4,7 @@
 //   posix_handles.cpp  the handle table, share mode 0, files, mappings and views, the
 //                      read-only rule, the current folder
 //   posix_copy.cpp     copy_to_new_file and its extent-by-extent engine
+//   posix_folders.cpp  folders made, listed, renamed and removed
 //   posix_space.cpp    disk space given up front, the huge-page hint
 //   posix_process.cpp  child processes and the standard streams
 //   posix_faults.cpp   a SIGBUS in a view of the backend as an error with words and a code
@@ -33,6 +34,7 @@
 #include <shared_mutex>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "platform.h"
 
@@ -157,6 +159,14 @@ public:
     using Platform::copy_to_new_file;
     [[nodiscard]] WinError copy_to_new_file(Handle from, const char* to, FileRange skipped,
                                             Handle* kept) override;
+
+    // posix_folders.cpp
+    [[nodiscard]] WinError name_info(const char* path, NameInfo& info) override;
+    [[nodiscard]] WinError create_folder(const char* path) override;
+    [[nodiscard]] WinError remove_folder(const char* path) override;
+    [[nodiscard]] WinError folder_entries(const char* path,
+                                          std::vector<FolderEntry>& entries) override;
+    [[nodiscard]] WinError move_folder(const char* from, const char* to) override;
 
     // posix_space.cpp
     [[nodiscard]] WinError free_space(const char* path, std::uint64_t& bytes) override;

@@ -71,7 +71,8 @@ int print_usage() {
         }
     }
     if (disc || layout || mode)
-        args.disc = DumpOptions{layout.value_or(DumpLayout::Tracks), mode.value_or(SectorMode::Mode1)};
+        args.disc =
+            DumpOptions{layout.value_or(DumpLayout::Tracks), mode.value_or(SectorMode::Mode1)};
     return args.folder.has_value();
 }
 
@@ -98,7 +99,9 @@ int print_usage() {
 int standin_main(int argc, const char* const* argv) {
     StandinArgs args;
     if (!parse_args(argc, argv, args)) return print_usage();
-    if (args.disc && args.disc->layout == DumpLayout::Iso && args.disc->mode != SectorMode::Mode1) {
+    const bool iso_mode2 = args.disc && args.disc->layout == DumpLayout::Iso &&
+                           args.disc->mode != SectorMode::Mode1;
+    if (iso_mode2) {
         out_printf("talv-standin: --disc-layout iso holds the data track's user data alone, "
                    "which has no MODE2 form; nothing was changed\n");
         return 2;

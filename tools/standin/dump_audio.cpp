@@ -8,8 +8,8 @@ std::array<std::int16_t, 2> tone_sample(unsigned track, std::uint32_t sample) {
     // A rising ramp on the left, a falling one of another length on the right, both set apart
     // by the track's number.
     const auto left = static_cast<std::int32_t>(sample % 200) * 300 - 30000;
-    const auto right = static_cast<std::int32_t>(track) * 1000 -
-                       static_cast<std::int32_t>(sample % 150) * 200;
+    const auto right =
+        static_cast<std::int32_t>(track) * 1000 - static_cast<std::int32_t>(sample % 150) * 200;
     return {static_cast<std::int16_t>(left), static_cast<std::int16_t>(right)};
 }
 

@@ -32,7 +32,8 @@ void add_track(std::string& text, const DiscTrack& track, const DumpFile& file, 
         }
     }
     add_line(text, "    ", "INDEX 01 " + cue_time_text(track.start - file.first));
-    if (track.end > file.end) add_line(text, "    ", "POSTGAP " + cue_time_text(track.end - file.end));
+    if (track.end > file.end)
+        add_line(text, "    ", "POSTGAP " + cue_time_text(track.end - file.end));
 }
 
 }  // namespace

@@ -29,8 +29,8 @@ std::vector<DumpFile> dump_files(const std::vector<DiscTrack>& tracks, std::uint
             files.push_back({track_file_name(track.number, tracks.size(), "iso"), track.start,
                              track.start + data_sectors, true});
         } else {
-            files.push_back(
-                {track_file_name(track.number, tracks.size(), "bin"), track.first, track.end, false});
+            files.push_back({track_file_name(track.number, tracks.size(), "bin"), track.first,
+                             track.end, false});
         }
     }
     return files;

@@ -79,7 +79,8 @@ void make_raw_sectors(DumpRun& run, std::uint32_t first, std::uint32_t count,
     const std::uint32_t per_part = (count + run.threads - 1) / run.threads;
     std::atomic<bool> refused{false};
     run.pool.run(run.threads, [&](std::size_t part) {
-        const auto begin = static_cast<std::uint32_t>(std::min<std::size_t>(part * per_part, count));
+        const auto begin =
+            static_cast<std::uint32_t>(std::min<std::size_t>(part * per_part, count));
         const std::uint32_t end = std::min(begin + per_part, count);
         for (std::uint32_t i = begin; i < end; ++i) {
             const std::span<std::uint8_t, kRawSectorBytes> out(

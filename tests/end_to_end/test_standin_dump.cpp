@@ -11,12 +11,16 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <ostream>
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
+
+#if !defined(_WIN32)
+#include <sys/wait.h>
+#endif
 
 #include "common/parallel_parts.h"
 #include "disc/sector_codec.h"
@@ -414,6 +418,7 @@ const ToolCase aToolCases[] = {
 };
 // clang-format on
 
+#if !defined(_WIN32)
 struct ToolRun {
     int exit_code = -1;
     std::string output;
@@ -433,7 +438,6 @@ bool on_path(const std::string& name) {
     return false;
 }
 
-#if !defined(_WIN32)
 // Runs a command in the dump's folder, which is where the tools look for a cue sheet's files
 // (cdrdao takes FILE names from the folder it runs in).
 ToolRun run_tool(const fs::path& folder, const std::string& command) {
@@ -448,6 +452,11 @@ ToolRun run_tool(const fs::path& folder, const std::string& command) {
     run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
 }
+
+void expect_lines(const std::string& output, const std::vector<std::string>& lines) {
+    for (const std::string& line : lines)
+        EXPECT_NE(output.find(line), std::string::npos) << "no \"" << line << "\" in\n" << output;
+}
 #endif
 
 // Why a tool cannot be run here; "" when it can.
@@ -460,11 +469,6 @@ std::string tool_missing(const std::string& tool) {
 }
 
 class DumpTools : public testing::TestWithParam<ToolCase> {};
-
-void expect_lines(const std::string& output, const std::vector<std::string>& lines) {
-    for (const std::string& line : lines)
-        EXPECT_NE(output.find(line), std::string::npos) << "no \"" << line << "\" in\n" << output;
-}
 
 TEST_P(DumpTools, CdrdaoReadsThreeTracksWhereTheyLie) {
     if (const std::string why = tool_missing("cdrdao"); !why.empty()) GTEST_SKIP() << why;

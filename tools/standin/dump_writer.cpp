@@ -105,11 +105,12 @@ void write_dump_file(DumpRun& run, const DumpFile& file, const fs::path& path) {
     bool written = true;
     BackgroundTask writer;  // after stream and written: joined before they go
     std::size_t next = 0;
-    for (std::uint32_t first = file.first; first < file.end && written;) {
+    for (std::uint32_t first = file.first; first < file.end;) {
         const std::uint32_t count = std::min(kPieceSectors, file.end - first);
         std::vector<std::uint8_t>& piece = run.pieces[next];
         make_piece(run, file, first, count, piece);
-        writer.join();
+        writer.join();  // written is the writer's until then
+        if (!written) break;
         writer.start([&stream, &written, &piece] {
             stream.write(reinterpret_cast<const char*>(piece.data()),
                          static_cast<std::streamsize>(piece.size()));

@@ -79,61 +79,78 @@ struct DumpCase {
 
 void PrintTo(const DumpCase& c, std::ostream* os) { *os << c.name; }
 
-const std::vector<HeldFile> kTrackFiles = {{kTrack1, 0, 300, 2352},
-                                           {kTrack2, kDataPregap, 225 + kN + 150, 2352},
-                                           {kTrack3, kTailPregap, 450, 2352}};
-
+// clang-format off
 std::string tracks_cue(const char* data_track) {
-    return crlf({"FILE \"Talvoren (Stand-in) (Track 1).bin\" BINARY", "  TRACK 01 AUDIO",
-                 "    INDEX 01 00:00:00", "FILE \"Talvoren (Stand-in) (Track 2).bin\" BINARY",
-                 data_track, "    INDEX 00 00:00:00", "    INDEX 01 00:03:00",
-                 "FILE \"Talvoren (Stand-in) (Track 3).bin\" BINARY", "  TRACK 03 AUDIO",
-                 "    INDEX 00 00:00:00", "    INDEX 01 00:02:00"});
+    return crlf({
+        "FILE \"Talvoren (Stand-in) (Track 1).bin\" BINARY",
+        "  TRACK 01 AUDIO",
+        "    INDEX 01 00:00:00",
+        "FILE \"Talvoren (Stand-in) (Track 2).bin\" BINARY",
+        data_track,
+        "    INDEX 00 00:00:00",
+        "    INDEX 01 00:03:00",
+        "FILE \"Talvoren (Stand-in) (Track 3).bin\" BINARY",
+        "  TRACK 03 AUDIO",
+        "    INDEX 00 00:00:00",
+        "    INDEX 01 00:02:00",
+    });
 }
 
 std::string single_cue(const char* data_track) {
-    return crlf({"FILE \"Talvoren (Stand-in).bin\" BINARY", "  TRACK 01 AUDIO",
-                 "    INDEX 01 00:00:00", data_track, "    INDEX 00 00:04:00",
-                 "    INDEX 01 00:07:00", "  TRACK 03 AUDIO", "    INDEX 00 39:46:41",
-                 "    INDEX 01 39:48:41"});
+    return crlf({
+        "FILE \"Talvoren (Stand-in).bin\" BINARY",
+        "  TRACK 01 AUDIO",
+        "    INDEX 01 00:00:00",
+        data_track,
+        "    INDEX 00 00:04:00",
+        "    INDEX 01 00:07:00",
+        "  TRACK 03 AUDIO",
+        "    INDEX 00 39:46:41",
+        "    INDEX 01 39:48:41",
+    });
+}
+
+std::string iso_cue() {
+    return crlf({
+        "FILE \"Talvoren (Stand-in) (Track 1).bin\" BINARY",
+        "  TRACK 01 AUDIO",
+        "    INDEX 01 00:00:00",
+        "FILE \"Talvoren (Stand-in) (Track 2).iso\" BINARY",
+        "  TRACK 02 MODE1/2048",
+        "    PREGAP 00:03:00",
+        "    INDEX 01 00:00:00",
+        "    POSTGAP 00:02:00",
+        "FILE \"Talvoren (Stand-in) (Track 3).bin\" BINARY",
+        "  TRACK 03 AUDIO",
+        "    INDEX 00 00:00:00",
+        "    INDEX 01 00:02:00",
+    });
 }
 
 const std::vector<DumpCase>& dump_cases() {
+    const std::vector<HeldFile> tracks = {{kTrack1, 0,           300,                 2352},
+                                          {kTrack2, kDataPregap, 225 + kN + 150,      2352},
+                                          {kTrack3, kTailPregap, 450,                 2352}};
+    const std::vector<HeldFile> single = {{kSingle, 0,           kDiscEnd,            2352}};
+    const std::vector<HeldFile> iso =    {{kTrack1, 0,           300,                 2352},
+                                          {kIso,    kDataStart,  kN,                  2048},
+                                          {kTrack3, kTailPregap, 450,                 2352}};
     static const std::vector<DumpCase> aCases = {
-        {"TracksMode1",
-         {"--disc"},
-         SectorMode::Mode1,
-         tracks_cue("  TRACK 02 MODE1/2352"),
-         kTrackFiles},
-        {"TracksMode2",
-         {"--disc", "--disc-mode", "2"},
-         SectorMode::Mode2,
-         tracks_cue("  TRACK 02 MODE2/2352"),
-         kTrackFiles},
-        {"SingleMode1",
-         {"--disc-layout", "single"},
-         SectorMode::Mode1,
-         single_cue("  TRACK 02 MODE1/2352"),
-         {{kSingle, 0, kDiscEnd, 2352}}},
-        {"SingleMode2",
-         {"--disc", "--disc-layout", "single", "--disc-mode", "2"},
-         SectorMode::Mode2,
-         single_cue("  TRACK 02 MODE2/2352"),
-         {{kSingle, 0, kDiscEnd, 2352}}},
-        {"IsoMode1",
-         {"--disc", "--disc-layout", "iso", "--disc-mode", "1"},
-         SectorMode::Mode1,
-         crlf({"FILE \"Talvoren (Stand-in) (Track 1).bin\" BINARY", "  TRACK 01 AUDIO",
-               "    INDEX 01 00:00:00", "FILE \"Talvoren (Stand-in) (Track 2).iso\" BINARY",
-               "  TRACK 02 MODE1/2048", "    PREGAP 00:03:00", "    INDEX 01 00:00:00",
-               "    POSTGAP 00:02:00", "FILE \"Talvoren (Stand-in) (Track 3).bin\" BINARY",
-               "  TRACK 03 AUDIO", "    INDEX 00 00:00:00", "    INDEX 01 00:02:00"}),
-         {{kTrack1, 0, 300, 2352},
-          {kIso, kDataStart, kN, 2048},
-          {kTrack3, kTailPregap, 450, 2352}}},
+        {"TracksMode1", {"--disc"},                                               SectorMode::Mode1,
+         tracks_cue("  TRACK 02 MODE1/2352"), tracks},
+        {"TracksMode2", {"--disc", "--disc-mode", "2"},                           SectorMode::Mode2,
+         tracks_cue("  TRACK 02 MODE2/2352"), tracks},
+        {"SingleMode1", {"--disc-layout", "single"},                              SectorMode::Mode1,
+         single_cue("  TRACK 02 MODE1/2352"), single},
+        {"SingleMode2", {"--disc", "--disc-layout", "single", "--disc-mode", "2"},
+                                                                                  SectorMode::Mode2,
+         single_cue("  TRACK 02 MODE2/2352"), single},
+        {"IsoMode1",    {"--disc", "--disc-layout", "iso", "--disc-mode", "1"},   SectorMode::Mode1,
+         iso_cue(),                           iso},
     };
     return aCases;
 }
+// clang-format on
 
 test::RunResult run_standin(const std::vector<std::string>& args) {
     std::vector<std::string> argv{"talv-standin"};

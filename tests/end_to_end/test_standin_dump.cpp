@@ -560,19 +560,39 @@ TEST(StandinDumpCommandLine, MistakesAreRefusedBeforeAnythingIsBuilt) {
     }
 }
 
-TEST(StandinDumpWriter, AnOriginalOfAPartSectorIsRefusedBeforeAFileIsMade) {
+// The writer's refusals: the message, and no cue sheet naming files that were not written.
+TEST(StandinDumpWriter, FailuresAreToldAndLeaveNoCueSheet) {
     test::TempDir dir;
-    const fs::path original = dir.path() / "short.original";
-    test::write_file(original, std::vector<std::uint8_t>(2 * 2048 + 1, 0x5A));
-    const fs::path folder = dir.path() / "dump";
-    try {
-        (void)standin::write_disc_dump(original, folder, {});
-        ADD_FAILURE() << "written";
-    } catch (const std::runtime_error& error) {
-        EXPECT_EQ(std::string(error.what()),
-                  original.string() + " is not a whole number of 2048-byte sectors");
+    const fs::path whole = dir.path() / "four-sectors.original";
+    test::write_file(whole, std::vector<std::uint8_t>(4 * 2048, 0x5A));
+    const fs::path part = dir.path() / "part-sector.original";
+    test::write_file(part, std::vector<std::uint8_t>(2 * 2048 + 1, 0x5A));
+    const fs::path taken = dir.path() / "taken";
+    fs::create_directories(taken / kTrack3);  // a folder where a track file goes
+    struct Case {
+        fs::path original;
+        fs::path folder;
+        std::string message;
+    };
+    const Case aCases[] = {
+        {part, dir.path() / "part", part.string() + " is not a whole number of 2048-byte sectors"},
+        {dir.path() / "missing.original", dir.path() / "missing",
+         "cannot read " + (dir.path() / "missing.original").string()},
+        {whole, taken, "cannot create " + (taken / kTrack3).string()},
+    };
+    for (const Case& c : aCases) {
+        try {
+            (void)standin::write_disc_dump(c.original, c.folder, {});
+            ADD_FAILURE() << "written into " << c.folder;
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(std::string(error.what()), c.message);
+        }
+        EXPECT_FALSE(fs::exists(c.folder / kCue)) << c.folder;
     }
-    EXPECT_FALSE(fs::exists(folder));
+    // Refused before anything was made; the folder taken holds track 1 and 2 already.
+    EXPECT_FALSE(fs::exists(dir.path() / "part"));
+    EXPECT_FALSE(fs::exists(dir.path() / "missing"));
+    EXPECT_EQ(fs::file_size(taken / kTrack2), (225 + 4 + 150) * 2352u);
 }
 
 TEST(StandinDumpLayout, TrackFileNamesTakeTwoDigitsFromTenTracks) {

@@ -19,9 +19,17 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kUsage =
-    "Use: talv-standin [--force] <folder>\n"
-    "  --force  build over a folder that is not empty: the stand-in's own files are rewritten, "
-    "all others kept\n";
+    "Use: talv-standin [--force] [--disc] [--disc-layout tracks|single|iso] [--disc-mode 1|2] "
+    "<folder>\n"
+    "  --force        build over a folder that is not empty: the stand-in's own files are "
+    "rewritten, all others kept\n"
+    "  --disc         also write <folder>/dump/, the stand-in as a player's BIN/CUE dump of the "
+    "whole disc\n"
+    "  --disc-layout  tracks: one BIN a track (the default); single: one BIN; iso: the data "
+    "track\n"
+    "                 as its 2048-byte sectors beside the audio BINs (implies --disc)\n"
+    "  --disc-mode    the data track's sectors: 1 MODE1 (the default), 2 MODE2 form 1 (implies "
+    "--disc)\n";
 
 test::RunResult run_standin(const std::vector<std::string>& args) {
     std::vector<std::string> argv{"talv-standin"};

@@ -4,8 +4,8 @@
 
 namespace talv::standin {
 
-// talv-standin [--force] <folder>. Prints through out_printf; returns the exit code: 0 built,
-// 1 refused or failed (nothing changed when refused), 2 usage.
+// talv-standin [--force] [--disc ...] <folder>. Prints through out_printf; returns the exit
+// code: 0 built, 1 refused or failed (nothing changed when refused), 2 usage.
 [[nodiscard]] int standin_main(int argc, const char* const* argv);
 
 }  // namespace talv::standin

@@ -29,6 +29,8 @@ constexpr ErrorWords aErrorWords[] = {
     {kErrorFileExists,         "a file appeared under the name being created"},
     {kErrorInvalidParameter,   "a track is shorter than a window"},
     {kErrorDiskFull,           "the disk is full"},
+    {kErrorDirNotEmpty,        "a folder still holds files"},
+    {kErrorAlreadyExists,      "something is already at the name"},
     {kErrorBadExeFormat,       "the program is not one this system can start"},
     {kErrorFilenameExcedRange, "a name is too long"},
     {kErrorNoData,             "the program reading the output went away"},

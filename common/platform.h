@@ -46,10 +46,6 @@ struct FileStamp {
     bool operator==(const FileStamp&) const = default;
 };
 
-// The codes only the folder calls give, as kernel32 gives them for folders: anything at the
-// name a folder is made or moved to, and a folder that still holds something.
-inline constexpr WinError kErrorDirNotEmpty = 145;
-inline constexpr WinError kErrorAlreadyExists = 183;
 
 // What a name itself is: a link is never followed, so a link to a folder is a link (on
 // Windows, any reparse point: a symbolic link or a junction).

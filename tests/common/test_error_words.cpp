@@ -17,6 +17,7 @@ TEST(ErrorWords, EveryCodeASeamCallCanReturnHasWords) {
         kErrorFileExists,     kErrorInvalidParameter, kErrorDiskFull,         kErrorBadExeFormat,
         kErrorFilenameExcedRange, kErrorNoData,       kErrorDirectory,        kErrorInvalidAddress,
         kErrorFileInvalid,    kErrorIoDevice,         kErrorMappedAlignment,  kErrorCancelled,
+        kErrorDirNotEmpty,    kErrorAlreadyExists,
     };
     for (WinError code : codes) {
         const char* words = error_code_words(code);

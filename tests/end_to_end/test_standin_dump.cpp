@@ -22,6 +22,7 @@
 #include <sys/wait.h>
 #endif
 
+#include "common/crc32.h"
 #include "common/parallel_parts.h"
 #include "disc/sector_codec.h"
 #include "tests/support/test_support.h"
@@ -173,21 +174,6 @@ struct BuiltDump {
         result = run_standin(with_folder);
     }
 };
-
-std::uint32_t crc32_of(std::span<const std::uint8_t> bytes) {
-    static const auto aTable = [] {
-        std::array<std::uint32_t, 256> table{};
-        for (std::uint32_t i = 0; i < 256; ++i) {
-            std::uint32_t c = i;
-            for (int bit = 0; bit < 8; ++bit) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            table[i] = c;
-        }
-        return table;
-    }();
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (const std::uint8_t b : bytes) crc = aTable[(crc ^ b) & 0xFF] ^ (crc >> 8);
-    return crc ^ 0xFFFFFFFFu;
-}
 
 // Reads a dump's sectors by their absolute numbers.
 class DumpReader {

@@ -39,6 +39,7 @@ struct TrackSpan {
 struct PieceFault {
     std::uint64_t index = 0;
     SectorCheck check;
+    bool form2 = false;
     std::array<std::uint8_t, kHeaderBytes> header{};
 };
 
@@ -107,17 +108,17 @@ std::uint32_t expected_sector(const TrackSpan& span, std::uint64_t index) {
         std::min<std::uint64_t>(sector, std::numeric_limits<std::uint32_t>::max()));
 }
 
-void note_fault(Piece& piece, std::uint64_t index, const SectorCheck& check,
-                const std::uint8_t* sector) {
+void note_fault(Piece& piece, const PieceFault& fault) {
     ++piece.fault_count;
-    if (piece.faults.size() >= kKeptDumpFaults) return;
-    PieceFault fault{index, check, {}};
-    std::copy_n(sector + kHeaderOffset, kHeaderBytes, fault.header.begin());
-    piece.faults.push_back(fault);
+    if (piece.faults.size() < kKeptDumpFaults) piece.faults.push_back(fault);
 }
 
-bool form2_in_form1_track(const TrackSpan& span, const SectorCheck& check) {
-    return span.mode == SectorMode::Mode2 && check.user_bytes == kForm2UserDataBytes;
+// A form 2 sector's 2324 bytes have no place in a track of 2048-byte sectors, unless they are
+// all zero: some MODE2 dumps write their gaps so.
+bool misplaced_form2(const TrackSpan& span, const SectorCheck& check, const std::uint8_t* sector) {
+    if (span.mode != SectorMode::Mode2 || check.user_bytes != kForm2UserDataBytes) return false;
+    const std::uint8_t* user = sector + kMode2UserOffset;
+    return std::any_of(user, user + kForm2UserDataBytes, [](std::uint8_t b) { return b != 0; });
 }
 
 // Checks the piece's sectors at or past INDEX 01 and moves their user data to its front, in
@@ -130,8 +131,12 @@ void check_sectors(const TrackSpan& span, std::uint64_t first, std::size_t count
         const std::uint8_t* sector = bytes + i * kRawSectorBytes;
         const SectorCheck check = check_sector({sector, kRawSectorBytes},
                                                expected_sector(span, index), span.mode);
-        if (!check.whole() || form2_in_form1_track(span, check))
-            note_fault(piece, index, check, sector);
+        const bool form2 = misplaced_form2(span, check, sector);
+        if (!check.whole() || form2) {
+            PieceFault fault{index, check, form2, {}};
+            std::copy_n(sector + kHeaderOffset, kHeaderBytes, fault.header.begin());
+            note_fault(piece, fault);
+        }
         // By the mode expected: a form 2 sector's first 2048 bytes lie where form 1's would.
         const std::size_t user_offset =
             span.mode == SectorMode::Mode1 ? kMode1UserOffset : kMode2UserOffset;
@@ -211,7 +216,7 @@ private:
         kept.offset = m_span.track->track_file.offset + fault.index * m_span.sector_bytes;
         kept.mode = m_span.mode;
         kept.check = fault.check;
-        kept.form2 = form2_in_form1_track(m_span, fault.check);
+        kept.form2 = fault.form2;
         kept.header = fault.header;
         m_result.faults.push_back(std::move(kept));
     }

@@ -7,9 +7,10 @@
 // pieces per thread whatever the track's size. Pieces are read and checked on threads while
 // the caller's thread hands the user data of those before them to the sink, in order.
 //
-// A MODE2/2352 track is expected to hold form 1 sectors alone: a form 2 sector there carries
-// 2324 bytes that a track of 2048-byte sectors cannot hold, so it counts as damaged whatever
-// its own EDC says. A MODE1/2048 track (an ISO) has no sector structure to check: its bytes
+// A MODE2/2352 track is expected to hold form 1 sectors: a form 2 sector there carries 2324
+// bytes that a track of 2048-byte sectors cannot hold, so it counts as damaged whatever its own
+// EDC says, unless those bytes are all zero (a gap, as some MODE2 dumps write them; it gives
+// 2048 zeros). Either way its own checks (sync, address, mode, a non-zero EDC) apply. A MODE1/2048 track (an ISO) has no sector structure to check: its bytes
 // are the user data.
 //
 // Whether the user data past some sector is zero (a postgap a BIN holds) is the sink's to
@@ -48,7 +49,7 @@ struct DumpFault {
     std::uint64_t offset = 0;  // of the sector's first byte in that file
     SectorMode mode = SectorMode::Mode1;  // the mode its track holds
     SectorCheck check;                    // what check_sector found
-    bool form2 = false;        // a MODE2 form 2 sector, where the track holds form 1
+    bool form2 = false;        // a MODE2 form 2 sector of data, where the track holds form 1
     std::array<std::uint8_t, kHeaderBytes> header{};  // the address and mode bytes found
 };
 

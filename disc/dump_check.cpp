@@ -1,7 +1,6 @@
 #include "dump_check.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -115,7 +114,8 @@ void note_fault(Piece& piece, const PieceFault& fault) {
 
 // A form 2 sector's 2324 bytes have no place in a track of 2048-byte sectors, unless they are
 // all zero: some MODE2 dumps write their gaps so.
-bool misplaced_form2(const TrackSpan& span, const SectorCheck& check, const std::uint8_t* sector) {
+bool misplaced_form2(const TrackSpan& span, const SectorCheck& check,
+                     const std::uint8_t* sector) {
     if (span.mode != SectorMode::Mode2 || check.user_bytes != kForm2UserDataBytes) return false;
     const std::uint8_t* user = sector + kMode2UserOffset;
     return std::any_of(user, user + kForm2UserDataBytes, [](std::uint8_t b) { return b != 0; });
@@ -168,7 +168,8 @@ void fill_piece(const TrackSpan& span, std::size_t index, Piece& piece) {
         check_sectors(span, first, count, piece);
         return;
     }
-    const std::uint64_t skip = span.skipped > first ? std::min<std::uint64_t>(span.skipped - first, count) : 0;
+    const std::uint64_t skip =
+        span.skipped > first ? std::min<std::uint64_t>(span.skipped - first, count) : 0;
     piece.user_from = static_cast<std::size_t>(skip * span.sector_bytes);
     piece.user_bytes = read.size() - piece.user_from;
 }
@@ -191,7 +192,8 @@ public:
         for (const PieceFault& fault : piece.faults) keep(fault);
         ++m_taken;
         if (piece.user_bytes == 0) return true;
-        const WinError code = m_sink(std::span(piece.bytes).subspan(piece.user_from, piece.user_bytes));
+        const WinError code =
+            m_sink(std::span(piece.bytes).subspan(piece.user_from, piece.user_bytes));
         if (code == kErrorSuccess) return true;
         m_result.error = code;
         m_result.sink_failed = true;
@@ -238,37 +240,35 @@ bool run_here(const TrackSpan& span, std::size_t pieces, Taker& taker) {
     return true;
 }
 
-// Pieces a batch at a time, a batch for each thread: while the caller's thread takes one, the
-// threads fill the next. A piece that failed stops its batch: the caller's thread never goes
-// past it, and every piece before it was filled.
+// Pieces a batch at a time, a piece for each thread: each job of the pool fills a batch on its
+// threads while the caller's thread, as part 0, takes the batch before it. The threads are kept
+// from batch to batch: starting them anew took as long as a batch's check. The caller's thread
+// never goes past a piece that failed, and every piece before it was filled.
 bool run_on_threads(const TrackSpan& span, std::size_t pieces, unsigned threads, Taker& taker) {
     const std::size_t batch = threads;
+    const std::size_t batches = (pieces + batch - 1) / batch;
     std::array<std::vector<Piece>, 2> sets{std::vector<Piece>(batch), std::vector<Piece>(batch)};
-    std::atomic<bool> stop{false};
-    BackgroundTask filler;
-    const auto start = [&](std::size_t first) {
-        std::vector<Piece>& set = sets[first / batch % 2];
-        const std::size_t count = std::min(batch, pieces - first);
-        filler.start([&span, &set, &stop, first, count, threads] {
-            (void)run_in_order(count, threads, [&](std::size_t, std::size_t i) {
-                if (stop.load()) return false;  // the pass has ended: nobody takes it
-                fill_piece(span, first + i, set[i]);
-                return set[i].error == kErrorSuccess;
-            });
+    PartPool pool;
+    bool going = true;  // part 0's alone, which runs on the caller's thread
+    for (std::size_t b = 0; b <= batches && going; ++b) {
+        const std::size_t first = b * batch;
+        const std::size_t count = b < batches ? std::min(batch, pieces - first) : 0;
+        std::vector<Piece>& filled = sets[b % 2];
+        const std::vector<Piece>& taken = sets[(b + 1) % 2];
+        pool.run(count + 1, [&](std::size_t part) {
+            if (part > 0) {
+                fill_piece(span, first + part - 1, filled[part - 1]);
+                return;
+            }
+            if (b == 0) return;
+            for (std::size_t i = 0; i < batch && first - batch + i < pieces; ++i) {
+                if (taker.take(taken[i])) continue;
+                going = false;
+                return;
+            }
         });
-    };
-    start(0);
-    for (std::size_t first = 0; first < pieces; first += batch) {
-        filler.join();
-        if (first + batch < pieces) start(first + batch);
-        const std::vector<Piece>& set = sets[first / batch % 2];
-        for (std::size_t i = 0; i < batch && first + i < pieces; ++i) {
-            if (taker.take(set[i])) continue;
-            stop.store(true);
-            return false;
-        }
     }
-    return true;
+    return going;
 }
 
 const char* fault_words(SectorFault fault) {
@@ -322,8 +322,10 @@ DumpCheck check_dump_track(const DumpTracks& dump, std::span<const Handle> files
     }
     result.bytes = span->track->track_file.length;
     result.sectors = span->sectors - span->skipped;
-    const auto pieces = static_cast<std::size_t>((span->sectors + kPieceSectors - 1) / kPieceSectors);
-    const auto workers = static_cast<unsigned>(std::clamp<std::size_t>(threads, 1, std::max<std::size_t>(pieces, 1)));
+    const auto pieces =
+        static_cast<std::size_t>((span->sectors + kPieceSectors - 1) / kPieceSectors);
+    const std::size_t most = std::max<std::size_t>(pieces, 1);
+    const auto workers = static_cast<unsigned>(std::clamp<std::size_t>(threads, 1, most));
     Taker taker(*span, sink, result);
     const bool done = workers == 1 ? run_here(*span, pieces, taker)
                                    : run_on_threads(*span, pieces, workers, taker);

@@ -10,8 +10,8 @@
 // A MODE2/2352 track is expected to hold form 1 sectors: a form 2 sector there carries 2324
 // bytes that a track of 2048-byte sectors cannot hold, so it counts as damaged whatever its own
 // EDC says, unless those bytes are all zero (a gap, as some MODE2 dumps write them; it gives
-// 2048 zeros). Either way its own checks (sync, address, mode, a non-zero EDC) apply. A MODE1/2048 track (an ISO) has no sector structure to check: its bytes
-// are the user data.
+// 2048 zeros). Either way its own checks (sync, address, mode, a non-zero EDC) apply. A
+// MODE1/2048 track (an ISO) has no sector structure to check: its bytes are the user data.
 //
 // Whether the user data past some sector is zero (a postgap a BIN holds) is the sink's to
 // check: only the caller knows how many sectors the original track has.
@@ -39,7 +39,7 @@ inline constexpr std::size_t kKeptDumpFaults = 10;
 inline constexpr char kDamagedDumpLine[] = "the dump is damaged: dump the disc again";
 
 // Takes the next user data of the track, in pieces of any size; a code other than success
-// stops the pass with it.
+// stops the pass with it. It runs on the caller's thread, and must not throw.
 using UserDataSink = std::function<WinError(std::span<const std::uint8_t> user)>;
 
 struct DumpFault {

@@ -85,7 +85,9 @@ DataTrack data_track(std::uint32_t first, SectorMode mode, bool form2_postgap = 
     return track;
 }
 
-Bytes audio(std::uint32_t sectors, std::uint32_t seed) { return random_bytes(sectors * kRaw, seed); }
+Bytes audio(std::uint32_t sectors, std::uint32_t seed) {
+    return random_bytes(sectors * kRaw, seed);
+}
 
 std::string bin_per_track_sheet(const char* mode) {
     return std::string("FILE \"Stand In (Track 1).bin\" BINARY\r\n  TRACK 01 AUDIO\r\n") +
@@ -111,7 +113,8 @@ Dump bin_per_track(const fs::path& dir, SectorMode mode, bool form2_postgap = fa
     write_file(dir / "Stand In (Track 1).bin", audio(kAudioSectors, 2));
     write_file(dump.data_file, track.file);
     write_file(dir / "Stand In (Track 3).bin", audio(160, 3));
-    write_file(dump.cue, bin_per_track_sheet(mode == SectorMode::Mode1 ? "MODE1/2352" : "MODE2/2352"));
+    const char* mode_text = mode == SectorMode::Mode1 ? "MODE1/2352" : "MODE2/2352";
+    write_file(dump.cue, bin_per_track_sheet(mode_text));
     return dump;
 }
 
@@ -142,8 +145,10 @@ Dump iso_beside_audio(const fs::path& dir) {
     write_file(dump.cue,
                "FILE \"data.iso\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n"
                "    POSTGAP 00:02:00\n"
-               "FILE \"a2.bin\" BINARY\n  TRACK 02 AUDIO\n    PREGAP 00:02:00\n    INDEX 01 00:00:00\n"
-               "FILE \"a3.bin\" BINARY\n  TRACK 03 AUDIO\n    PREGAP 00:02:00\n    INDEX 01 00:00:00\n");
+               "FILE \"a2.bin\" BINARY\n  TRACK 02 AUDIO\n    PREGAP 00:02:00\n"
+               "    INDEX 01 00:00:00\n"
+               "FILE \"a3.bin\" BINARY\n  TRACK 03 AUDIO\n    PREGAP 00:02:00\n"
+               "    INDEX 01 00:00:00\n");
     return dump;
 }
 
@@ -324,7 +329,8 @@ TEST(DumpCheck, EachDamagedSectorIsNamedByTrackSectorTimeFileAndOffset) {
             const Bytes sector(damaged.begin() + change.k * kRaw,
                                damaged.begin() + (change.k + 1) * kRaw);
             ASSERT_EQ(pass.user.size(), dump.user.size());
-            EXPECT_TRUE(user_of(pass.user, change.k) == Bytes(sector.begin() + 16, sector.begin() + 16 + kUser));
+            EXPECT_TRUE(user_of(pass.user, change.k) ==
+                        Bytes(sector.begin() + 16, sector.begin() + 16 + kUser));
         }
     }
 }

@@ -18,9 +18,9 @@ namespace talv {
 namespace {
 
 constexpr unsigned kMaxCheckThreads = 16;
-// A piece is a whole number of sectors, so that none lies in two, and about 1 MB: a read
+// A piece is a whole number of sectors, so that none lies in two, and 1 to 1.2 MB: a read
 // large enough to cost little per byte, small enough that the check finds it still in cache.
-constexpr std::uint64_t kPieceSectors = 448;
+constexpr std::uint64_t kPieceSectors = 512;
 
 // Where the pass reads and what it checks there.
 struct TrackSpan {

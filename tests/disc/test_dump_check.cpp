@@ -259,16 +259,16 @@ const Damage kDamages[] = {
      SectorFault::Edc,
      "track 02, sector 235 (00:03:10), \"Stand In (Track 2).bin\" at byte 0x00081330: "
      "the EDC does not match"},
-    {"another sector's address", 447,
+    {"another sector's address", 511,
      [](std::uint8_t* s, std::uint32_t absolute) {
          EXPECT_EQ(encode_mode1(absolute + 5, Bytes(s + 16, s + 16 + kUser), {s, kRaw}),
                    EncodeStatus::Written);
      },
      SectorFault::Address,
-     "track 02, sector 457 (00:06:07), \"Stand In (Track 2).bin\" at byte 0x00100ad0: "
-     "the header's address (00:08:12) is that of sector 462"},
-    {"a wrong sync", 448, [](std::uint8_t* s, std::uint32_t) { s[5] = 0xFE; }, SectorFault::Sync,
-     "track 02, sector 458 (00:06:08), \"Stand In (Track 2).bin\" at byte 0x00101400: "
+     "track 02, sector 521 (00:06:71), \"Stand In (Track 2).bin\" at byte 0x001256d0: "
+     "the header's address (00:09:01) is that of sector 526"},
+    {"a wrong sync", 512, [](std::uint8_t* s, std::uint32_t) { s[5] = 0xFE; }, SectorFault::Sync,
+     "track 02, sector 522 (00:06:72), \"Stand In (Track 2).bin\" at byte 0x00126000: "
      "the sync pattern is wrong"},
     {"a wrong mode", 600, [](std::uint8_t* s, std::uint32_t) { s[15] = 0x02; }, SectorFault::Mode,
      "track 02, sector 610 (00:08:10), \"Stand In (Track 2).bin\" at byte 0x00158880: "
@@ -424,7 +424,7 @@ struct ReadCase {
 TEST(DumpCheck, AReadThatFailsComesBackAsItsCode) {
     TempDir dir;
     const Dump dump = bin_per_track(dir.path(), SectorMode::Mode1);
-    const std::uint64_t from = 500 * kRaw + 1000;  // inside the second piece of reads
+    const std::uint64_t from = 600 * kRaw + 1000;  // past the first megabyte read
     const ReadCase cases[] = {
         {test::ReadFaults::Kind::Short, kErrorSuccess},
         {test::ReadFaults::Kind::Fails, kErrorIoDevice},
@@ -453,7 +453,7 @@ TEST(DumpCheck, AReadThatFailsComesBackAsItsCode) {
             }
             EXPECT_EQ(check.error_offset, from);
             // What the sink got came before the failure, in order.
-            EXPECT_LT(given.size() / kUser, 500 - kPregap);
+            EXPECT_LT(given.size() / kUser, 600 - kPregap);
             EXPECT_TRUE(std::equal(given.begin(), given.end(), dump.user.begin()));
         }
     }

@@ -17,6 +17,7 @@
 #include "disc/dump_check.h"
 #include "disc/dump_tracks.h"
 #include "disc/sector_codec.h"
+#include "tests/support/ctrl_c.h"
 #include "tests/support/read_faults.h"
 #include "tests/support/test_support.h"
 
@@ -474,6 +475,28 @@ TEST(DumpCheck, ASinkThatFailsStopsThePass) {
         EXPECT_EQ(check.error, kErrorDiskFull);
         EXPECT_TRUE(check.sink_failed);
         EXPECT_EQ(calls, 2);
+    }
+}
+
+TEST(DumpCheck, CtrlCStopsThePassBeforeItsNextRead) {
+    TempDir dir;
+    const Dump dump = bin_per_track(dir.path(), SectorMode::Mode1);
+    const DumpTracks tracks = tracks_of(dump.cue);
+    const HeldFiles held(tracks);
+    const InterruptCatcher catcher;
+    if (!test::send_ctrl_c()) GTEST_SKIP() << test::kNoCtrlC;
+    for (const unsigned threads : kThreadCounts) {
+        SCOPED_TRACE(threads);
+        int calls = 0;
+        const DumpCheck check = check_dump_track(tracks, held.handles(),
+            [&](std::span<const std::uint8_t>) {
+                ++calls;
+                return kErrorSuccess;
+            }, threads);
+        EXPECT_EQ(check.error, kErrorCancelled);
+        EXPECT_FALSE(check.sink_failed);
+        EXPECT_EQ(check.error_offset, 0u);
+        EXPECT_EQ(calls, 0);
     }
 }
 

@@ -336,10 +336,14 @@ DumpCheck check_dump_track(const DumpTracks& dump, std::span<const Handle> files
 std::string dump_fault_line(const DumpFault& fault) {
     char offset[32];
     std::snprintf(offset, sizeof offset, "0x%08" PRIx64, fault.offset);
-    const std::string time = fault.sector < kTimeLimitFrames ? cue_time_text(fault.sector)
-                                                             : std::string("past 99:59:74");
+    // The address its header should hold: the sector + 150, as minute, second and frame.
+    const std::uint64_t frames = std::uint64_t{fault.sector} + kAddressOffsetFrames;
+    const std::string time = frames < kTimeLimitFrames
+                                 ? cue_time_text(static_cast<std::uint32_t>(frames))
+                                 : std::string("past 99:59:74");
     return "track " + cue_number_text(fault.track) + ", sector " + std::to_string(fault.sector) +
-           " (" + time + "), \"" + fault.file + "\" at byte " + offset + ": " + what_failed(fault);
+           " (address " + time + "), \"" + fault.file + "\" at byte " + offset + ": " +
+           what_failed(fault);
 }
 
 std::string dump_fault_count_line(const DumpCheck& check) {

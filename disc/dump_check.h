@@ -79,8 +79,8 @@ struct DumpCheck {
                                          const UserDataSink& sink,
                                          unsigned threads = dump_check_threads());
 
-// One damaged sector in a line, e.g. track 02, sector 4650 (01:02:00), "X (Track 2).bin" at
-// byte 0x00a3c800: the EDC does not match. The time is the sector's as a cue sheet counts it.
+// One damaged sector in a line, e.g. track 02, sector 4650 (address 01:04:00), "X (Track 2).bin"
+// at byte 0x00a3c800: the EDC does not match. The address is the one its header should hold.
 [[nodiscard]] std::string dump_fault_line(const DumpFault& fault);
 
 // How many sectors are damaged, and how many of them the lines before it listed.

@@ -1,5 +1,7 @@
 #include "edition/command_line.h"
 
+#include <optional>
+
 #include "common/output.h"
 #include "common/platform.h"
 #include "edition/edition_log.h"
@@ -23,6 +25,10 @@ int edition_main_hooked(int argc, const char* const* argv, const EditionHooks& h
         if (parsed.verdict == OptionsVerdict::Unknown) {
             out_printf("Unknown option \"%s\"!\n\n", parsed.unknown.c_str());
         }
+        if (parsed.verdict == OptionsVerdict::NoDump) {
+            out_printf("Option \"-disc\" needs the cue sheet of your dump after it, as in "
+                       "\"-disc ../dump/game.cue\"!\n\n");
+        }
         if (parsed.verdict == OptionsVerdict::Conflict) {
             out_printf("Options \"-check\" and \"-xdelta\" cannot be given together: a check "
                        "writes no track to make the patch from!\n\n");
@@ -33,8 +39,15 @@ int edition_main_hooked(int argc, const char* const* argv, const EditionHooks& h
     // Ctrl-C from here on only tells the steps to stop, so each removes what it made and the
     // run ends with its words and kErrorCancelled.
     const InterruptCatcher interrupt;
-    // Held before any file is made, the log included, and until the run ends.
-    const HeldOriginal original;
+    // Held before any file is made, the log included, and until the run ends; a -disc run
+    // takes it from the dump first, and holds the dump meanwhile.
+    std::optional<HeldOriginal> held;
+    if (parsed.options.disc.empty()) {
+        held.emplace();
+    } else {
+        held.emplace(HeldOriginal::Later{});
+    }
+    HeldOriginal& original = *held;
     if (original.held_elsewhere()) {
         // Refused at once, and without a log: the one there is the other run's.
         print_banner();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -17,6 +18,9 @@
 #include "edition/build/xdelta.h"
 #include "edition/check/input_check.h"
 #include "edition/check/original_check.h"
+#include "edition/dump/dump_step.h"
+#include "edition/dump/held_dump.h"
+#include "edition/dump/original_from_dump.h"
 #include "edition/run/failure_words.h"
 #include "edition/run/track_crc.h"
 #include "mix/check.h"
@@ -37,12 +41,20 @@ struct DraftWriteNotes {
 
 // One run's state: what it was given, and what each step leaves for the next.
 struct EditionRun {
-    EditionRun(const EditionOptions& given, const HeldOriginal& hold, const EditionHooks& test)
+    EditionRun(const EditionOptions& given, HeldOriginal& hold, const EditionHooks& test)
         : options(given), hooks(test), held(hold), original{hold.file(), 0, hold.stamp()} {}
+    // A check's draft of the original goes with the run, once nothing holds it.
+    ~EditionRun() {
+        if (checked_draft) held.release();
+    }
+    EditionRun(const EditionRun&) = delete;
+    EditionRun& operator=(const EditionRun&) = delete;
 
     const EditionOptions& options;
     const EditionHooks& hooks;
-    const HeldOriginal& held;
+    HeldOriginal& held;
+    std::unique_ptr<HeldDump> dump;                  // -disc: the player's dump, held
+    std::unique_ptr<OriginalFromDump> checked_draft;  // -check -disc: the original's draft
     CheckedOriginal original;  // step 1 gives its CRC32
     std::uint64_t original_size = 0;
     BlockCrcs original_blocks;  // step 1's, so step 5 compares what no program wrote
@@ -63,6 +75,18 @@ struct EditionRun {
         return std::max<std::uint64_t>(kRemixedTrackSize, original_size);
     }
 };
+
+// Step 0 of a -disc run: the original taken from the dump, then held as any run holds it.
+StepResult take_dump(EditionRun& run) {
+    run.dump = std::make_unique<HeldDump>(run.options.disc);
+    DumpStepResult taken = take_original_from_dump(*run.dump, run.options.check_only);
+    if (taken.result.stopped()) return taken.result;
+    run.checked_draft = std::move(taken.checked_draft);
+    (void)run.held.hold(run.checked_draft ? kOriginalDraftPath : kOriginalTrackPath);
+    run.original = {run.held.file(), 0, run.held.stamp()};
+    if (interrupted()) return cancelled();
+    return {};
+}
 
 // The check compiles with the options the patch run will have.
 void check_inputs(EditionRun& run) {
@@ -149,12 +173,14 @@ StepResult make_patch(EditionRun& run) {
     return made;
 }
 
+bool from_dump(const EditionRun& run) { return !run.options.disc.empty(); }
 bool builds(const EditionRun& run) { return !run.options.check_only; }
 bool makes_patch(const EditionRun& run) { return run.options.make_xdelta; }
 
 struct Step {
     int number;
-    const char* heading;  // printed as the step begins; none where a row goes on with its step
+    const char* heading;  // printed as the step begins, after a blank line if a step came
+                          // before; none where a row goes on with its step
     const char* name;     // as a stop names it
     bool (*wanted)(const EditionRun& run);  // null: always
     StepResult (*run)(EditionRun& run);
@@ -162,13 +188,14 @@ struct Step {
 
 // clang-format off
 constexpr Step kSteps[] = {
+    {0, "Step 0: the disc dump.\n",                      "the disc dump",          from_dump,   take_dump},
     {1, "Step 1: the original track.\n",                 "the original track",     nullptr,     check_original},
-    {2, "\nStep 2: every input file.\n",                 "the input check",        nullptr,     report_inputs},
-    {3, "\nStep 3: a fresh hackable track.\n",           "a fresh hackable track", builds,      make_fresh_track},
-    {4, "\nStep 4: the patch run, then the remix.\n\n",  "the patch run",          builds,      patch_draft},
+    {2, "Step 2: every input file.\n",                   "the input check",        nullptr,     report_inputs},
+    {3, "Step 3: a fresh hackable track.\n",             "a fresh hackable track", builds,      make_fresh_track},
+    {4, "Step 4: the patch run, then the remix.\n\n",    "the patch run",          builds,      patch_draft},
     {4, nullptr,                                         "the remix",              builds,      remix_draft},
     {5, nullptr,                                         "the built track",        builds,      judge_draft},
-    {6, "\nStep 6: the distribution patch.\n",           "the distribution patch", makes_patch, make_patch},
+    {6, "Step 6: the distribution patch.\n",             "the distribution patch", makes_patch, make_patch},
 };
 // clang-format on
 
@@ -184,15 +211,20 @@ int stop(EditionRun& run, const Step& step, const StepResult& result) {
 
 }  // namespace
 
-int run_edition(const EditionOptions& options, const HeldOriginal& held,
+int run_edition(const EditionOptions& options, HeldOriginal& held,
                 const EditionHooks& hooks) {
     EditionRun run(options, held, hooks);
     int begun = 0;
+    const Step* first = nullptr;
     for (const Step& step : kSteps) {
         if (step.wanted != nullptr && !step.wanted(run)) continue;
+        if (first == nullptr) first = &step;
         if (step.number != begun && step.number >= 2 && hooks.at_step) hooks.at_step(step.number);
         begun = step.number;
-        if (step.heading != nullptr) out_write(step.heading);
+        if (step.heading != nullptr) {
+            if (&step != first) out_write("\n");
+            out_write(step.heading);
+        }
         if (const StepResult result = step.run(run); result.stopped()) {
             return stop(run, step, result);
         }

@@ -19,7 +19,7 @@ struct EditionHooks {
 // Runs every step the options ask for on the held original, printing each and then the final
 // line. Returns the exit value of the step that stopped, or 0. An original that could not be
 // held stops step 1 with its refusal.
-[[nodiscard]] int run_edition(const EditionOptions& options, const HeldOriginal& held,
+[[nodiscard]] int run_edition(const EditionOptions& options, HeldOriginal& held,
                               const EditionHooks& hooks = {});
 
 }  // namespace talv

@@ -74,9 +74,9 @@ WinError OriginalFromDump::compare(std::span<const std::uint8_t> user) {
         if (const WinError code = read_exactly(m_there, at, std::span(there).first(count))) {
             return code;
         }
-        const auto differ = std::mismatch(user.begin(), user.begin() + static_cast<std::ptrdiff_t>(count),
-                                          there.begin());
-        if (differ.first != user.begin() + static_cast<std::ptrdiff_t>(count)) {
+        const auto end = user.begin() + static_cast<std::ptrdiff_t>(count);
+        const auto differ = std::mismatch(user.begin(), end, there.begin());
+        if (differ.first != end) {
             m_firstDiffering = at + static_cast<std::uint64_t>(differ.first - user.begin());
         }
         at += count;

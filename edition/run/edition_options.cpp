@@ -16,6 +16,7 @@ constexpr const char* aEditionUsage[] = {
     "Builds ../english-cd/talvoren02.iso afresh from ../english-cd/talvoren02.iso.original.\n",
     "Opt: \"-check\"  to check every input file and stop (no track is written; not with \"-xdelta\").\n",
     "Opt: \"-xdelta\" to make ../english-cd/talvoren02.xdelta after the build.\n",
+    "Opt: \"-disc F\" to start from your disc dump F (a .cue) and make the English disc too.\n",
 };
 // clang-format on
 
@@ -65,6 +66,15 @@ ParsedOptions read_edition_options(int argc, const char* const* argv) {
         }
         if (same_word(argument, "-xdelta")) {
             options.make_xdelta = true;
+            continue;
+        }
+        if (same_word(argument, "-disc")) {
+            // An option word after it is no cue sheet; "./-name.cue" names one that starts so.
+            if (i + 1 >= argc || argv[i + 1][0] == '\0' || argv[i + 1][0] == '-') {
+                parsed.verdict = OptionsVerdict::NoDump;
+                return parsed;
+            }
+            options.disc = argv[++i];
             continue;
         }
         bool is_mode = false;

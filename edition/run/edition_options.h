@@ -14,10 +14,11 @@ struct EditionOptions {
     MixOptions mix;              // the remix's options, read from the mode words
     bool check_only = false;     // "-check"
     bool make_xdelta = false;    // "-xdelta"
+    std::string disc;            // "-disc F": the cue sheet of the player's dump; empty: none
 };
 
-// Conflict: "-check" with "-xdelta".
-enum class OptionsVerdict { Run, Help, Unknown, Conflict };
+// Conflict: "-check" with "-xdelta". NoDump: "-disc" with no cue sheet after it.
+enum class OptionsVerdict { Run, Help, Unknown, Conflict, NoDump };
 
 struct ParsedOptions {
     OptionsVerdict verdict = OptionsVerdict::Run;

@@ -21,6 +21,13 @@ StepResult original_unreadable(WinError code) {
     return {static_cast<int>(code), "the original track cannot be read (" + error_words(code) + ")"};
 }
 
+void HeldOriginal::release() {
+    // Read-only: a failed close loses nothing.
+    if (m_file != kNoHandle) (void)platform().close_handle(m_file);
+    m_file = kNoHandle;
+    m_code = kErrorFileNotFound;
+}
+
 WinError HeldOriginal::hold(const char* path) {
     // Read-only: a failed close loses nothing.
     if (m_file != kNoHandle) (void)platform().close_handle(m_file);

@@ -65,6 +65,8 @@ public:
 
     // Holds path (the original, or a check's draft of it), letting go of what was held.
     WinError hold(const char* path);
+    // Lets go of it (a check's draft, which goes once the run is done with it).
+    void release();
 
     [[nodiscard]] WinError code() const { return m_code; }
     [[nodiscard]] Handle file() const { return m_file; }

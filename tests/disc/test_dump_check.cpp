@@ -258,7 +258,7 @@ struct Damage {
 const Damage kDamages[] = {
     {"a flipped byte of user data", 225, [](std::uint8_t* s, std::uint32_t) { s[116] ^= 0x10; },
      SectorFault::Edc,
-     "track 02, sector 235 (00:03:10), \"Stand In (Track 2).bin\" at byte 0x00081330: "
+     "track 02, sector 235 (address 00:05:10), \"Stand In (Track 2).bin\" at byte 0x00081330: "
      "the EDC does not match"},
     {"another sector's address", 511,
      [](std::uint8_t* s, std::uint32_t absolute) {
@@ -266,20 +266,20 @@ const Damage kDamages[] = {
                    EncodeStatus::Written);
      },
      SectorFault::Address,
-     "track 02, sector 521 (00:06:71), \"Stand In (Track 2).bin\" at byte 0x001256d0: "
+     "track 02, sector 521 (address 00:08:71), \"Stand In (Track 2).bin\" at byte 0x001256d0: "
      "the header's address (00:09:01) is that of sector 526"},
     {"a wrong sync", 512, [](std::uint8_t* s, std::uint32_t) { s[5] = 0xFE; }, SectorFault::Sync,
-     "track 02, sector 522 (00:06:72), \"Stand In (Track 2).bin\" at byte 0x00126000: "
+     "track 02, sector 522 (address 00:08:72), \"Stand In (Track 2).bin\" at byte 0x00126000: "
      "the sync pattern is wrong"},
     {"a wrong mode", 600, [](std::uint8_t* s, std::uint32_t) { s[15] = 0x02; }, SectorFault::Mode,
-     "track 02, sector 610 (00:08:10), \"Stand In (Track 2).bin\" at byte 0x00158880: "
+     "track 02, sector 610 (address 00:10:10), \"Stand In (Track 2).bin\" at byte 0x00158880: "
      "the mode byte is 02, not 01"},
     {"a wrong EDC", 924, [](std::uint8_t* s, std::uint32_t) { s[2066] ^= 0x40; }, SectorFault::Edc,
-     "track 02, sector 934 (00:12:34), \"Stand In (Track 2).bin\" at byte 0x00212940: "
+     "track 02, sector 934 (address 00:14:34), \"Stand In (Track 2).bin\" at byte 0x00212940: "
      "the EDC does not match"},
     {"a wrong byte of parity", 700, [](std::uint8_t* s, std::uint32_t) { s[2200] ^= 0x01; },
      SectorFault::Ecc,
-     "track 02, sector 710 (00:09:35), \"Stand In (Track 2).bin\" at byte 0x00191f40: "
+     "track 02, sector 710 (address 00:11:35), \"Stand In (Track 2).bin\" at byte 0x00191f40: "
      "the ECC does not match"},
 };
 
@@ -347,7 +347,7 @@ TEST(DumpCheck, InOneBinTheOffsetIsTheDiscsFiles) {
         expect_one_fault(pass, change, "disc.bin", (kAudioSectors + change.k) * kRaw);
         if (!pass.check.faults.empty()) {
             EXPECT_EQ(dump_fault_line(pass.check.faults[0]),
-                      "track 02, sector 235 (00:03:10), \"disc.bin\" at byte 0x00086f10: "
+                      "track 02, sector 235 (address 00:05:10), \"disc.bin\" at byte 0x00086f10: "
                       "the EDC does not match");
         }
     }
@@ -371,7 +371,7 @@ TEST(DumpCheck, AFormTwoSectorOfDataInAModeTwoTrackIsDamaged) {
         EXPECT_TRUE(pass.check.faults[0].check.whole());
         EXPECT_TRUE(pass.check.faults[0].form2);
         EXPECT_EQ(dump_fault_line(pass.check.faults[0]),
-                  "track 02, sector 683 (00:09:08), \"Stand In (Track 2).bin\" at byte "
+                  "track 02, sector 683 (address 00:11:08), \"Stand In (Track 2).bin\" at byte "
                   "0x00182730: it is a MODE2 form 2 sector, in a track of form 1 sectors");
     }
 }
@@ -402,14 +402,15 @@ TEST(DumpCheck, FaultsAreWordedInPlainLines) {
     fault.file = "X (Track 2).bin";
     fault.offset = 0x00a3c800;
     fault.check.faults = 1u << static_cast<unsigned>(SectorFault::Edc);
-    EXPECT_EQ(dump_fault_line(fault), "track 02, sector 4650 (01:02:00), \"X (Track 2).bin\" at "
-                                      "byte 0x00a3c800: the EDC does not match");
+    EXPECT_EQ(dump_fault_line(fault),
+              "track 02, sector 4650 (address 01:04:00), \"X (Track 2).bin\" at "
+              "byte 0x00a3c800: the EDC does not match");
     // An address that is not BCD names no sector.
     fault.check.faults = 1u << static_cast<unsigned>(SectorFault::Address);
     fault.header = {0x7A, 0x00, 0x00, 0x01};
-    EXPECT_EQ(dump_fault_line(fault), "track 02, sector 4650 (01:02:00), \"X (Track 2).bin\" at "
-                                      "byte 0x00a3c800: the header's address (7a:00:00) is no "
-                                      "address");
+    EXPECT_EQ(dump_fault_line(fault),
+              "track 02, sector 4650 (address 01:04:00), \"X (Track 2).bin\" at "
+              "byte 0x00a3c800: the header's address (7a:00:00) is no address");
     DumpCheck check;
     check.fault_count = 1;
     check.faults.push_back(fault);

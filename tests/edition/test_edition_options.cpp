@@ -69,6 +69,32 @@ TEST_P(EditionOptionsParse, KeepsOwnWordsAndPassesTheOthersOnInOrder) {
     EXPECT_EQ(parsed.unknown, c.unknown);
 }
 
+// "-disc" takes the word after it as the dump's cue sheet; with none, or an option word there,
+// the command line is refused.
+TEST(EditionOptions, DiscTakesTheCueSheetAfterIt) {
+    struct Case {
+        Words args;
+        OptionsVerdict verdict;
+        const char* disc;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {{"-disc", "../dump/Game.cue", "-xdelta"}, OptionsVerdict::Run,    "../dump/Game.cue"},
+        {{"-m0", "-DISC", "my dump.cue"},          OptionsVerdict::Run,    "my dump.cue"},
+        {{"-disc"},                                OptionsVerdict::NoDump, ""},
+        {{"-disc", ""},                            OptionsVerdict::NoDump, ""},
+        {{"-disc", "-check", "x.cue"},             OptionsVerdict::NoDump, ""},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        std::vector<const char*> argv{"talv-edition"};
+        for (const std::string& word : c.args) argv.push_back(word.c_str());
+        const ParsedOptions parsed = read_edition_options(static_cast<int>(argv.size()), argv.data());
+        EXPECT_EQ(parsed.verdict, c.verdict) << c.args.size();
+        EXPECT_EQ(parsed.options.disc, c.disc);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Words, EditionOptionsParse, ::testing::ValuesIn(aParseCases),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
@@ -79,6 +105,7 @@ constexpr char kUsage[] =
     "Opt: \"-check\"  to check every input file and stop (no track is written; not with "
     "\"-xdelta\").\n"
     "Opt: \"-xdelta\" to make ../english-cd/talvoren02.xdelta after the build.\n"
+    "Opt: \"-disc F\" to start from your disc dump F (a .cue) and make the English disc too.\n"
     "Opt: \"-m0\"     to take video and subs from a single MIX file.\n"
     "Opt: \"-m1\"     to merge subtitles from a subs-only MIX file (the default).\n"
     "Opt: \"-m2\"     to merge subtitles from a 2nd MIX file.\n"

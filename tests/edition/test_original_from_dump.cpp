@@ -104,7 +104,8 @@ const ThereCase kThere[] = {
 };
 // clang-format on
 
-class OriginalThere : public OriginalFromDumpTest, public ::testing::WithParamInterface<ThereCase> {};
+class OriginalThere : public OriginalFromDumpTest,
+                      public ::testing::WithParamInterface<ThereCase> {};
 
 TEST_P(OriginalThere, IsTakenOnlyWhenItIsTheDumpsBytes) {
     const std::vector<std::uint8_t> there = GetParam().there(pattern(kStandInBytes));
@@ -142,7 +143,8 @@ TEST_F(OriginalFromDumpTest, APostgapWithDataOrAShortTrackIsNotTheOriginal) {
     data_after[kStandInBytes + 3 * 2048 + 9] = 1;
     const Case cases[] = {
         {"data in the postgap", data_after, "past the original's 81920 bytes, at sector 43 "},
-        {"one sector short", std::vector<std::uint8_t>(user.begin(), user.begin() + kStandInBytes - 2048),
+        {"one sector short",
+         std::vector<std::uint8_t>(user.begin(), user.begin() + kStandInBytes - 2048),
          "holds 79872 bytes of user data, less than the original's 81920"},
     };
     for (const Case& c : cases) {

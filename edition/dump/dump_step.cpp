@@ -1,0 +1,101 @@
+#include "edition/dump/dump_step.h"
+
+#include <cstdint>
+#include <string>
+
+#include "common/output.h"
+#include "common/platform.h"
+#include "common/track_pair.h"
+#include "disc/dump_check.h"
+#include "edition/run/edition_paths.h"
+
+namespace talv {
+
+namespace {
+
+using ull = unsigned long long;
+
+// english-cd/ is where the original goes: made when a player starts from the dump alone.
+StepResult make_track_folder() {
+    const WinError code = platform().create_folder("../english-cd");
+    if (code == kErrorSuccess || code == kErrorAlreadyExists) return {};
+    return {static_cast<int>(code),
+            "\"../english-cd/\" cannot be made (" + error_words(code) + ")"};
+}
+
+void say_dump(const HeldDump& dump) {
+    const DumpTrack& data = dump.data_track();
+    out_printf("Dump \"%s\": %zu tracks; track %02u holds the data (%s).\n",
+               dump.cue_path().c_str(), dump.tracks().tracks.size(),
+               static_cast<unsigned>(data.number), track_mode_text(data.mode));
+}
+
+StepResult damaged(const DumpCheck& check) {
+    for (const DumpFault& fault : check.faults) out_printf("%s\n", dump_fault_line(fault).c_str());
+    out_printf("%s.\n", dump_fault_count_line(check).c_str());
+    return {-1, kDamagedDumpLine};
+}
+
+StepResult unread(const HeldDump& dump, const DumpCheck& check) {
+    if (check.error == kErrorCancelled) return cancelled();
+    const std::string& file = dump.tracks().files[dump.data_track().file].path;
+    char where[64];
+    std::snprintf(where, sizeof where, " at byte 0x%08llx", static_cast<ull>(check.error_offset));
+    return {static_cast<int>(check.error),
+            "the dump's \"" + file + "\" cannot be read" + where + " (" +
+                error_words(check.error) + ")"};
+}
+
+void say_crc(const HeldDump& dump, const DumpCheck& check) {
+    const DumpTrack& data = dump.data_track();
+    out_printf("Data track %02u: %llu sectors checked; as a BIN of its own it is %llu bytes, "
+               "CRC32 %08x (the figure disc-preservation databases list for it).\n",
+               static_cast<unsigned>(data.number), static_cast<ull>(check.sectors),
+               static_cast<ull>(check.bytes), check.crc32);
+}
+
+}  // namespace
+
+DumpStepResult take_original_from_dump(HeldDump& dump, bool check_only) {
+    DumpStepResult taken;
+    if (StepResult held = dump.hold(); held.stopped()) return {held, nullptr};
+    say_dump(dump);
+    if (StepResult folder = make_track_folder(); folder.stopped()) return {folder, nullptr};
+    auto original = std::make_unique<OriginalFromDump>();
+    if (StepResult begun = original->begin(); begun.stopped()) return {begun, nullptr};
+    const DumpCheck check = check_dump_track(
+        dump.tracks(), dump.files(),
+        [&original](std::span<const std::uint8_t> user) { return original->take(user); });
+    if (!check.finished() && !check.sink_failed) return {unread(dump, check), nullptr};
+    if (check.sink_failed) {
+        const bool writes = original->writes();
+        return {{static_cast<int>(check.error),
+                 std::string("\"") + (writes ? kOriginalDraftPath : kOriginalTrackPath) +
+                     "\" could not be " + (writes ? "written" : "read") + " (" +
+                     error_words(check.error) + ")"},
+                nullptr};
+    }
+    if (!check.whole()) return {damaged(check), nullptr};
+    say_crc(dump, check);
+    if (StepResult finished = original->finish(); finished.stopped()) return {finished, nullptr};
+    if (!original->writes()) {
+        out_printf("\"%s\" is the dump's data track, byte for byte.\n", kOriginalTrackPath);
+        return taken;
+    }
+    if (check_only) {
+        // Read by steps 1 and 2 under its draft's name, and removed after them.
+        taken.checked_draft = std::move(original);
+        return taken;
+    }
+    if (const WinError code = original->commit()) {
+        return {{static_cast<int>(code), std::string("\"") + kOriginalDraftPath +
+                                             "\" cannot be named \"" + kOriginalTrackPath +
+                                             "\" (" + error_words(code) + ")"},
+                nullptr};
+    }
+    out_printf("Wrote \"%s\" from the dump's data track (%llu bytes).\n", kOriginalTrackPath,
+               static_cast<ull>(kOriginalTrackBytes));
+    return taken;
+}
+
+}  // namespace talv

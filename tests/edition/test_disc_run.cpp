@@ -1,0 +1,139 @@
+// talv-edition -disc on the stand-in written as a player's dump: the original taken from the
+// dump's data track (written when missing, compared when there), then the edition built as
+// any run builds it; a damaged sector stops the run with its place, and nothing is written.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "disc/sector_codec.h"
+#include "edition_fixture.h"
+#include "tools/standin/dump_writer.h"
+
+namespace talv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Layout {
+    const char* name;
+    standin::DumpOptions options;
+};
+
+// clang-format off
+const Layout kLayouts[] = {
+    {"TracksMode1", {standin::DumpLayout::Tracks, SectorMode::Mode1}},
+    {"SingleMode2", {standin::DumpLayout::Single, SectorMode::Mode2}},
+    {"IsoBesideAudio", {standin::DumpLayout::Iso, SectorMode::Mode1}},
+};
+// clang-format on
+
+class DiscRun : public EditionTest, public ::testing::WithParamInterface<Layout> {
+protected:
+    const standin::StandinPaths& paths() const { return suite->standin.paths; }
+    fs::path dump_folder() const { return paths().root / "dump"; }
+    fs::path kept_original() const { return paths().root / "kept.iso"; }
+
+    // The dump of this layout, and the original moved out of the way (put back at the end).
+    fs::path make_dump() {
+        fs::remove_all(dump_folder());
+        const fs::path cue = standin::write_disc_dump(paths().original, dump_folder(),
+                                                      GetParam().options);
+        fs::rename(paths().original, kept_original());
+        return cue;
+    }
+    void TearDown() override {
+        if (fs::exists(kept_original())) {
+            fs::remove(paths().original);
+            fs::rename(kept_original(), paths().original);
+        }
+        fs::remove_all(dump_folder());
+    }
+    std::string cue_argument(const fs::path& cue) const {
+        return "../dump/" + cue.filename().string();
+    }
+};
+
+TEST_P(DiscRun, TakesTheOriginalFromTheDumpAndBuildsTheEdition) {
+    const fs::path cue = make_dump();
+    const RunResult first = suite->run_edition({"-disc", cue_argument(cue)});
+    ASSERT_EQ(first.exit_code, 0) << first.output;
+    EXPECT_NE(first.output.find("Step 0: the disc dump.\n"), std::string::npos) << first.output;
+    EXPECT_NE(first.output.find("Wrote \"../english-cd/talvoren02.iso.original\" from the dump's "
+                                "data track"),
+              std::string::npos)
+        << first.output;
+    EXPECT_NE(first.output.find("\nEnglish edition built: "), std::string::npos) << first.output;
+    EXPECT_EQ(file_hash(paths().original), file_hash(kept_original()));
+    EXPECT_EQ(file_hash(paths().hackable), suite->by_hand({}, {}).hash);
+    EXPECT_FALSE(fs::exists(paths().root / "english-cd" / "talvoren02.iso.original.draft"));
+
+    // Run again, the original there: compared, not written.
+    const RunResult again = suite->run_edition({"-disc", cue_argument(cue)});
+    ASSERT_EQ(again.exit_code, 0) << again.output;
+    EXPECT_NE(again.output.find("\"../english-cd/talvoren02.iso.original\" is the dump's data "
+                                "track, byte for byte."),
+              std::string::npos)
+        << again.output;
+}
+
+TEST_P(DiscRun, ACheckWritesNothingThatLasts) {
+    const fs::path cue = make_dump();
+    const std::uint64_t hackable = file_hash(paths().hackable);
+    const RunResult checked = suite->run_edition({"-check", "-disc", cue_argument(cue)});
+    ASSERT_EQ(checked.exit_code, 0) << checked.output;
+    EXPECT_NE(checked.output.find("Step 2: every input file."), std::string::npos);
+    EXPECT_FALSE(fs::exists(paths().original));
+    EXPECT_FALSE(fs::exists(paths().root / "english-cd" / "talvoren02.iso.original.draft"));
+    EXPECT_EQ(file_hash(paths().hackable), hackable);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, DiscRun, ::testing::ValuesIn(kLayouts),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+class DamagedDisc : public DiscRun {};
+
+// A byte of user data changed in the data track's BIN, two sectors into the original.
+TEST_P(DamagedDisc, IsNamedByItsPlaceAndNothingIsWritten) {
+    const fs::path cue = make_dump();
+    fs::path data_file;
+    for (const auto& entry : fs::directory_iterator(dump_folder())) {
+        const std::string name = entry.path().filename().string();
+        if (name.find("(Track 2)") != std::string::npos) data_file = entry.path();
+    }
+    ASSERT_FALSE(data_file.empty());
+    // The data track's BIN starts at its INDEX 00: a 225-sector pregap before the original.
+    const std::uint64_t offset = (225 + 2) * 2352ull + 16 + 100;
+    {
+        std::fstream bin(data_file, std::ios::in | std::ios::out | std::ios::binary);
+        bin.seekp(static_cast<std::streamoff>(offset));
+        bin.put('\x5A');
+    }
+    const std::uint64_t hackable = file_hash(paths().hackable);
+    const RunResult run = suite->run_edition({"-disc", cue_argument(cue)});
+    EXPECT_NE(run.exit_code, 0);
+    EXPECT_NE(run.output.find("track 02, sector "), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("at byte 0x"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("1 sector is damaged"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("step 0 (the disc dump) stopped: the dump is damaged: dump the "
+                              "disc again."),
+              std::string::npos)
+        << run.output;
+    EXPECT_FALSE(fs::exists(paths().original));
+    EXPECT_FALSE(fs::exists(paths().root / "english-cd" / "talvoren02.iso.original.draft"));
+    EXPECT_EQ(file_hash(paths().hackable), hackable);
+}
+
+// clang-format off
+const Layout kRawLayouts[] = {
+    {"TracksMode1", {standin::DumpLayout::Tracks, SectorMode::Mode1}},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Layouts, DamagedDisc, ::testing::ValuesIn(kRawLayouts),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+}  // namespace
+}  // namespace talv::test

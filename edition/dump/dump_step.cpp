@@ -6,6 +6,8 @@
 #include "common/output.h"
 #include "common/platform.h"
 #include "common/track_pair.h"
+#include "common/track_units.h"
+#include "mix/check.h"
 #include "disc/dump_check.h"
 #include "edition/run/edition_paths.h"
 
@@ -21,6 +23,37 @@ StepResult make_track_folder() {
     if (code == kErrorSuccess || code == kErrorAlreadyExists) return {};
     return {static_cast<int>(code),
             "\"../english-cd/\" cannot be made (" + error_words(code) + ")"};
+}
+
+// The English disc holds the dump's files with the data track grown to the edition's size.
+std::uint64_t english_disc_bytes(const HeldDump& dump) {
+    std::uint64_t bytes = 0;
+    for (const DumpFile& file : dump.tracks().files) bytes += file.size;
+    const std::uint64_t grown_sectors = (kRemixedTrackSize - kOriginalTrackBytes) / kSectorSize;
+    const DumpTrack& data = dump.data_track();
+    return bytes + grown_sectors * bytes_per_sector(data.mode);
+}
+
+// Room on the drive of english-cd/ for what the run will write there before its first byte: the
+// original when it is written, and for a build the edition and the English disc (step 3 checks
+// the edition's again, with the patch's).
+StepResult check_dump_room(const HeldDump& dump, bool writes_original, bool check_only) {
+    std::uint64_t needed = writes_original ? kOriginalTrackBytes : 0;
+    if (!check_only) needed += kRemixedTrackSize + english_disc_bytes(dump);
+    std::uint64_t free = 0;
+    if (needed == 0 || platform().free_space(kEditionFolder, free) != kErrorSuccess ||
+        free >= needed) {
+        return {};
+    }
+    const char* what = check_only        ? "the original taken from the dump"
+                       : writes_original ? "the original taken from the dump, the edition and "
+                                           "the English disc"
+                                         : "the edition and the English disc";
+    out_printf("The drive of \"%s\" has %llu bytes free; the run needs %llu (%s), so nothing "
+               "was written. Make room there and run again.\n",
+               kEditionFolder, static_cast<ull>(free), static_cast<ull>(needed), what);
+    return {static_cast<int>(kErrorDiskFull),
+            "there is no room for what the run writes (" + error_words(kErrorDiskFull) + ")"};
 }
 
 void say_dump(const HeldDump& dump) {
@@ -63,6 +96,9 @@ DumpStepResult take_original_from_dump(HeldDump& dump, bool check_only) {
     if (StepResult folder = make_track_folder(); folder.stopped()) return {folder, nullptr};
     auto original = std::make_unique<OriginalFromDump>();
     if (StepResult begun = original->begin(); begun.stopped()) return {begun, nullptr};
+    if (StepResult room = check_dump_room(dump, original->writes(), check_only); room.stopped()) {
+        return {room, nullptr};
+    }
     const DumpCheck check = check_dump_track(
         dump.tracks(), dump.files(),
         [&original](std::span<const std::uint8_t> user) { return original->take(user); });

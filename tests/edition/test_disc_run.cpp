@@ -126,6 +126,27 @@ TEST_P(DamagedDisc, IsNamedByItsPlaceAndNothingIsWritten) {
     EXPECT_EQ(file_hash(paths().hackable), hackable);
 }
 
+// A drive with too little room for the original, the edition and the disc.
+class SmallDrive : public DelegatingPlatform {
+public:
+    WinError free_space(const char*, std::uint64_t& bytes) override {
+        bytes = 500'000'000;
+        return kErrorSuccess;
+    }
+};
+
+TEST_P(DamagedDisc, TooLittleRoomStopsTheRunBeforeAByteIsWritten) {
+    const fs::path cue = make_dump();
+    SmallDrive small;
+    const PlatformOverride use(small);
+    const RunResult run = suite->run_edition({"-disc", cue_argument(cue)});
+    EXPECT_EQ(run.exit_code, static_cast<int>(kErrorDiskFull)) << run.output;
+    EXPECT_NE(run.output.find("has 500000000 bytes free; the run needs "), std::string::npos)
+        << run.output;
+    EXPECT_FALSE(fs::exists(paths().original));
+    EXPECT_FALSE(fs::exists(paths().root / "english-cd" / "talvoren02.iso.original.draft"));
+}
+
 // clang-format off
 const Layout kRawLayouts[] = {
     {"TracksMode1", {standin::DumpLayout::Tracks, SectorMode::Mode1}},

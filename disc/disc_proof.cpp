@@ -110,8 +110,8 @@ bool DiscProver::prove_bytes(const DiscSpan& span, Handle source, const std::str
             const auto k = static_cast<std::uint64_t>(differs.first - m_mine.begin());
             return fail(m_file->name + ", sector " +
                         std::to_string((m_at + done + k) / m_file->sector_bytes) + ": byte " +
-                        std::to_string(m_at + done + k) + " is not " + words + "'s byte " +
-                        std::to_string(span.from + done + k));
+                        std::to_string(m_at + done + k) + " differs from byte " +
+                        std::to_string(span.from + done + k) + " of " + words);
         }
         done += bytes;
     }

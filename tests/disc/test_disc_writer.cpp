@@ -1,0 +1,432 @@
+// The English disc from small dumps made here by the codec, in each layout dumps come in: an
+// audio track of 10 sectors, the data track (a 225-sector pregap, 20 sectors that held the
+// original, a 150-sector postgap), an audio track with its 150-sector pregap; the "English"
+// track 3 sectors longer than the original. The cue sheets written are worked out by hand, the
+// data track's sectors checked at their addresses, the gaps and audio held to the dump; and the
+// proof passes on each result.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <span>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "disc/disc_proof.h"
+#include "disc/disc_writer.h"
+#include "disc/sector_codec.h"
+#include "common/platform.h"
+#include "disc/cue_file.h"
+#include "disc/dump_tracks.h"
+#include "tests/support/test_support.h"
+
+namespace talv {
+namespace {
+
+namespace fs = std::filesystem;
+using test::random_bytes;
+using test::read_file;
+using test::write_file;
+
+constexpr std::size_t kRaw = kRawSectorBytes;
+constexpr std::size_t kPregap = 225;
+constexpr std::size_t kOriginalSectors = 20;
+constexpr std::size_t kPostgap = 150;
+constexpr std::size_t kEnglishSectors = 23;
+constexpr std::size_t kIsoExtraSectors = 4;  // an ISO dump's sectors past the original's
+constexpr std::uint32_t kDataStart = 235;    // track 2's INDEX 01: 10 of audio, 225 of pregap
+
+enum class Layout { PerTrack, OneBin, IsoBesideAudio };
+
+// The subheader of the original's sector i: file 1, data; the last one ends the file and record.
+std::array<std::uint8_t, 4> original_subheader(std::size_t i) {
+    return {0x01, 0x00, static_cast<std::uint8_t>(i + 1 == kOriginalSectors ? 0x89 : 0x08), 0x00};
+}
+
+// A gap sector of no EDC and ECC: mode 0, or MODE2 form 2, with zero user data.
+std::vector<std::uint8_t> bare_sector(std::uint32_t at, std::uint8_t mode) {
+    std::vector<std::uint8_t> s(kRaw);
+    std::copy(kSyncPattern.begin(), kSyncPattern.end(), s.begin());
+    const auto address = header_address(at);
+    std::copy(address.begin(), address.end(), s.begin() + 12);
+    s[15] = mode;
+    if (mode == 2) s[18] = s[22] = 0x20;
+    return s;
+}
+
+void add_sector(std::vector<std::uint8_t>& bytes, std::uint32_t at, bool mode2,
+                std::span<const std::uint8_t> user, std::span<const std::uint8_t> subheader) {
+    const std::size_t end = bytes.size();
+    bytes.resize(end + kRaw);
+    const auto out = std::span(bytes).subspan(end, kRaw);
+    const EncodeStatus status =
+        mode2 ? encode_mode2_form1(at, subheader, user, out) : encode_mode1(at, user, out);
+    ASSERT_EQ(status, EncodeStatus::Written);
+}
+
+// The data track's file as a preservation dump gives it, starting at disc sector 10 with its
+// INDEX 00: 75 sectors coded like audio, 150 of zero user data, the original's 20, then the
+// postgap: zero user data (MODE2: form 2), a mode-0 sector and an all-zero block last.
+std::vector<std::uint8_t> data_track_file(bool mode2, const std::vector<std::uint8_t>& original) {
+    std::vector<std::uint8_t> bytes = random_bytes(75 * kRaw, 5);
+    const std::vector<std::uint8_t> zeros(2048);
+    const std::array<std::uint8_t, 4> blank{};
+    for (std::uint32_t k = 75; k < kPregap; ++k) add_sector(bytes, 10 + k, mode2, zeros, blank);
+    for (std::size_t i = 0; i < kOriginalSectors; ++i) {
+        add_sector(bytes, kDataStart + static_cast<std::uint32_t>(i), mode2,
+                   std::span(original).subspan(i * 2048, 2048), original_subheader(i));
+    }
+    const std::uint32_t gap = kDataStart + kOriginalSectors;
+    for (std::uint32_t k = 0; k + 2 < kPostgap; ++k) {
+        if (!mode2) {
+            add_sector(bytes, gap + k, false, zeros, blank);
+            continue;
+        }
+        const auto s = bare_sector(gap + k, 2);
+        bytes.insert(bytes.end(), s.begin(), s.end());
+    }
+    const auto mode0 = bare_sector(gap + kPostgap - 2, 0);
+    bytes.insert(bytes.end(), mode0.begin(), mode0.end());
+    bytes.resize(bytes.size() + kRaw);
+    return bytes;
+}
+
+struct MadeDump {
+    fs::path cue;
+    fs::path english_path;
+    bool mode2 = false;
+    std::vector<std::uint8_t> audio1, data, audio3, english;
+};
+
+const char kDumpPerTrack[] =
+    "REM a stand-in dump\r\n"
+    "FILE \"Stand In (Track 1).bin\" BINARY\r\n  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n"
+    "FILE \"Stand In (Track 2).bin\" BINARY\r\n  TRACK 02 MODE1/2352\r\n"
+    "    INDEX 00 00:00:00\r\n    INDEX 01 00:03:00\r\n"
+    "FILE \"Stand In (Track 3).bin\" BINARY\r\n  TRACK 03 AUDIO\r\n"
+    "    INDEX 00 00:00:00\r\n    INDEX 01 00:02:00\r\n";
+const char kDumpOneBin[] =
+    "FILE \"Stand In.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+    "  TRACK 02 MODE1/2352\n    INDEX 00 00:00:10\n    INDEX 01 00:03:10\n"
+    "  TRACK 03 AUDIO\n    INDEX 00 00:05:30\n    INDEX 01 00:07:30\n";
+const char kDumpIso[] =
+    "FILE \"data.iso\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n    POSTGAP 00:02:00\n"
+    "FILE \"a2.bin\" BINARY\n  TRACK 02 AUDIO\n    PREGAP 00:02:00\n    INDEX 01 00:00:00\n"
+    "FILE \"a3.bin\" BINARY\n  TRACK 03 AUDIO\n    PREGAP 00:02:00\n    INDEX 01 00:00:00\n";
+
+std::string sheet_text(const char* sheet, bool mode2) {
+    std::string text = sheet;
+    if (mode2) text.replace(text.find("MODE1/2352"), 5, "MODE2");
+    return text;
+}
+
+MadeDump make_dump(const fs::path& dir, Layout layout, bool mode2,
+                   std::size_t english_sectors = kEnglishSectors) {
+    MadeDump made;
+    made.mode2 = mode2;
+    made.audio1 = random_bytes(10 * kRaw, 1);
+    made.audio3 = random_bytes(160 * kRaw, 3);
+    made.english = random_bytes(english_sectors * 2048, 4);
+    made.english_path = dir / "english.iso";
+    write_file(made.english_path, made.english);
+    made.cue = dir / "Stand In.cue";
+    if (layout == Layout::IsoBesideAudio) {
+        made.data = random_bytes((kOriginalSectors + kIsoExtraSectors) * 2048, 2);
+        write_file(dir / "data.iso", made.data);
+        write_file(dir / "a2.bin", made.audio1);
+        write_file(dir / "a3.bin", made.audio3);
+        write_file(made.cue, std::string(kDumpIso));
+        return made;
+    }
+    made.data = data_track_file(mode2, random_bytes(kOriginalSectors * 2048, 2));
+    if (layout == Layout::PerTrack) {
+        write_file(dir / "Stand In (Track 1).bin", made.audio1);
+        write_file(dir / "Stand In (Track 2).bin", made.data);
+        write_file(dir / "Stand In (Track 3).bin", made.audio3);
+        write_file(made.cue, sheet_text(kDumpPerTrack, mode2));
+        return made;
+    }
+    std::vector<std::uint8_t> bin = made.audio1;
+    bin.insert(bin.end(), made.data.begin(), made.data.end());
+    bin.insert(bin.end(), made.audio3.begin(), made.audio3.end());
+    write_file(dir / "Stand In.bin", bin);
+    write_file(made.cue, sheet_text(kDumpOneBin, mode2));
+    return made;
+}
+
+// The dump read as the edition reads it, its files and the English ISO held while it lives.
+class OpenedDump {
+public:
+    explicit OpenedDump(const MadeDump& made) : m_englishBytes(made.english.size()) {
+        const CueParse parsed = read_cue_sheet(made.cue.string());
+        EXPECT_TRUE(parsed.sheet) << parsed.error.message();
+        if (!parsed.sheet) return;
+        m_sheet = *parsed.sheet;
+        DumpReading read = read_dump_tracks(m_sheet, made.cue.string());
+        EXPECT_TRUE(read.dump) << read.error.message();
+        if (!read.dump) return;
+        m_dump = std::move(*read.dump);
+        for (const DumpFile& file : m_dump.files) m_handles.push_back(hold(file.path));
+        m_english = hold(made.english_path.string());
+    }
+    ~OpenedDump() {
+        for (const Handle h : m_handles) (void)platform().close_handle(h);
+        if (m_english != kNoHandle) (void)platform().close_handle(m_english);
+    }
+    OpenedDump(const OpenedDump&) = delete;
+    OpenedDump& operator=(const OpenedDump&) = delete;
+
+    [[nodiscard]] EnglishDiscSource source(std::uint64_t original = kOriginalSectors) const {
+        return {m_sheet, m_dump, m_handles, m_english, m_englishBytes, original};
+    }
+
+private:
+    static Handle hold(const std::string& path) {
+        Handle h = kNoHandle;
+        EXPECT_EQ(platform().hold_file(path.c_str(), h), kErrorSuccess) << path;
+        return h;
+    }
+
+    CueSheet m_sheet;
+    DumpTracks m_dump;
+    std::vector<Handle> m_handles;
+    Handle m_english = kNoHandle;
+    std::uint64_t m_englishBytes;
+};
+
+// What the edition makes for the writer: ../english-cd/english-disc.draft/.
+fs::path make_draft_folder(const fs::path& dir) {
+    const fs::path draft = dir / "english-cd" / "english-disc.draft";
+    fs::create_directories(draft);
+    return draft;
+}
+
+std::vector<std::uint8_t> sector_of(const std::vector<std::uint8_t>& bytes, std::size_t sector) {
+    const auto at = bytes.begin() + static_cast<std::ptrdiff_t>(sector * kRaw);
+    return {at, at + static_cast<std::ptrdiff_t>(kRaw)};
+}
+
+std::vector<std::uint8_t> sectors_of(const std::vector<std::uint8_t>& bytes, std::size_t first,
+                                     std::size_t count, std::size_t size = kRaw) {
+    const auto at = bytes.begin() + static_cast<std::ptrdiff_t>(first * size);
+    return {at, at + static_cast<std::ptrdiff_t>(count * size)};
+}
+
+// The data track as written: its pregap the dump's, the English sectors whole at their
+// addresses with the English user data, the postgap at the addresses after them.
+void expect_data_track(const std::vector<std::uint8_t>& written, std::size_t first,
+                       const std::vector<std::uint8_t>& dump, std::size_t dump_first,
+                       const MadeDump& made) {
+    const SectorMode mode = made.mode2 ? SectorMode::Mode2 : SectorMode::Mode1;
+    EXPECT_EQ(sectors_of(written, first, kPregap), sectors_of(dump, dump_first, kPregap));
+    const std::uint32_t start = kDataStart;
+    for (std::size_t i = 0; i < kEnglishSectors; ++i) {
+        SCOPED_TRACE("English sector " + std::to_string(i));
+        const auto s = sector_of(written, first + kPregap + i);
+        const SectorCheck check = check_sector(s, start + static_cast<std::uint32_t>(i), mode);
+        ASSERT_TRUE(check.whole()) << int{check.faults};
+        ASSERT_EQ(check.user_bytes, kUserDataBytes);
+        EXPECT_TRUE(std::equal(s.begin() + static_cast<std::ptrdiff_t>(check.user_offset),
+                               s.begin() + static_cast<std::ptrdiff_t>(check.user_offset + 2048),
+                               made.english.begin() + static_cast<std::ptrdiff_t>(i * 2048)));
+    }
+    const std::size_t gap = first + kPregap + kEnglishSectors;
+    const std::size_t dump_gap = dump_first + kPregap + kOriginalSectors;
+    for (std::size_t k = 0; k < kPostgap; ++k) {
+        SCOPED_TRACE("postgap sector " + std::to_string(k));
+        const auto mine = sector_of(written, gap + k);
+        auto theirs = sector_of(dump, dump_gap + k);
+        const auto at = static_cast<std::uint32_t>(start + kEnglishSectors + k);
+        if (k == kPostgap - 1) {
+            EXPECT_EQ(mine, theirs);  // an all-zero block has no address to change
+            continue;
+        }
+        const auto address = header_address(at);
+        EXPECT_TRUE(std::equal(address.begin(), address.end(), mine.begin() + 12));
+        EXPECT_TRUE(std::equal(mine.begin() + 15, mine.begin() + 2064, theirs.begin() + 15)) <<
+            "only the address and what covers it change";
+        if (k < kPostgap - 2) {
+            EXPECT_TRUE(check_sector(mine, at, mode).whole());
+        }
+    }
+}
+
+struct LayoutCase {
+    const char* name;
+    Layout layout;
+    bool mode2;
+    std::vector<std::string> files;  // written, cue sheet last
+    std::vector<std::uint64_t> sizes;  // of the track files
+    std::string cue;
+};
+
+// The per-track and one-BIN sheets by hand: track 2 grows by 3 sectors, so in one BIN track
+// 3's INDEX 00 goes from sector 405 (00:05:30) to 408 (00:05:33), its INDEX 01 from 555
+// (00:07:30) to 558 (00:07:33).
+const std::string kPerTrackCue =
+    "REM a stand-in dump\r\n"
+    "FILE \"talvoren-english (Track 01).bin\" BINARY\r\n  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n"
+    "FILE \"talvoren-english (Track 02).bin\" BINARY\r\n  TRACK 02 MODE1/2352\r\n"
+    "    INDEX 00 00:00:00\r\n    INDEX 01 00:03:00\r\n"
+    "FILE \"talvoren-english (Track 03).bin\" BINARY\r\n  TRACK 03 AUDIO\r\n"
+    "    INDEX 00 00:00:00\r\n    INDEX 01 00:02:00\r\n";
+
+const LayoutCase kLayouts[] = {
+    {"a BIN a track", Layout::PerTrack, false,
+     {"talvoren-english (Track 01).bin", "talvoren-english (Track 02).bin",
+      "talvoren-english (Track 03).bin", "talvoren-english.cue"},
+     {10 * kRaw, 398 * kRaw, 160 * kRaw},
+     kPerTrackCue},
+    {"one BIN", Layout::OneBin, false,
+     {"talvoren-english.bin", "talvoren-english.cue"},
+     {568 * kRaw},
+     "FILE \"talvoren-english.bin\" BINARY\r\n  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n"
+     "  TRACK 02 MODE1/2352\r\n    INDEX 00 00:00:10\r\n    INDEX 01 00:03:10\r\n"
+     "  TRACK 03 AUDIO\r\n    INDEX 00 00:05:33\r\n    INDEX 01 00:07:33\r\n"},
+    {"MODE2 form 1, a BIN a track", Layout::PerTrack, true,
+     {"talvoren-english (Track 01).bin", "talvoren-english (Track 02).bin",
+      "talvoren-english (Track 03).bin", "talvoren-english.cue"},
+     {10 * kRaw, 398 * kRaw, 160 * kRaw},
+     [] {
+         std::string cue = kPerTrackCue;
+         cue.replace(cue.find("MODE1"), 5, "MODE2");
+         return cue;
+     }()},
+};
+
+TEST(DiscWriter, EachLayoutIsWrittenAsTheDumpWasAndProved) {
+    for (const LayoutCase& c : kLayouts) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        const MadeDump made = make_dump(dir.path(), c.layout, c.mode2);
+        const OpenedDump opened(made);
+        const fs::path draft = make_draft_folder(dir.path());
+        const DiscWriting writing = write_english_disc(opened.source(), draft.string());
+        ASSERT_TRUE(writing.disc) << writing.error;
+        ASSERT_EQ(writing.disc->files.size(), c.files.size());
+        std::vector<std::uint64_t> sizes = c.sizes;
+        sizes.push_back(c.cue.size());
+        std::uint64_t total = 0;
+        for (std::size_t i = 0; i < c.files.size(); ++i) {
+            EXPECT_EQ(writing.disc->files[i].path, (draft / c.files[i]).string());
+            EXPECT_EQ(writing.disc->files[i].bytes, sizes[i]);
+            EXPECT_EQ(fs::file_size(draft / c.files[i]), sizes[i]);
+            total += sizes[i];
+        }
+        EXPECT_EQ(writing.disc->bytes, total);
+        EXPECT_EQ(writing.disc->sectors, 568u);  // 10 + (225 + 23 + 150) + 160
+        const auto cue = read_file(draft / "talvoren-english.cue");
+        EXPECT_EQ(std::string(cue.begin(), cue.end()), c.cue);
+        const DiscProof proof = prove_english_disc(opened.source(), draft.string());
+        EXPECT_TRUE(proof.whole) << proof.failure;
+    }
+}
+
+// The tracks' bytes of either raw layout: track 1's audio, the data track's file, track 3's.
+struct TrackBytes {
+    std::vector<std::uint8_t> audio1, data, audio3;
+};
+
+TrackBytes written_tracks(const fs::path& draft, Layout layout) {
+    if (layout == Layout::PerTrack) {
+        return {read_file(draft / "talvoren-english (Track 01).bin"),
+                read_file(draft / "talvoren-english (Track 02).bin"),
+                read_file(draft / "talvoren-english (Track 03).bin")};
+    }
+    const auto bin = read_file(draft / "talvoren-english.bin");
+    return {sectors_of(bin, 0, 10), sectors_of(bin, 10, 398), sectors_of(bin, 408, 160)};
+}
+
+TEST(DiscWriter, TheDataTrackIsTheEnglishOneBetweenTheDumpsGapsAndTheAudioIsTheDumps) {
+    for (const LayoutCase& c : kLayouts) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        const MadeDump made = make_dump(dir.path(), c.layout, c.mode2);
+        const OpenedDump opened(made);
+        const fs::path draft = make_draft_folder(dir.path());
+        ASSERT_TRUE(write_english_disc(opened.source(), draft.string()).disc);
+        const TrackBytes mine = written_tracks(draft, c.layout);
+        EXPECT_EQ(mine.audio1, made.audio1);
+        EXPECT_EQ(mine.audio3, made.audio3);
+        expect_data_track(mine.data, 0, made.data, 0, made);
+    }
+}
+
+TEST(DiscWriter, Mode2SectorsKeepTheSubheaderOfTheDumpsSectorAtTheirPlace) {
+    test::TempDir dir;
+    const MadeDump made = make_dump(dir.path(), Layout::PerTrack, true);
+    const OpenedDump opened(made);
+    const fs::path draft = make_draft_folder(dir.path());
+    ASSERT_TRUE(write_english_disc(opened.source(), draft.string()).disc);
+    const auto data = read_file(draft / "talvoren-english (Track 02).bin");
+    for (std::size_t i = 0; i < kEnglishSectors; ++i) {
+        SCOPED_TRACE("English sector " + std::to_string(i));
+        // Past the original's 20, the last one's (its end-of-file marks too).
+        const auto want = original_subheader(std::min(i, kOriginalSectors - 1));
+        const auto s = sector_of(data, kPregap + i);
+        EXPECT_TRUE(std::equal(want.begin(), want.end(), s.begin() + 16));
+        EXPECT_TRUE(std::equal(want.begin(), want.end(), s.begin() + 20));
+    }
+    EXPECT_EQ(original_subheader(kOriginalSectors - 1)[2], 0x89);
+    // The postgap's form 2 sectors have no EDC or ECC over their address: only it changed.
+    const auto gap = sector_of(data, kPregap + kEnglishSectors);
+    EXPECT_EQ(gap[18], 0x20);
+    const auto address = header_address(kDataStart + kEnglishSectors);
+    EXPECT_TRUE(std::equal(address.begin(), address.end(), gap.begin() + 12));
+}
+
+TEST(DiscWriter, An2048ByteTrackBesideAudioIsWrittenAsAnIsoWithTheGapLinesKept) {
+    test::TempDir dir;
+    const MadeDump made = make_dump(dir.path(), Layout::IsoBesideAudio, false);
+    const OpenedDump opened(made);
+    const fs::path draft = make_draft_folder(dir.path());
+    const DiscWriting writing = write_english_disc(opened.source(), draft.string());
+    ASSERT_TRUE(writing.disc) << writing.error;
+    // The English track's 23 sectors, then the ISO's 4 past the original's.
+    auto iso = made.english;
+    const auto extra = sectors_of(made.data, kOriginalSectors, kIsoExtraSectors, 2048);
+    iso.insert(iso.end(), extra.begin(), extra.end());
+    EXPECT_EQ(read_file(draft / "talvoren-english (Track 01).iso"), iso);
+    EXPECT_EQ(read_file(draft / "talvoren-english (Track 02).bin"), made.audio1);
+    EXPECT_EQ(read_file(draft / "talvoren-english (Track 03).bin"), made.audio3);
+    const auto cue = read_file(draft / "talvoren-english.cue");
+    EXPECT_EQ(std::string(cue.begin(), cue.end()),
+              "FILE \"talvoren-english (Track 01).iso\" BINARY\r\n  TRACK 01 MODE1/2048\r\n"
+              "    INDEX 01 00:00:00\r\n    POSTGAP 00:02:00\r\n"
+              "FILE \"talvoren-english (Track 02).bin\" BINARY\r\n  TRACK 02 AUDIO\r\n"
+              "    PREGAP 00:02:00\r\n    INDEX 01 00:00:00\r\n"
+              "FILE \"talvoren-english (Track 03).bin\" BINARY\r\n  TRACK 03 AUDIO\r\n"
+              "    PREGAP 00:02:00\r\n    INDEX 01 00:00:00\r\n");
+    // 27 ISO sectors, 150 of postgap; 150 of pregap and track 2's 10; 150 and track 3's 160.
+    EXPECT_EQ(writing.disc->sectors, 27u + 150 + 150 + 10 + 150 + 160);
+    const DiscProof proof = prove_english_disc(opened.source(), draft.string());
+    EXPECT_TRUE(proof.whole) << proof.failure;
+}
+
+// More than a piece of English sectors, so pieces meet inside the track and threads share them.
+TEST(DiscWriter, AnEnglishTrackOfSeveralPiecesIsAddressedOnAcrossThem) {
+    test::TempDir dir;
+    const std::size_t sectors = kPieceSectors + 37;
+    const MadeDump made = make_dump(dir.path(), Layout::OneBin, false, sectors);
+    const OpenedDump opened(made);
+    const fs::path draft = make_draft_folder(dir.path());
+    const DiscWriting writing = write_english_disc(opened.source(), draft.string());
+    ASSERT_TRUE(writing.disc) << writing.error;
+    EXPECT_EQ(writing.disc->sectors, 10 + kPregap + sectors + kPostgap + 160);
+    const auto bin = read_file(draft / "talvoren-english.bin");
+    for (const std::size_t i : {std::size_t{0}, kPieceSectors - 1, kPieceSectors, sectors - 1}) {
+        const auto s = sector_of(bin, 10 + kPregap + i);
+        EXPECT_TRUE(check_sector(s, kDataStart + static_cast<std::uint32_t>(i), SectorMode::Mode1)
+                        .whole()) << i;
+        EXPECT_TRUE(std::equal(s.begin() + 16, s.begin() + 2064,
+                               made.english.begin() + static_cast<std::ptrdiff_t>(i * 2048)));
+    }
+    EXPECT_EQ(sectors_of(bin, 10 + kPregap + sectors + kPostgap, 160), made.audio3);
+    const DiscProof proof = prove_english_disc(opened.source(), draft.string());
+    EXPECT_TRUE(proof.whole) << proof.failure;
+}
+
+}  // namespace
+}  // namespace talv

@@ -18,6 +18,7 @@
 #include "disc/disc_proof.h"
 #include "disc/disc_writer.h"
 #include "disc/sector_codec.h"
+#include "common/error_words.h"
 #include "common/platform.h"
 #include "disc/cue_file.h"
 #include "disc/dump_tracks.h"
@@ -427,6 +428,192 @@ TEST(DiscWriter, AnEnglishTrackOfSeveralPiecesIsAddressedOnAcrossThem) {
     EXPECT_EQ(sectors_of(bin, 10 + kPregap + sectors + kPostgap, 160), made.audio3);
     const DiscProof proof = prove_english_disc(opened.source(), draft.string());
     EXPECT_TRUE(proof.whole) << proof.failure;
+}
+
+// --- What is refused, and leaves nothing behind
+
+void set_byte(const fs::path& path, std::size_t at, std::uint8_t value) {
+    auto bytes = read_file(path);
+    ASSERT_LT(at, bytes.size());
+    bytes[at] = value;
+    write_file(path, bytes);
+}
+
+struct Refusal {
+    const char* name;
+    bool mode2;
+    std::size_t dump_byte;  // of track 2's file, set to value first (0: none)
+    std::uint8_t value;
+    std::uint64_t original;
+    std::uint64_t english_short;  // bytes taken off the English track's size
+    std::string error;
+};
+
+const Refusal kRefusals[] = {
+    // Postgap sector 10 of the dump (file sector 255, disc sector 265), its user data changed.
+    {"a damaged postgap sector", false, 255 * kRaw + 100, 0x5A, kOriginalSectors, 0,
+     "talvoren-english (Track 02).bin, sector 258 (disc sector 268, address 00:05:43): the "
+     "dump's sector at disc sector 265 has a wrong EDC, and a new address would hide it"},
+    {"a MODE2 form 2 sector among the original's", true, 230 * kRaw + 18, 0x28, kOriginalSectors,
+     0,
+     "the dump's \"Stand In (Track 2).bin\", sector 230, is MODE2 form 2: a 2048-byte sector of "
+     "the English track cannot take its place"},
+    {"more original sectors than the track holds", false, 0, 0, 171, 0,
+     "the dump's data track holds 170 sectors from its INDEX 01: 171 cannot have held the "
+     "original"},
+    {"no original sectors", false, 0, 0, 0, 0,
+     "the dump's data track holds 170 sectors from its INDEX 01: 0 cannot have held the original"},
+    {"an English track of part of a sector", false, 0, 0, kOriginalSectors, 1,
+     "the English track is 47103 bytes: not a whole number of 2048-byte sectors, one at least"},
+};
+
+TEST(DiscWriter, WhatCannotBeWrittenIsRefusedWithWhereAndWhyAndLeavesNothing) {
+    for (const Refusal& r : kRefusals) {
+        SCOPED_TRACE(r.name);
+        test::TempDir dir;
+        const MadeDump made = make_dump(dir.path(), Layout::PerTrack, r.mode2);
+        if (r.dump_byte != 0) set_byte(dir.path() / "Stand In (Track 2).bin", r.dump_byte, r.value);
+        const OpenedDump opened(made);
+        const fs::path draft = make_draft_folder(dir.path());
+        EnglishDiscSource source = opened.source(r.original);
+        source.english_bytes -= r.english_short;
+        const DiscWriting writing = write_english_disc(source, draft.string());
+        EXPECT_FALSE(writing.disc);
+        EXPECT_EQ(writing.code, kErrorSuccess);
+        EXPECT_EQ(writing.error, r.error);
+        EXPECT_TRUE(fs::is_empty(draft));
+        EXPECT_EQ(prove_english_disc(source, draft.string()).whole, false);
+    }
+}
+
+// A seam whose reads of one file, or every write, fail.
+class FailingPlatform : public DelegatingPlatform {
+public:
+    Handle failing_read = kNoHandle;
+    bool failing_writes = false;
+
+    WinError read_at(Handle file, std::uint64_t offset, std::span<std::uint8_t> bytes,
+                     std::size_t& read) override {
+        if (file == failing_read) return kErrorReadFault;
+        return DelegatingPlatform::read_at(file, offset, bytes, read);
+    }
+    WinError write_file(Handle file, std::span<const std::uint8_t> bytes) override {
+        if (failing_writes) return kErrorDiskFull;
+        return DelegatingPlatform::write_file(file, bytes);
+    }
+};
+
+TEST(DiscWriter, AFailedReadOrWriteComesBackAsItsCodeAndTheFilesMadeAreRemoved) {
+    for (const bool reads : {true, false}) {
+        SCOPED_TRACE(reads ? "a read of the English track" : "a write");
+        test::TempDir dir;
+        const MadeDump made = make_dump(dir.path(), Layout::PerTrack, false);
+        const OpenedDump opened(made);
+        const fs::path draft = make_draft_folder(dir.path());
+        FailingPlatform failing;
+        failing.failing_read = reads ? opened.source().english : kNoHandle;
+        failing.failing_writes = !reads;
+        DiscWriting writing;
+        {
+            const PlatformOverride routed(failing);
+            writing = write_english_disc(opened.source(), draft.string());
+        }
+        EXPECT_FALSE(writing.disc);
+        const WinError code = reads ? kErrorReadFault : kErrorDiskFull;
+        EXPECT_EQ(writing.code, code);
+        // Track 1, the dump's whole, is copied by the system; track 2 is the first written.
+        EXPECT_EQ(writing.error, reads ? "the English track cannot be read at sector 0: " + error_words(code)
+                                       : "talvoren-english (Track 02).bin cannot be written: " +
+                                             error_words(code));
+        EXPECT_TRUE(fs::is_empty(draft));
+    }
+}
+
+// --- The proof, failing on a disc changed after it was written
+
+struct Tamper {
+    const char* name;
+    bool mode2;
+    std::string file;
+    std::size_t at;      // the byte changed (xor 0x01), or where a new sector goes
+    bool new_sector;     // a whole sector made for disc sector `sector` with other user data
+    std::uint32_t sector;
+    std::size_t cut_to;  // the file's new size (0: not cut)
+    std::string text_from, text_to;  // a change of the cue sheet's text
+    std::string failure;
+};
+
+const std::string kData = "talvoren-english (Track 02).bin";
+const std::string kAudio = "talvoren-english (Track 03).bin";
+const std::string kSheet = "talvoren-english.cue";
+
+const Tamper kTampers[] = {
+    {"an English sector's byte", false, kData, 230 * kRaw + 100, false, 0, 0, "", "",
+     kData + ", sector 230 (disc sector 240, address 00:05:15): its EDC is wrong"},
+    {"an English sector put in another's place", false, kData, 230 * kRaw, true, 241, 0, "", "",
+     kData + ", sector 230 (disc sector 240, address 00:05:15): its address is wrong"},
+    {"an English sector whole with other user data", false, kData, 230 * kRaw, true, 240, 0, "",
+     "", kData + ", sector 230 (disc sector 240, address 00:05:15): its user data is not the "
+     "English track's sector's"},
+    {"a MODE2 sector whole with another subheader", true, kData, 230 * kRaw, true, 240, 0, "", "",
+     kData + ", sector 230 (disc sector 240, address 00:05:15): its subheader is not the one the "
+     "dump's sector gave"},
+    {"a postgap sector's parity", false, kData, 258 * kRaw + 2100, false, 0, 0, "", "",
+     kData + ", sector 258 (disc sector 268, address 00:05:43): its ECC is wrong"},
+    {"a pregap byte", false, kData, 75 * kRaw + 20, false, 0, 0, "", "",
+     kData + ", sector 75: byte 176420 differs from byte 176420 of the dump's \"Stand In "
+     "(Track 2).bin\""},
+    {"an audio byte", false, kAudio, 5000, false, 0, 0, "", "",
+     kAudio + ", sector 2: byte 5000 differs from byte 5000 of the dump's \"Stand In (Track "
+     "3).bin\""},
+    {"an audio file cut short", false, kAudio, 0, false, 0, 159 * kRaw, "", "",
+     kAudio + " is 373968 bytes; the writer meant 376320"},
+    {"an INDEX of the cue sheet", false, kSheet, 0, false, 0, 0, "INDEX 01 00:02:00",
+     "INDEX 01 00:02:01",
+     kSheet + " line 10: track 03 starts in its file at sector 151; the writer meant 150"},
+    {"a REM of the cue sheet", false, kSheet, 0, false, 0, 0, "a stand-in", "another",
+     kSheet + " line 1: \"REM another dump\"; the writer wrote \"REM a stand-in dump\""},
+};
+
+void tamper(const fs::path& draft, const Tamper& t) {
+    const fs::path path = draft / t.file;
+    auto bytes = read_file(path);
+    if (!t.text_from.empty()) {
+        std::string text(bytes.begin(), bytes.end());
+        text.replace(text.find(t.text_from), t.text_from.size(), t.text_to);
+        bytes.assign(text.begin(), text.end());
+    } else if (t.cut_to != 0) {
+        bytes.resize(t.cut_to);
+    } else if (t.new_sector) {
+        // MODE2: the English user data kept, so only the subheader is other.
+        std::vector<std::uint8_t> user(2048, 0x33);
+        if (t.mode2) user.assign(bytes.begin() + static_cast<std::ptrdiff_t>(t.at + 24),
+                                 bytes.begin() + static_cast<std::ptrdiff_t>(t.at + 24 + 2048));
+        const std::array<std::uint8_t, 4> other{0x02, 0x00, 0x08, 0x00};
+        const auto out = std::span(bytes).subspan(t.at, kRaw);
+        ASSERT_EQ(t.mode2 ? encode_mode2_form1(t.sector, other, user, out)
+                          : encode_mode1(t.sector, user, out),
+                  EncodeStatus::Written);
+    } else {
+        bytes[t.at] ^= 0x01;
+    }
+    write_file(path, bytes);
+}
+
+TEST(DiscProof, ADiscChangedAfterItWasWrittenFailsNamingThePlaceAndWhy) {
+    for (const Tamper& t : kTampers) {
+        SCOPED_TRACE(t.name);
+        test::TempDir dir;
+        const MadeDump made = make_dump(dir.path(), Layout::PerTrack, t.mode2);
+        const OpenedDump opened(made);
+        const fs::path draft = make_draft_folder(dir.path());
+        ASSERT_TRUE(write_english_disc(opened.source(), draft.string()).disc);
+        ASSERT_TRUE(prove_english_disc(opened.source(), draft.string()).whole);
+        tamper(draft, t);
+        const DiscProof proof = prove_english_disc(opened.source(), draft.string());
+        EXPECT_FALSE(proof.whole);
+        EXPECT_EQ(proof.failure, t.failure);
+    }
 }
 
 #if !defined(_WIN32)

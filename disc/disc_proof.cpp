@@ -78,6 +78,7 @@ private:
     std::vector<std::uint8_t> m_mine;
     std::vector<std::uint8_t> m_theirs;
     std::vector<std::uint8_t> m_dump;
+    PartPool m_pool;
     std::string m_failure;
 };
 
@@ -153,7 +154,7 @@ bool DiscProver::prove_english(const DiscSpan& span, std::uint64_t done, std::si
         if (!subs.error.empty()) return fail(subs.error);
     }
     const std::uint32_t sector = span.disc_sector + static_cast<std::uint32_t>(done);
-    const auto trouble = run_on_sectors(count, [&](std::size_t from, std::size_t n) {
+    const auto trouble = run_on_sectors(m_pool, count, [&](std::size_t from, std::size_t n) {
         for (std::size_t i = from; i < from + n; ++i) {
             const auto why = english_sector_fault(
                 std::span(m_mine).subspan(i * kRawSectorBytes, kRawSectorBytes),
@@ -197,7 +198,7 @@ bool DiscProver::prove_gap(const DiscSpan& span, std::uint64_t done, std::size_t
         return false;
     }
     const std::uint32_t sector = span.disc_sector + static_cast<std::uint32_t>(done);
-    const auto trouble = run_on_sectors(count, [&](std::size_t from, std::size_t n) {
+    const auto trouble = run_on_sectors(m_pool, count, [&](std::size_t from, std::size_t n) {
         for (std::size_t i = from; i < from + n; ++i) {
             const auto why =
                 gap_sector_fault(std::span(m_mine).subspan(i * kRawSectorBytes, kRawSectorBytes),
@@ -269,18 +270,19 @@ bool DiscProver::prove_tracks(const CueSheet& sheet, const DumpTracks& read) {
                         cue_number_text(meant.number) + " " + track_mode_text(meant.mode));
         }
         const struct {
-            const char* what;
+            const char* before;
+            const char* after;
             std::uint64_t got;
             std::uint64_t meant;
         } fields[] = {
-            {"is in FILE", got.file + 1, meant.file + 1},
-            {"starts in its file at sector", got.first_sector, meant.first_sector},
-            {"holds sectors:", got.sector_count, meant.sector_count},
-            {"starts on the disc at sector", got.start, meant.start},
+            {"is in FILE ", "", got.file + 1, meant.file + 1},
+            {"starts in its file at sector ", "", got.first_sector, meant.first_sector},
+            {"holds ", " sectors", got.sector_count, meant.sector_count},
+            {"starts on the disc at sector ", "", got.start, meant.start},
         };
         for (const auto& field : fields) {
             if (field.got != field.meant) {
-                return fail(where + field.what + " " + std::to_string(field.got) +
+                return fail(where + field.before + std::to_string(field.got) + field.after +
                             "; the writer meant " + std::to_string(field.meant));
             }
         }

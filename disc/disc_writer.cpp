@@ -6,7 +6,6 @@
 
 #include "common/draft_file.h"
 #include "common/error_words.h"
-#include "common/parallel_parts.h"
 #include "cue_words.h"
 #include "cue_writer.h"
 #include "disc_time.h"
@@ -178,6 +177,7 @@ private:
     std::vector<std::uint8_t> m_in;
     std::vector<std::uint8_t> m_out;
     std::vector<std::uint8_t> m_dump;
+    PartPool m_pool;
     WinError m_code = kErrorSuccess;
     std::string m_error;
 };
@@ -236,7 +236,7 @@ bool DiscWriter::english_piece(DraftFile& draft, const DiscSpan& span, std::uint
     }
     m_out.resize(count * kRawSectorBytes);
     const std::uint32_t sector = span.disc_sector + static_cast<std::uint32_t>(done);
-    const auto trouble = run_on_sectors(count, [&](std::size_t from, std::size_t n) {
+    const auto trouble = run_on_sectors(m_pool, count, [&](std::size_t from, std::size_t n) {
         for (std::size_t i = from; i < from + n; ++i) {
             const auto user = std::span(m_in).subspan(i * kUserDataBytes, kUserDataBytes);
             const auto out = std::span(m_out).subspan(i * kRawSectorBytes, kRawSectorBytes);
@@ -287,7 +287,7 @@ bool DiscWriter::readdressed_piece(DraftFile& draft, const DiscSpan& span, std::
     }
     const std::uint64_t old_sector = data.start + first - data.first_sector;
     const std::uint32_t sector = span.disc_sector + static_cast<std::uint32_t>(done);
-    const auto trouble = run_on_sectors(count, [&](std::size_t from, std::size_t n) {
+    const auto trouble = run_on_sectors(m_pool, count, [&](std::size_t from, std::size_t n) {
         for (std::size_t i = from; i < from + n; ++i) {
             const auto bytes = std::span(m_out).subspan(i * kRawSectorBytes, kRawSectorBytes);
             if (auto why = readdress_one(bytes, old_sector + i, sector + static_cast<std::uint32_t>(i))) {
@@ -444,11 +444,12 @@ Subheaders subheaders_for(const EnglishDiscSource& source, const EnglishDiscPlan
     return result;
 }
 
-std::optional<SectorTrouble> run_on_sectors(std::size_t count, const SectorJob& job) {
+std::optional<SectorTrouble> run_on_sectors(PartPool& pool, std::size_t count,
+                                            const SectorJob& job) {
     const std::size_t runs = (count + kRunSectors - 1) / kRunSectors;
     std::vector<std::optional<SectorTrouble>> found(runs);
     const std::size_t failed =
-        run_in_order(runs, usable_threads(kMostThreads), [&](std::size_t, std::size_t run) {
+        pool.run_in_order(runs, usable_threads(kMostThreads), [&](std::size_t, std::size_t run) {
             const std::size_t first = run * kRunSectors;
             found[run] = job(first, std::min(kRunSectors, count - first));
             return !found[run];

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "common/parallel_parts.h"
 #include "common/platform.h"
 #include "cue_sheet.h"
 #include "dump_tracks.h"
@@ -158,8 +159,10 @@ struct SectorTrouble {
 };
 using SectorJob = std::function<std::optional<SectorTrouble>(std::size_t first, std::size_t count)>;
 
-// Runs job over sectors 0 .. count - 1 in runs handed to the cores where there are several;
-// the trouble of the lowest sector found, none when every run went well.
-[[nodiscard]] std::optional<SectorTrouble> run_on_sectors(std::size_t count, const SectorJob& job);
+// Runs job over sectors 0 .. count - 1 in runs handed to the pool's threads where there are
+// several (kept from piece to piece: starting threads for each would cost what they save); the
+// trouble of the lowest sector found, none when every run went well.
+[[nodiscard]] std::optional<SectorTrouble> run_on_sectors(PartPool& pool, std::size_t count,
+                                                          const SectorJob& job);
 
 }  // namespace talv

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "common/error_words.h"
+#include "common/mapped_file.h"
 #include "common/whole_file.h"
 #include "cue_file.h"
 #include "cue_words.h"
@@ -13,24 +14,6 @@
 namespace talv {
 
 namespace {
-
-// A written file, open for reading while the proof reads it.
-class OpenedFile {
-public:
-    OpenedFile() = default;
-    ~OpenedFile() {
-        if (m_file != kNoHandle) (void)platform().close_handle(m_file);
-    }
-    OpenedFile(const OpenedFile&) = delete;
-    OpenedFile& operator=(const OpenedFile&) = delete;
-    [[nodiscard]] WinError open(const std::string& path) {
-        return platform().open_file(path.c_str(), Access::Read, m_file);
-    }
-    [[nodiscard]] Handle handle() const { return m_file; }
-
-private:
-    Handle m_file = kNoHandle;
-};
 
 std::string quoted(const std::string& name) { return "\"" + name + "\""; }
 
@@ -52,6 +35,8 @@ public:
     DiscProver(const EnglishDiscSource& source, const EnglishDiscPlan& plan)
         : m_source(source), m_plan(plan) {}
 
+    // Reads what the proof needs of the dump beyond what each file's spans read.
+    [[nodiscard]] bool prepare();
     [[nodiscard]] bool prove_file(const std::string& folder, const EnglishFile& file);
     [[nodiscard]] bool prove_cue(const std::string& folder);
     [[nodiscard]] bool fail(std::string what) {
@@ -77,7 +62,7 @@ private:
     std::uint64_t m_at = 0;
     std::vector<std::uint8_t> m_mine;
     std::vector<std::uint8_t> m_theirs;
-    std::vector<std::uint8_t> m_dump;
+    Subheaders m_subheaders;  // MODE2
     PartPool m_pool;
     std::string m_failure;
 };
@@ -148,11 +133,7 @@ bool DiscProver::prove_english(const DiscSpan& span, std::uint64_t done, std::si
               "the English track")) {
         return false;
     }
-    Subheaders subs;
-    if (m_plan.data_mode == TrackMode::Mode2_2352) {
-        subs = subheaders_for(m_source, m_plan, first, count, m_dump);
-        if (!subs.error.empty()) return fail(subs.error);
-    }
+    const bool mode2 = m_plan.data_mode == TrackMode::Mode2_2352;
     const std::uint32_t sector = span.disc_sector + static_cast<std::uint32_t>(done);
     const auto trouble = run_on_sectors(m_pool, count, [&](std::size_t from, std::size_t n) {
         for (std::size_t i = from; i < from + n; ++i) {
@@ -160,7 +141,7 @@ bool DiscProver::prove_english(const DiscSpan& span, std::uint64_t done, std::si
                 std::span(m_mine).subspan(i * kRawSectorBytes, kRawSectorBytes),
                 std::span(m_theirs).subspan(i * kUserDataBytes, kUserDataBytes),
                 sector + static_cast<std::uint32_t>(i), m_plan.data_mode,
-                subs.of.empty() ? nullptr : subs.of[i].data());
+                mode2 ? m_subheaders.for_english(first + i).data() : nullptr);
             if (why) return std::optional<SectorTrouble>({i, *why});
         }
         return std::optional<SectorTrouble>();
@@ -213,21 +194,24 @@ bool DiscProver::prove_gap(const DiscSpan& span, std::uint64_t done, std::size_t
     return true;
 }
 
+bool DiscProver::prepare() {
+    if (m_plan.data_mode != TrackMode::Mode2_2352) return true;
+    m_subheaders = read_subheaders(m_source, m_plan, m_mine);
+    return m_subheaders.error.empty() || fail(m_subheaders.error);
+}
+
 bool DiscProver::prove_file(const std::string& folder, const EnglishFile& file) {
     m_file = &file;
     m_at = 0;
-    OpenedFile written;
-    if (const WinError code = written.open(path_in_folder(folder, file.name))) {
-        return fail(file.name + " cannot be opened: " + error_words(code));
+    MappedFile written;
+    const MappedFile::Opened opened = written.open_sized_mapping(path_in_folder(folder, file.name).c_str());
+    if (opened.failed != MappedFile::Step::None) {
+        return fail(file.name + " cannot be opened: " + error_words(opened.code));
     }
-    m_written = written.handle();
-    std::uint64_t size = 0;
-    if (const WinError code = platform().get_file_size(m_written, size)) {
-        return fail(file.name + ": its size cannot be read: " + error_words(code));
-    }
-    if (size != file.bytes) {
-        return fail(file.name + " is " + std::to_string(size) + " bytes; the writer meant " +
-                    std::to_string(file.bytes));
+    m_written = written.file();
+    if (written.size() != file.bytes) {
+        return fail(file.name + " is " + std::to_string(written.size()) +
+                    " bytes; the writer meant " + std::to_string(file.bytes));
     }
     const DumpFile& dump = m_source.dump.files[file.dump_file];
     for (const DiscSpan& span : file.spans) {
@@ -333,6 +317,7 @@ DiscProof prove_english_disc(const EnglishDiscSource& source, const std::string&
     const DiscPlanning planning = plan_english_disc(source);
     if (!planning.plan) return {false, planning.error};
     DiscProver prover(source, *planning.plan);
+    if (!prover.prepare()) return {false, prover.failure()};
     for (const EnglishFile& file : planning.plan->files) {
         if (!prover.prove_file(draft_folder, file)) return {false, prover.failure()};
     }

@@ -149,6 +149,8 @@ public:
     DiscWriter(const EnglishDiscSource& source, const EnglishDiscPlan& plan)
         : m_source(source), m_plan(plan) {}
 
+    // Reads and checks what the writing needs of the dump before a byte is written.
+    [[nodiscard]] bool check_dump();
     [[nodiscard]] bool write(DraftFile& draft, const EnglishFile& file);
     [[nodiscard]] bool fail(WinError code, std::string what) {
         m_code = code;
@@ -165,6 +167,8 @@ private:
                                      std::size_t count);
     [[nodiscard]] bool readdressed_piece(DraftFile& draft, const DiscSpan& span,
                                          std::uint64_t done, std::size_t count);
+    [[nodiscard]] bool read_gap(const DiscSpan& span, std::uint64_t done, std::size_t count);
+    [[nodiscard]] bool check_gap(const DiscSpan& span);
     [[nodiscard]] bool put(DraftFile& draft, std::span<const std::uint8_t> bytes);
     [[nodiscard]] bool stopped();
     [[nodiscard]] bool sector_trouble(const SectorTrouble& trouble, std::uint64_t file_sector,
@@ -176,7 +180,7 @@ private:
     std::uint64_t m_at = 0;               // its bytes written so far
     std::vector<std::uint8_t> m_in;
     std::vector<std::uint8_t> m_out;
-    std::vector<std::uint8_t> m_dump;
+    Subheaders m_subheaders;  // MODE2
     PartPool m_pool;
     WinError m_code = kErrorSuccess;
     std::string m_error;
@@ -229,11 +233,6 @@ bool DiscWriter::english_piece(DraftFile& draft, const DiscSpan& span, std::uint
                               ": " + error_words(code));
     }
     const bool mode2 = m_plan.data_mode == TrackMode::Mode2_2352;
-    Subheaders subs;
-    if (mode2) {
-        subs = subheaders_for(m_source, m_plan, first, count, m_dump);
-        if (!subs.error.empty()) return fail(subs.code, subs.error);
-    }
     m_out.resize(count * kRawSectorBytes);
     const std::uint32_t sector = span.disc_sector + static_cast<std::uint32_t>(done);
     const auto trouble = run_on_sectors(m_pool, count, [&](std::size_t from, std::size_t n) {
@@ -241,7 +240,7 @@ bool DiscWriter::english_piece(DraftFile& draft, const DiscSpan& span, std::uint
             const auto user = std::span(m_in).subspan(i * kUserDataBytes, kUserDataBytes);
             const auto out = std::span(m_out).subspan(i * kRawSectorBytes, kRawSectorBytes);
             const auto at = sector + static_cast<std::uint32_t>(i);
-            const EncodeStatus status = mode2 ? encode_mode2_form1(at, subs.of[i], user, out)
+            const EncodeStatus status = mode2 ? encode_mode2_form1(at, m_subheaders.for_english(first + i), user, out)
                                               : encode_mode1(at, user, out);
             if (status != EncodeStatus::Written) {
                 return std::optional<SectorTrouble>({i, "the English sector cannot be made"});
@@ -253,50 +252,84 @@ bool DiscWriter::english_piece(DraftFile& draft, const DiscSpan& span, std::uint
     return put(draft, m_out);
 }
 
-// A dump sector whose EDC and ECC cover its address is checked at its old one first: made
-// again for the new one, a damaged sector would pass for whole.
-std::optional<std::string> readdress_one(std::span<std::uint8_t> bytes, std::uint64_t old_sector,
-                                         std::uint32_t new_sector) {
+// What is wrong with a dump's postgap sector at its old address, if anything. One whose EDC and
+// ECC cover its address must be whole there: made again for its new one, a damaged sector would
+// pass for whole.
+std::optional<std::string> gap_sector_fault(std::span<const std::uint8_t> bytes,
+                                            std::uint64_t old_sector) {
     const auto kind = sector_kind(bytes.first<kRawSectorBytes>());
-    if (kind == SectorKind::Mode1 || kind == SectorKind::Mode2Form1) {
-        const SectorMode mode = kind == SectorKind::Mode1 ? SectorMode::Mode1 : SectorMode::Mode2;
-        const SectorCheck check = check_sector(bytes, static_cast<std::uint32_t>(old_sector), mode);
-        if (!check.whole()) {
-            return std::string("the dump's sector at disc sector ") + std::to_string(old_sector) +
-                   " has a wrong " + sector_fault_words(*check.first()) +
-                   ", and a new address would hide it";
-        }
-    }
-    const Readdressed done = readdress(new_sector, bytes);
-    if (done == Readdressed::WrongSize || done == Readdressed::SectorPastLimit) {
-        return std::string("the dump's sector cannot be given its new address");
-    }
-    return std::nullopt;
+    if (kind != SectorKind::Mode1 && kind != SectorKind::Mode2Form1) return std::nullopt;
+    const SectorMode mode = kind == SectorKind::Mode1 ? SectorMode::Mode1 : SectorMode::Mode2;
+    const SectorCheck check = check_sector(bytes, static_cast<std::uint32_t>(old_sector), mode);
+    if (check.whole()) return std::nullopt;
+    return std::string("its ") + sector_fault_words(*check.first()) +
+           " is wrong, and a new address would hide it";
 }
 
-bool DiscWriter::readdressed_piece(DraftFile& draft, const DiscSpan& span, std::uint64_t done,
-                                   std::size_t count) {
+bool DiscWriter::read_gap(const DiscSpan& span, std::uint64_t done, std::size_t count) {
     const std::uint64_t first = span.from + done;
     m_out.resize(count * kRawSectorBytes);
-    const DumpTrack& data = m_source.dump.tracks[m_source.dump.data_track];
+    const std::size_t file = m_plan.data_file;
     if (const WinError code =
-            read_exactly(m_source.dump_files[m_file->dump_file], first * kRawSectorBytes, m_out)) {
-        return fail(code, "the dump's " + quoted(m_source.dump.files[m_file->dump_file].name) +
+            read_exactly(m_source.dump_files[file], first * kRawSectorBytes, m_out)) {
+        return fail(code, "the dump's " + quoted(m_source.dump.files[file].name) +
                               " cannot be read at sector " + std::to_string(first) + ": " +
                               error_words(code));
     }
-    const std::uint64_t old_sector = data.start + first - data.first_sector;
-    const std::uint32_t sector = span.disc_sector + static_cast<std::uint32_t>(done);
-    const auto trouble = run_on_sectors(m_pool, count, [&](std::size_t from, std::size_t n) {
-        for (std::size_t i = from; i < from + n; ++i) {
-            const auto bytes = std::span(m_out).subspan(i * kRawSectorBytes, kRawSectorBytes);
-            if (auto why = readdress_one(bytes, old_sector + i, sector + static_cast<std::uint32_t>(i))) {
-                return std::optional<SectorTrouble>({i, std::move(*why)});
+    return true;
+}
+
+bool DiscWriter::check_gap(const DiscSpan& span) {
+    const DumpTrack& data = m_source.dump.tracks[m_source.dump.data_track];
+    for (std::uint64_t done = 0; done < span.count;) {
+        const auto count =
+            static_cast<std::size_t>(std::min<std::uint64_t>(kPieceSectors, span.count - done));
+        if (!read_gap(span, done, count)) return false;
+        const std::uint64_t first = span.from + done;
+        const std::uint64_t old_sector = data.start + first - data.first_sector;
+        const auto trouble = run_on_sectors(m_pool, count, [&](std::size_t from, std::size_t n) {
+            for (std::size_t i = from; i < from + n; ++i) {
+                auto why = gap_sector_fault(
+                    std::span(m_out).subspan(i * kRawSectorBytes, kRawSectorBytes), old_sector + i);
+                if (why) return std::optional<SectorTrouble>({i, std::move(*why)});
             }
+            return std::optional<SectorTrouble>();
+        });
+        if (trouble) {
+            return fail(kErrorSuccess, "the dump's " + quoted(m_source.dump.files[m_plan.data_file].name) +
+                                           ", sector " + std::to_string(first + trouble->sector) +
+                                           disc_sector_words(old_sector + trouble->sector) + ": " +
+                                           trouble->why);
         }
-        return std::optional<SectorTrouble>();
-    });
-    if (trouble) return sector_trouble(*trouble, m_at / kRawSectorBytes, sector);
+        done += count;
+    }
+    return true;
+}
+
+bool DiscWriter::check_dump() {
+    if (m_plan.data_mode == TrackMode::Mode2_2352) {
+        m_subheaders = read_subheaders(m_source, m_plan, m_out);
+        if (!m_subheaders.error.empty()) return fail(m_subheaders.code, m_subheaders.error);
+    }
+    for (const DiscSpan& span : m_plan.files[m_plan.data_file].spans) {
+        if (span.kind == SpanKind::Readdressed && !check_gap(span)) return false;
+    }
+    return true;
+}
+
+// The postgap checked whole by check_dump, each sector takes its new address.
+bool DiscWriter::readdressed_piece(DraftFile& draft, const DiscSpan& span, std::uint64_t done,
+                                   std::size_t count) {
+    if (!read_gap(span, done, count)) return false;
+    const std::uint32_t sector = span.disc_sector + static_cast<std::uint32_t>(done);
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto bytes = std::span(m_out).subspan(i * kRawSectorBytes, kRawSectorBytes);
+        const Readdressed result = readdress(sector + static_cast<std::uint32_t>(i), bytes);
+        if (result == Readdressed::WrongSize || result == Readdressed::SectorPastLimit) {
+            return sector_trouble({i, "the dump's sector cannot be given its new address"},
+                                  m_at / kRawSectorBytes, sector);
+        }
+    }
     return put(draft, m_out);
 }
 
@@ -412,34 +445,34 @@ std::string disc_sector_words(std::uint64_t sector) {
     return words + ")";
 }
 
-Subheaders subheaders_for(const EnglishDiscSource& source, const EnglishDiscPlan& plan,
-                          std::uint64_t first, std::size_t count,
-                          std::vector<std::uint8_t>& bytes_read) {
+Subheaders read_subheaders(const EnglishDiscSource& source, const EnglishDiscPlan& plan,
+                           std::vector<std::uint8_t>& buffer) {
     Subheaders result;
-    const std::uint64_t last = plan.original_sectors - 1;
-    const std::uint64_t low = std::min(first, last);
-    const std::uint64_t high = std::min(first + count - 1, last);
-    bytes_read.resize(static_cast<std::size_t>(high - low + 1) * kRawSectorBytes);
     const std::string& name = source.dump.files[plan.data_file].name;
-    const std::uint64_t at = (plan.original_first + low) * kRawSectorBytes;
-    if (const WinError code = read_exactly(source.dump_files[plan.data_file], at, bytes_read)) {
-        result.code = code;
-        result.error = "the dump's " + quoted(name) + " cannot be read at sector " +
-                       std::to_string(plan.original_first + low) + ": " + error_words(code);
-        return result;
-    }
-    result.of.resize(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::uint64_t k = std::min(first + i, last) - low;
-        const std::uint8_t* sub = bytes_read.data() + k * kRawSectorBytes + kSubheaderOffset;
-        if ((sub[kSubmodeOffset - kSubheaderOffset] & kSubmodeForm2) != 0) {
-            result.error = "the dump's " + quoted(name) + ", sector " +
-                           std::to_string(plan.original_first + low + k) +
-                           ", is MODE2 form 2: a 2048-byte sector of the English track cannot "
-                           "take its place";
+    for (std::uint64_t done = 0; done < plan.original_sectors;) {
+        const auto count = static_cast<std::size_t>(
+            std::min<std::uint64_t>(kPieceSectors, plan.original_sectors - done));
+        const std::uint64_t first = plan.original_first + done;
+        buffer.resize(count * kRawSectorBytes);
+        if (const WinError code = read_exactly(source.dump_files[plan.data_file],
+                                               first * kRawSectorBytes, buffer)) {
+            result.code = code;
+            result.error = "the dump's " + quoted(name) + " cannot be read at sector " +
+                           std::to_string(first) + ": " + error_words(code);
             return result;
         }
-        std::copy_n(sub, kSubheaderBytes, result.of[i].begin());
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint8_t* sub = buffer.data() + i * kRawSectorBytes + kSubheaderOffset;
+            if ((sub[kSubmodeOffset - kSubheaderOffset] & kSubmodeForm2) != 0) {
+                result.error = "the dump's " + quoted(name) + ", sector " +
+                               std::to_string(first + i) +
+                               ", is MODE2 form 2: a 2048-byte sector of the English track "
+                               "cannot take its place";
+                return result;
+            }
+            std::copy_n(sub, kSubheaderBytes, result.of.emplace_back().begin());
+        }
+        done += count;
     }
     return result;
 }
@@ -467,6 +500,7 @@ DiscWriting write_english_disc(const EnglishDiscSource& source, const std::strin
     }
     const EnglishDiscPlan& plan = *planning.plan;
     DiscWriter writer(source, plan);
+    if (!writer.check_dump()) return {std::nullopt, writer.code(), writer.error()};
     // Every file stays a draft until all are whole: a failure anywhere removes them all.
     std::deque<DraftFile> drafts;
     WrittenDisc disc;

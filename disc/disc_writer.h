@@ -10,6 +10,8 @@
 // are, then the dump's sectors past the original's, as they were.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -140,17 +142,23 @@ inline constexpr std::size_t kPieceSectors = 1024;
 // " (disc sector 235, 00:05:10)": where an absolute sector lies, for a message.
 [[nodiscard]] std::string disc_sector_words(std::uint64_t sector);
 
-// The subheaders of English sectors [first, first + count): each that of the dump's sector at
-// its place, or past the original's, that of its last. bytes_read holds the dump's raw sectors
-// as they are read. An error names the dump sector that cannot give one.
+// The subheaders of the original's sectors, read from the dump a piece at a time (4 bytes a
+// sector are kept): each English sector keeps the one at its place, and those past the
+// original's the last one. An error names the dump's sector that cannot give one: unread, or of
+// form 2, whose place a 2048-byte sector cannot take.
 struct Subheaders {
     std::vector<std::array<std::uint8_t, kSubheaderBytes>> of;
     WinError code = kErrorSuccess;
     std::string error;
+
+    [[nodiscard]] const std::array<std::uint8_t, kSubheaderBytes>& for_english(
+        std::uint64_t sector) const {
+        return of[static_cast<std::size_t>(std::min<std::uint64_t>(sector, of.size() - 1))];
+    }
 };
-[[nodiscard]] Subheaders subheaders_for(const EnglishDiscSource& source,
-                                        const EnglishDiscPlan& plan, std::uint64_t first,
-                                        std::size_t count, std::vector<std::uint8_t>& bytes_read);
+[[nodiscard]] Subheaders read_subheaders(const EnglishDiscSource& source,
+                                         const EnglishDiscPlan& plan,
+                                         std::vector<std::uint8_t>& buffer);
 
 // What a job over sectors found wrong first: a sector (counted from the job's first) and why.
 struct SectorTrouble {

@@ -452,8 +452,8 @@ struct Refusal {
 const Refusal kRefusals[] = {
     // Postgap sector 10 of the dump (file sector 255, disc sector 265), its user data changed.
     {"a damaged postgap sector", false, 255 * kRaw + 100, 0x5A, kOriginalSectors, 0,
-     "talvoren-english (Track 02).bin, sector 258 (disc sector 268, address 00:05:43): the "
-     "dump's sector at disc sector 265 has a wrong EDC, and a new address would hide it"},
+     "the dump's \"Stand In (Track 2).bin\", sector 255 (disc sector 265, address 00:05:40): "
+     "its EDC is wrong, and a new address would hide it"},
     {"a MODE2 form 2 sector among the original's", true, 230 * kRaw + 18, 0x28, kOriginalSectors,
      0,
      "the dump's \"Stand In (Track 2).bin\", sector 230, is MODE2 form 2: a 2048-byte sector of "

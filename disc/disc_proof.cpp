@@ -86,7 +86,8 @@ bool DiscProver::sector_trouble(const SectorTrouble& trouble, std::uint64_t disc
 bool DiscProver::prove_bytes(const DiscSpan& span, Handle source, const std::string& words) {
     const std::size_t piece = kPieceSectors * kRawSectorBytes;
     for (std::uint64_t done = 0; done < span.count;) {
-        const auto bytes = static_cast<std::size_t>(std::min<std::uint64_t>(piece, span.count - done));
+        const auto bytes =
+            static_cast<std::size_t>(std::min<std::uint64_t>(piece, span.count - done));
         if (!read(m_written, m_at + done, m_mine, bytes, m_file->name) ||
             !read(source, span.from + done, m_theirs, bytes, words)) {
             return false;
@@ -110,7 +111,8 @@ std::optional<std::string> english_sector_fault(std::span<const std::uint8_t> mi
                                                 std::uint32_t sector, TrackMode mode,
                                                 const std::uint8_t* subheader) {
     const SectorCheck check = check_sector(mine, sector, sector_mode_of(mode));
-    if (!check.whole()) return std::string("its ") + sector_fault_words(*check.first()) + " is wrong";
+    if (!check.whole())
+        return std::string("its ") + sector_fault_words(*check.first()) + " is wrong";
     if (check.user_bytes != kUserDataBytes) return std::string("it is MODE2 form 2, not form 1");
     if (!std::equal(english.begin(), english.end(), mine.begin() + check.user_offset)) {
         return std::string("its user data is not the English track's sector's");
@@ -162,7 +164,8 @@ std::optional<std::string> gap_sector_fault(std::span<const std::uint8_t> mine,
     if (kind == SectorKind::Mode1 || kind == SectorKind::Mode2Form1) {
         const SectorMode mode = kind == SectorKind::Mode1 ? SectorMode::Mode1 : SectorMode::Mode2;
         const SectorCheck check = check_sector(mine, sector, mode);
-        if (!check.whole()) return std::string("its ") + sector_fault_words(*check.first()) + " is wrong";
+        if (!check.whole())
+            return std::string("its ") + sector_fault_words(*check.first()) + " is wrong";
     }
     if (!std::equal(expected.begin(), expected.end(), mine.begin())) {
         return std::string("it is not the dump's postgap sector given its new address");
@@ -204,7 +207,8 @@ bool DiscProver::prove_file(const std::string& folder, const EnglishFile& file) 
     m_file = &file;
     m_at = 0;
     MappedFile written;
-    const MappedFile::Opened opened = written.open_sized_mapping(path_in_folder(folder, file.name).c_str());
+    const MappedFile::Opened opened =
+        written.open_sized_mapping(path_in_folder(folder, file.name).c_str());
     if (opened.failed != MappedFile::Step::None) {
         return fail(file.name + " cannot be opened: " + error_words(opened.code));
     }
@@ -227,7 +231,7 @@ bool DiscProver::prove_file(const std::string& folder, const EnglishFile& file) 
             const auto count =
                 static_cast<std::size_t>(std::min<std::uint64_t>(kPieceSectors, span.count - done));
             if (!(span.kind == SpanKind::EnglishSectors ? prove_english(span, done, count)
-                                                         : prove_gap(span, done, count))) {
+                                                        : prove_gap(span, done, count))) {
                 return false;
             }
             done += count;
@@ -247,8 +251,9 @@ bool DiscProver::prove_tracks(const CueSheet& sheet, const DumpTracks& read) {
     for (std::size_t i = 0; i < read.tracks.size(); ++i) {
         const DumpTrack& got = read.tracks[i];
         const EnglishTrack& meant = m_plan.tracks[i];
-        const std::string where = m_plan.cue_name + " line " + std::to_string(sheet.tracks[i].line) +
-                                  ": track " + cue_number_text(got.number) + " ";
+        const std::string where = m_plan.cue_name + " line " +
+                                  std::to_string(sheet.tracks[i].line) + ": track " +
+                                  cue_number_text(got.number) + " ";
         if (got.number != meant.number || got.mode != meant.mode) {
             return fail(where + track_mode_text(got.mode) + "; the writer meant track " +
                         cue_number_text(meant.number) + " " + track_mode_text(meant.mode));
@@ -291,7 +296,8 @@ bool DiscProver::prove_cue_text(const std::string& path) {
                     quoted(std::string(meant[i])));
     }
     if (i < got.size()) return fail(where + "a line the writer did not write");
-    if (i < meant.size()) return fail(where + "missing; the writer wrote " + quoted(std::string(meant[i])));
+    if (i < meant.size())
+        return fail(where + "missing; the writer wrote " + quoted(std::string(meant[i])));
     return fail(m_plan.cue_name + ": its line ends are not the CR LF the writer wrote");
 }
 

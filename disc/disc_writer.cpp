@@ -106,7 +106,8 @@ std::uint64_t span_bytes(const DiscSpan& span, std::uint32_t sector_bytes) {
     return counts_bytes(span.kind) ? span.count : span.count * sector_bytes;
 }
 
-std::vector<EnglishFile> english_files(const EnglishDiscSource& source, const EnglishDiscPlan& plan) {
+std::vector<EnglishFile> english_files(const EnglishDiscSource& source,
+                                       const EnglishDiscPlan& plan) {
     std::vector<EnglishFile> files;
     for (std::size_t i = 0; i < source.dump.files.size(); ++i) {
         const DumpFile& dump = source.dump.files[i];
@@ -135,7 +136,8 @@ std::vector<EnglishTrack> english_tracks(const DumpTracks& dump, std::int64_t gr
         if (i == dump.data_track) track.sector_count = moved(track.sector_count);
         if (i > dump.data_track) {
             track.start = moved(track.start);
-            if (dump.tracks[dump.data_track].file == t.file) track.first_sector = moved(t.first_sector);
+            if (dump.tracks[dump.data_track].file == t.file)
+                track.first_sector = moved(t.first_sector);
         }
         tracks.push_back(track);
     }
@@ -165,8 +167,8 @@ private:
                                   const std::string& source_words);
     [[nodiscard]] bool english_piece(DraftFile& draft, const DiscSpan& span, std::uint64_t done,
                                      std::size_t count);
-    [[nodiscard]] bool readdressed_piece(DraftFile& draft, const DiscSpan& span,
-                                         std::uint64_t done, std::size_t count);
+    [[nodiscard]] bool readdressed_piece(DraftFile& draft, const DiscSpan& span, std::uint64_t done,
+                                         std::size_t count);
     [[nodiscard]] bool read_gap(const DiscSpan& span, std::uint64_t done, std::size_t count);
     [[nodiscard]] bool check_gap(const DiscSpan& span);
     [[nodiscard]] bool put(DraftFile& draft, std::span<const std::uint8_t> bytes);
@@ -188,7 +190,8 @@ private:
 
 bool DiscWriter::stopped() {
     if (!interrupted()) return false;
-    return !fail(kErrorCancelled, m_file->name + " was not finished: " + error_words(kErrorCancelled));
+    return !fail(kErrorCancelled,
+                 m_file->name + " was not finished: " + error_words(kErrorCancelled));
 }
 
 bool DiscWriter::put(DraftFile& draft, std::span<const std::uint8_t> bytes) {
@@ -201,10 +204,9 @@ bool DiscWriter::put(DraftFile& draft, std::span<const std::uint8_t> bytes) {
 
 bool DiscWriter::sector_trouble(const SectorTrouble& trouble, std::uint64_t file_sector,
                                 std::uint64_t disc_sector) {
-    return fail(kErrorSuccess, m_file->name + ", sector " +
-                                   std::to_string(file_sector + trouble.sector) +
-                                   disc_sector_words(disc_sector + trouble.sector) + ": " +
-                                   trouble.why);
+    return fail(kErrorSuccess,
+                m_file->name + ", sector " + std::to_string(file_sector + trouble.sector) +
+                    disc_sector_words(disc_sector + trouble.sector) + ": " + trouble.why);
 }
 
 bool DiscWriter::copy_bytes(DraftFile& draft, const DiscSpan& span, Handle from,
@@ -240,8 +242,9 @@ bool DiscWriter::english_piece(DraftFile& draft, const DiscSpan& span, std::uint
             const auto user = std::span(m_in).subspan(i * kUserDataBytes, kUserDataBytes);
             const auto out = std::span(m_out).subspan(i * kRawSectorBytes, kRawSectorBytes);
             const auto at = sector + static_cast<std::uint32_t>(i);
-            const EncodeStatus status = mode2 ? encode_mode2_form1(at, m_subheaders.for_english(first + i), user, out)
-                                              : encode_mode1(at, user, out);
+            const EncodeStatus status =
+                mode2 ? encode_mode2_form1(at, m_subheaders.for_english(first + i), user, out)
+                      : encode_mode1(at, user, out);
             if (status != EncodeStatus::Written) {
                 return std::optional<SectorTrouble>({i, "the English sector cannot be made"});
             }
@@ -296,10 +299,10 @@ bool DiscWriter::check_gap(const DiscSpan& span) {
             return std::optional<SectorTrouble>();
         });
         if (trouble) {
-            return fail(kErrorSuccess, "the dump's " + quoted(m_source.dump.files[m_plan.data_file].name) +
-                                           ", sector " + std::to_string(first + trouble->sector) +
-                                           disc_sector_words(old_sector + trouble->sector) + ": " +
-                                           trouble->why);
+            return fail(kErrorSuccess,
+                        "the dump's " + quoted(m_source.dump.files[m_plan.data_file].name) +
+                            ", sector " + std::to_string(first + trouble->sector) +
+                            disc_sector_words(old_sector + trouble->sector) + ": " + trouble->why);
         }
         done += count;
     }
@@ -339,10 +342,10 @@ bool DiscWriter::write(DraftFile& draft, const EnglishFile& file) {
     const Handle dump = m_source.dump_files[file.dump_file];
     const DumpFile& dump_file = m_source.dump.files[file.dump_file];
     // A file that is the dump's, whole, is copied by the system, which may share its blocks.
-    const bool whole_copy = file.spans.size() == 1 &&
-                            file.spans[0].kind == SpanKind::DumpBytes && file.bytes == dump_file.size;
-    const NewFileResult made = whole_copy ? draft.copy_from(dump, FileRange{}, kNoHandle)
-                                          : draft.create(kNoHandle);
+    const bool whole_copy = file.spans.size() == 1 && file.spans[0].kind == SpanKind::DumpBytes &&
+                            file.bytes == dump_file.size;
+    const NewFileResult made =
+        whole_copy ? draft.copy_from(dump, FileRange{}, kNoHandle) : draft.create(kNoHandle);
     if (made.code != kErrorSuccess) {
         return fail(made.code, file.name + " cannot be made: " + error_words(made.code));
     }
@@ -440,7 +443,8 @@ const char* sector_fault_words(SectorFault fault) {
 std::string disc_sector_words(std::uint64_t sector) {
     std::string words = " (disc sector " + std::to_string(sector);
     if (sector < kAddressedSectors) {
-        words += ", address " + cue_time_text(static_cast<std::uint32_t>(sector) + kAddressOffsetFrames);
+        words +=
+            ", address " + cue_time_text(static_cast<std::uint32_t>(sector) + kAddressOffsetFrames);
     }
     return words + ")";
 }
@@ -454,8 +458,8 @@ Subheaders read_subheaders(const EnglishDiscSource& source, const EnglishDiscPla
             std::min<std::uint64_t>(kPieceSectors, plan.original_sectors - done));
         const std::uint64_t first = plan.original_first + done;
         buffer.resize(count * kRawSectorBytes);
-        if (const WinError code = read_exactly(source.dump_files[plan.data_file],
-                                               first * kRawSectorBytes, buffer)) {
+        if (const WinError code =
+                read_exactly(source.dump_files[plan.data_file], first * kRawSectorBytes, buffer)) {
             result.code = code;
             result.error = "the dump's " + quoted(name) + " cannot be read at sector " +
                            std::to_string(first) + ": " + error_words(code);
@@ -524,7 +528,8 @@ DiscWriting write_english_disc(const EnglishDiscSource& source, const std::strin
     // A close is where a full disk may show; only once every close went well is any kept.
     for (DraftFile& draft : drafts) {
         if (const WinError closed = draft.close()) {
-            return {std::nullopt, closed, draft.path() + " cannot be written: " + error_words(closed)};
+            return {std::nullopt, closed,
+                    draft.path() + " cannot be written: " + error_words(closed)};
         }
     }
     for (DraftFile& draft : drafts) (void)draft.commit();

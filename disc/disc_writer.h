@@ -51,8 +51,8 @@ enum class SpanKind {
 
 struct DiscSpan {
     SpanKind kind = SpanKind::DumpBytes;
-    std::uint64_t from = 0;   // bytes: the source's first byte; sectors: its first sector
-    std::uint64_t count = 0;  // bytes or sectors, as from
+    std::uint64_t from = 0;         // bytes: the source's first byte; sectors: its first sector
+    std::uint64_t count = 0;        // bytes or sectors, as from
     std::uint32_t disc_sector = 0;  // the first sector's absolute sector (sectors only)
 };
 

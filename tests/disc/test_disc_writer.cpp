@@ -8,20 +8,20 @@
 
 #include <algorithm>
 #include <array>
-#include <span>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
-#include "disc/disc_proof.h"
-#include "disc/disc_writer.h"
-#include "disc/sector_codec.h"
 #include "common/error_words.h"
 #include "common/platform.h"
 #include "disc/cue_file.h"
+#include "disc/disc_proof.h"
+#include "disc/disc_writer.h"
 #include "disc/dump_tracks.h"
+#include "disc/sector_codec.h"
 #include "tests/support/test_support.h"
 
 namespace talv {
@@ -247,8 +247,8 @@ void expect_data_track(const std::vector<std::uint8_t>& written, std::size_t fir
         }
         const auto address = header_address(at);
         EXPECT_TRUE(std::equal(address.begin(), address.end(), mine.begin() + 12));
-        EXPECT_TRUE(std::equal(mine.begin() + 15, mine.begin() + 2064, theirs.begin() + 15)) <<
-            "only the address and what covers it change";
+        EXPECT_TRUE(std::equal(mine.begin() + 15, mine.begin() + 2064, theirs.begin() + 15))
+            << "only the address and what covers it change";
         if (k < kPostgap - 2) {
             EXPECT_TRUE(check_sector(mine, at, mode).whole());
         }
@@ -269,7 +269,8 @@ struct LayoutCase {
 // (00:07:30) to 558 (00:07:33).
 const std::string kPerTrackCue =
     "REM a stand-in dump\r\n"
-    "FILE \"talvoren-english (Track 01).bin\" BINARY\r\n  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n"
+    "FILE \"talvoren-english (Track 01).bin\" BINARY\r\n"
+    "  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n"
     "FILE \"talvoren-english (Track 02).bin\" BINARY\r\n  TRACK 02 MODE1/2352\r\n"
     "    INDEX 00 00:00:00\r\n    INDEX 01 00:03:00\r\n"
     "FILE \"talvoren-english (Track 03).bin\" BINARY\r\n  TRACK 03 AUDIO\r\n"
@@ -522,7 +523,8 @@ TEST(DiscWriter, AFailedReadOrWriteComesBackAsItsCodeAndTheFilesMadeAreRemoved) 
         const WinError code = reads ? kErrorReadFault : kErrorDiskFull;
         EXPECT_EQ(writing.code, code);
         // Track 1, the dump's whole, is copied by the system; track 2 is the first written.
-        EXPECT_EQ(writing.error, reads ? "the English track cannot be read at sector 0: " + error_words(code)
+        EXPECT_EQ(writing.error, reads ? "the English track cannot be read at sector 0: " +
+                                             error_words(code)
                                        : "talvoren-english (Track 02).bin cannot be written: " +
                                              error_words(code));
         EXPECT_TRUE(fs::is_empty(draft));
@@ -657,9 +659,10 @@ TEST(DiscWriterTools, CdrdaoReadsTheTrackPerFileResult) {
     EXPECT_EQ(run.status, 0) << run.output;
     // Track 2 from its INDEX 01 at 235 to track 3's INDEX 00, 3 sectors on: 408; track 3 at
     // 558, to the disc's end at 568.
-    expect_lines(run.output, {"Mode MODE1_RAW:", "PREGAP 00:03:00(   225)", "START  00:03:10(   235)",
-                              "END    00:05:33(   408)", "PREGAP 00:02:00(   150)",
-                              "START  00:07:33(   558)", "END    00:07:43(   568)"});
+    expect_lines(run.output, {"Mode MODE1_RAW:", "PREGAP 00:03:00(   225)",
+                              "START  00:03:10(   235)", "END    00:05:33(   408)",
+                              "PREGAP 00:02:00(   150)", "START  00:07:33(   558)",
+                              "END    00:07:43(   568)"});
 }
 
 TEST(DiscWriterTools, CdInfoReadsTheOneBinResult) {

@@ -403,12 +403,15 @@ DiscPlanning plan_english_disc(const EnglishDiscSource& source) {
 }
 
 std::string path_in_folder(const std::string& folder, const std::string& name) {
-    if (folder.empty()) return name;
-    const char last = folder.back();
+    // The system's own separator, as its paths (and the messages that show them) have it.
 #if defined(_WIN32)
-    if (last == '\\') return folder + name;
+    constexpr char kSeparator = '\\';
+    if (!folder.empty() && folder.back() == '/') return folder + name;
+#else
+    constexpr char kSeparator = '/';
 #endif
-    return last == '/' ? folder + name : folder + "/" + name;
+    if (folder.empty() || folder.back() == kSeparator) return folder + name;
+    return folder + kSeparator + name;
 }
 
 WinError read_exactly(Handle file, std::uint64_t offset, std::span<std::uint8_t> bytes) {

@@ -40,7 +40,8 @@ constexpr std::size_t kEnglishSectors = 23;
 constexpr std::size_t kIsoExtraSectors = 4;  // an ISO dump's sectors past the original's
 constexpr std::uint32_t kDataStart = 235;    // track 2's INDEX 01: 10 of audio, 225 of pregap
 
-enum class Layout { PerTrack, OneBin, IsoBesideAudio };
+// DataFirst: a BIN a track, the data track first with no pregap and track 2 the second audio.
+enum class Layout { PerTrack, OneBin, IsoBesideAudio, DataFirst };
 
 // The subheader of the original's sector i: file 1, data; the last one ends the file and record.
 std::array<std::uint8_t, 4> original_subheader(std::size_t i) {
@@ -70,17 +71,23 @@ void add_sector(std::vector<std::uint8_t>& bytes, std::uint32_t at, bool mode2,
 
 // The data track's file as a preservation dump gives it, starting at disc sector 10 with its
 // INDEX 00: 75 sectors coded like audio, 150 of zero user data, the original's 20, then the
-// postgap: zero user data (MODE2: form 2), a mode-0 sector and an all-zero block last.
-std::vector<std::uint8_t> data_track_file(bool mode2, const std::vector<std::uint8_t>& original) {
-    std::vector<std::uint8_t> bytes = random_bytes(75 * kRaw, 5);
+// postgap: zero user data (MODE2: form 2), a mode-0 sector and an all-zero block last. First on
+// the disc, it has no pregap and starts at sector 0.
+std::vector<std::uint8_t> data_track_file(bool mode2, const std::vector<std::uint8_t>& original,
+                                          bool first = false) {
+    std::vector<std::uint8_t> bytes;
     const std::vector<std::uint8_t> zeros(2048);
     const std::array<std::uint8_t, 4> blank{};
-    for (std::uint32_t k = 75; k < kPregap; ++k) add_sector(bytes, 10 + k, mode2, zeros, blank);
+    if (!first) {
+        bytes = random_bytes(75 * kRaw, 5);
+        for (std::uint32_t k = 75; k < kPregap; ++k) add_sector(bytes, 10 + k, mode2, zeros, blank);
+    }
+    const std::uint32_t start = first ? 0 : kDataStart;
     for (std::size_t i = 0; i < kOriginalSectors; ++i) {
-        add_sector(bytes, kDataStart + static_cast<std::uint32_t>(i), mode2,
+        add_sector(bytes, start + static_cast<std::uint32_t>(i), mode2,
                    std::span(original).subspan(i * 2048, 2048), original_subheader(i));
     }
-    const std::uint32_t gap = kDataStart + kOriginalSectors;
+    const std::uint32_t gap = start + kOriginalSectors;
     for (std::uint32_t k = 0; k + 2 < kPostgap; ++k) {
         if (!mode2) {
             add_sector(bytes, gap + k, false, zeros, blank);
@@ -113,6 +120,10 @@ const char kDumpOneBin[] =
     "FILE \"Stand In.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
     "  TRACK 02 MODE1/2352\n    INDEX 00 00:00:10\n    INDEX 01 00:03:10\n"
     "  TRACK 03 AUDIO\n    INDEX 00 00:05:30\n    INDEX 01 00:07:30\n";
+const char kDumpDataFirst[] =
+    "FILE \"Stand In (Track 1).bin\" BINARY\r\n  TRACK 01 MODE1/2352\r\n    INDEX 01 00:00:00\r\n"
+    "FILE \"Stand In (Track 2).bin\" BINARY\r\n  TRACK 02 AUDIO\r\n"
+    "    INDEX 00 00:00:00\r\n    INDEX 01 00:02:00\r\n";
 const char kDumpIso[] =
     "FILE \"data.iso\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n    POSTGAP 00:02:00\n"
     "FILE \"a2.bin\" BINARY\n  TRACK 02 AUDIO\n    PREGAP 00:02:00\n    INDEX 01 00:00:00\n"
@@ -142,7 +153,14 @@ MadeDump make_dump(const fs::path& dir, Layout layout, bool mode2,
         write_file(made.cue, std::string(kDumpIso));
         return made;
     }
-    made.data = data_track_file(mode2, random_bytes(kOriginalSectors * 2048, 2));
+    made.data = data_track_file(mode2, random_bytes(kOriginalSectors * 2048, 2),
+                                layout == Layout::DataFirst);
+    if (layout == Layout::DataFirst) {
+        write_file(dir / "Stand In (Track 1).bin", made.data);
+        write_file(dir / "Stand In (Track 2).bin", made.audio3);
+        write_file(made.cue, sheet_text(kDumpDataFirst, mode2));
+        return made;
+    }
     if (layout == Layout::PerTrack) {
         write_file(dir / "Stand In (Track 1).bin", made.audio1);
         write_file(dir / "Stand In (Track 2).bin", made.data);
@@ -404,6 +422,37 @@ TEST(DiscWriter, An2048ByteTrackBesideAudioIsWrittenAsAnIsoWithTheGapLinesKept) 
               "    PREGAP 00:02:00\r\n    INDEX 01 00:00:00\r\n");
     // 27 ISO sectors, 150 of postgap; 150 of pregap and track 2's 10; 150 and track 3's 160.
     EXPECT_EQ(writing.disc->sectors, 27u + 150 + 150 + 10 + 150 + 160);
+    const DiscProof proof = prove_english_disc(opened.source(), draft.string());
+    EXPECT_TRUE(proof.whole) << proof.failure;
+}
+
+// The layout of most game discs: the data track first, addressed from the disc's start.
+TEST(DiscWriter, ADataTrackFirstIsAddressedFromTheDiscsStart) {
+    test::TempDir dir;
+    const MadeDump made = make_dump(dir.path(), Layout::DataFirst, false);
+    const OpenedDump opened(made);
+    const fs::path draft = make_draft_folder(dir.path());
+    const DiscWriting writing = write_english_disc(opened.source(), draft.string());
+    ASSERT_TRUE(writing.disc) << writing.error;
+    EXPECT_EQ(writing.disc->sectors, 23u + 150 + 160);
+    const auto cue = read_file(draft / "talvoren-english.cue");
+    EXPECT_EQ(std::string(cue.begin(), cue.end()),
+              "FILE \"talvoren-english (Track 01).bin\" BINARY\r\n  TRACK 01 MODE1/2352\r\n"
+              "    INDEX 01 00:00:00\r\n"
+              "FILE \"talvoren-english (Track 02).bin\" BINARY\r\n  TRACK 02 AUDIO\r\n"
+              "    INDEX 00 00:00:00\r\n    INDEX 01 00:02:00\r\n");
+    const auto data = read_file(draft / "talvoren-english (Track 01).bin");
+    ASSERT_EQ(data.size(), (23 + kPostgap) * kRaw);
+    // Sector 0 is 00:02:00, the English track's last 00:02:22, the postgap's first 00:02:23.
+    for (const std::uint32_t i : {0u, 22u, 23u}) {
+        const auto s = sector_of(data, i);
+        const auto address = header_address(i);
+        EXPECT_TRUE(std::equal(address.begin(), address.end(), s.begin() + 12)) << i;
+        EXPECT_TRUE(check_sector(s, i, SectorMode::Mode1).whole()) << i;
+    }
+    EXPECT_EQ(header_address(22), (std::array<std::uint8_t, 3>{0x00, 0x02, 0x22}));
+    EXPECT_TRUE(std::equal(data.begin() + 16, data.begin() + 2064, made.english.begin()));
+    EXPECT_EQ(read_file(draft / "talvoren-english (Track 02).bin"), made.audio3);
     const DiscProof proof = prove_english_disc(opened.source(), draft.string());
     EXPECT_TRUE(proof.whole) << proof.failure;
 }

@@ -6,6 +6,7 @@
 
 #include "common/draft_file.h"
 #include "common/error_words.h"
+#include "common/positional_read.h"
 #include "cue_words.h"
 #include "cue_writer.h"
 #include "disc_time.h"
@@ -412,19 +413,6 @@ std::string path_in_folder(const std::string& folder, const std::string& name) {
 #endif
     if (folder.empty() || folder.back() == kSeparator) return folder + name;
     return folder + kSeparator + name;
-}
-
-WinError read_exactly(Handle file, std::uint64_t offset, std::span<std::uint8_t> bytes) {
-    Platform& os = platform();
-    while (!bytes.empty()) {
-        std::size_t got = 0;
-        if (const WinError code = os.read_at(file, offset, bytes, got)) return code;
-        if (got == 0) return kErrorHandleEof;
-        got = std::min(got, bytes.size());  // a backend's word, never past the buffer
-        offset += got;
-        bytes = bytes.subspan(got);
-    }
-    return kErrorSuccess;
 }
 
 SectorMode sector_mode_of(TrackMode mode) {

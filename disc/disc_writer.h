@@ -22,6 +22,7 @@
 
 #include "common/parallel_parts.h"
 #include "common/platform.h"
+#include "common/positional_read.h"
 #include "cue_sheet.h"
 #include "dump_tracks.h"
 #include "sector_codec.h"
@@ -127,11 +128,6 @@ inline constexpr std::size_t kPieceSectors = 1024;
 
 // folder/name (folder with or without its last separator).
 [[nodiscard]] std::string path_in_folder(const std::string& folder, const std::string& name);
-
-// Fills bytes from the file at offset, reading as often as it takes; kErrorHandleEof when the
-// file ends first.
-[[nodiscard]] WinError read_exactly(Handle file, std::uint64_t offset,
-                                    std::span<std::uint8_t> bytes);
 
 // A data track's sector mode (MODE1 or MODE2); Mode1 for the rest.
 [[nodiscard]] SectorMode sector_mode_of(TrackMode mode);

@@ -10,6 +10,7 @@
 
 #include "common/crc32.h"
 #include "common/parallel_parts.h"
+#include "common/positional_read.h"
 #include "cue_words.h"
 #include "disc_time.h"
 
@@ -84,21 +85,6 @@ std::optional<TrackSpan> span_of(const DumpTracks& dump, std::span<const Handle>
     return span;
 }
 
-// Fills bytes from offset on, however many reads it takes; kErrorHandleEof when the file ends
-// first. at is left where the failing read started.
-WinError read_whole(Handle file, std::uint64_t& at, std::span<std::uint8_t> bytes) {
-    Platform& os = platform();
-    while (!bytes.empty()) {
-        std::size_t got = 0;
-        if (const WinError code = os.read_at(file, at, bytes, got)) return code;
-        if (got == 0) return kErrorHandleEof;
-        got = std::min(got, bytes.size());  // a backend's word, never past the buffer
-        at += got;
-        bytes = bytes.subspan(got);
-    }
-    return kErrorSuccess;
-}
-
 // The absolute sector the range's sector `index` (at or past INDEX 01) should be: one that
 // no header can name fails the address check, as it should.
 std::uint32_t expected_sector(const TrackSpan& span, std::uint64_t index) {
@@ -158,7 +144,7 @@ void fill_piece(const TrackSpan& span, std::size_t index, Piece& piece) {
     const auto read = std::span(piece.bytes).first(count * span.sector_bytes);
     std::uint64_t at = span.track->track_file.offset + first * span.sector_bytes;
     if (interrupted()) piece.error = kErrorCancelled;
-    if (!piece.error) piece.error = read_whole(span.handle, at, read);
+    if (!piece.error) piece.error = read_exactly(span.handle, at, read, &at);
     if (piece.error) {
         piece.error_offset = at;
         return;

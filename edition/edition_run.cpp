@@ -11,6 +11,7 @@
 #include "common/output.h"
 #include "common/platform.h"
 #include "common/track_pair.h"
+#include "edition/build/english_disc.h"
 #include "edition/build/fresh_track.h"
 #include "edition/build/skipped_copy.h"
 #include "edition/build/verdict.h"
@@ -175,7 +176,13 @@ StepResult make_patch(EditionRun& run) {
 
 bool from_dump(const EditionRun& run) { return !run.options.disc.empty(); }
 bool builds(const EditionRun& run) { return !run.options.check_only; }
-bool makes_patch(const EditionRun& run) { return run.options.make_xdelta; }
+bool makes_disc(const EditionRun& run) { return from_dump(run) && builds(run); }
+bool makes_patch(const EditionRun& run) { return run.options.make_xdelta && !from_dump(run); }
+bool makes_patch_after_disc(const EditionRun& run) {
+    return run.options.make_xdelta && from_dump(run);
+}
+
+StepResult make_disc(EditionRun& run) { return build_english_disc(*run.dump); }
 
 struct Step {
     int number;
@@ -195,7 +202,9 @@ constexpr Step kSteps[] = {
     {4, "Step 4: the patch run, then the remix.\n\n",    "the patch run",          builds,      patch_draft},
     {4, nullptr,                                         "the remix",              builds,      remix_draft},
     {5, nullptr,                                         "the built track",        builds,      judge_draft},
+    {6, "Step 6: the English disc.\n",                   "the English disc",       makes_disc,  make_disc},
     {6, "Step 6: the distribution patch.\n",             "the distribution patch", makes_patch, make_patch},
+    {7, "Step 7: the distribution patch.\n",             "the distribution patch", makes_patch_after_disc, make_patch},
 };
 // clang-format on
 

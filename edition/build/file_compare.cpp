@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/platform.h"
-#include "edition/run/positional_read.h"
+#include "common/positional_read.h"
 
 namespace talv {
 

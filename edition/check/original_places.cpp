@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <tuple>
 
+#include "common/positional_read.h"
 #include "common/track_units.h"
-#include "edition/run/positional_read.h"
 #include "mix/check.h"
 #include "patch/check.h"
 

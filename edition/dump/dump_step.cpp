@@ -7,9 +7,9 @@
 #include "common/platform.h"
 #include "common/track_pair.h"
 #include "common/track_units.h"
-#include "mix/check.h"
 #include "disc/dump_check.h"
 #include "edition/run/edition_paths.h"
+#include "mix/check.h"
 
 namespace talv {
 

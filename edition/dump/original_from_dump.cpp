@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "common/positional_read.h"
 #include "common/track_pair.h"
 #include "common/track_units.h"
 #include "edition/run/edition_paths.h"
 #include "edition/run/new_file.h"
-#include "edition/run/positional_read.h"
 
 namespace talv {
 

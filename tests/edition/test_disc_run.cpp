@@ -10,6 +10,7 @@
 
 #include "disc/sector_codec.h"
 #include "edition_fixture.h"
+#include "tests/support/outside_tool.h"
 #include "tools/standin/dump_writer.h"
 
 namespace talv::test {
@@ -54,6 +55,7 @@ protected:
     std::string cue_argument(const fs::path& cue) const {
         return "../dump/" + cue.filename().string();
     }
+    fs::path english_disc() const { return paths().root / "english-cd" / "english-disc"; }
 };
 
 TEST_P(DiscRun, TakesTheOriginalFromTheDumpAndBuildsTheEdition) {
@@ -69,14 +71,39 @@ TEST_P(DiscRun, TakesTheOriginalFromTheDumpAndBuildsTheEdition) {
     EXPECT_EQ(file_hash(paths().original), file_hash(kept_original()));
     EXPECT_EQ(file_hash(paths().hackable), suite->by_hand({}, {}).hash);
     EXPECT_FALSE(fs::exists(paths().root / "english-cd" / "talvoren02.iso.original.draft"));
+    EXPECT_NE(first.output.find("\nStep 6: the English disc.\nEnglish disc built: "
+                                "../english-cd/english-disc/talvoren-english.cue (3 tracks, "),
+              std::string::npos)
+        << first.output;
+    EXPECT_TRUE(fs::exists(english_disc() / "talvoren-english.cue"));
+    EXPECT_FALSE(fs::exists(paths().root / "english-cd" / "english-disc.draft"));
+#if !defined(_WIN32)
+    // A burner's reader takes the disc as it is: three tracks, the data track in the dump's mode.
+    if (GetParam().options.layout != standin::DumpLayout::Iso &&
+        tool_missing("cdrdao").empty()) {
+        const ToolRun toc = run_tool(english_disc(), "cdrdao show-toc talvoren-english.cue");
+        EXPECT_EQ(toc.exit_code, 0) << toc.output;
+        expect_lines(toc.output, {"TRACK  1  Mode AUDIO:", "TRACK  3  Mode AUDIO:",
+                                  GetParam().options.mode == SectorMode::Mode2
+                                      ? "TRACK  2  Mode MODE2_RAW:"
+                                      : "TRACK  2  Mode MODE1_RAW:"});
+    }
+#endif
 
-    // Run again, the original there: compared, not written.
+    // Run again, the original there: compared, not written; a stale draft folder is removed.
+    fs::create_directories(paths().root / "english-cd" / "english-disc.draft" / "old");
     const RunResult again = suite->run_edition({"-disc", cue_argument(cue)});
     ASSERT_EQ(again.exit_code, 0) << again.output;
     EXPECT_NE(again.output.find("\"../english-cd/talvoren02.iso.original\" is the dump's data "
                                 "track, byte for byte."),
               std::string::npos)
         << again.output;
+    EXPECT_NE(again.output.find("An earlier run's unfinished \"../english-cd/english-disc.draft\" "
+                                "was removed."),
+              std::string::npos)
+        << again.output;
+    EXPECT_FALSE(fs::exists(paths().root / "english-cd" / "english-disc.draft"));
+    fs::remove_all(english_disc());
 }
 
 TEST_P(DiscRun, ACheckWritesNothingThatLasts) {
@@ -87,6 +114,7 @@ TEST_P(DiscRun, ACheckWritesNothingThatLasts) {
     EXPECT_NE(checked.output.find("Step 2: every input file."), std::string::npos);
     EXPECT_FALSE(fs::exists(paths().original));
     EXPECT_FALSE(fs::exists(paths().root / "english-cd" / "talvoren02.iso.original.draft"));
+    EXPECT_FALSE(fs::exists(english_disc()));
     EXPECT_EQ(file_hash(paths().hackable), hackable);
 }
 

@@ -25,6 +25,7 @@
 #include "common/crc32.h"
 #include "common/parallel_parts.h"
 #include "disc/sector_codec.h"
+#include "tests/support/outside_tool.h"
 #include "tests/support/test_support.h"
 #include "tools/standin/command_line.h"
 #include "tools/standin/dump_audio.h"
@@ -36,6 +37,12 @@ namespace talv {
 namespace {
 
 namespace fs = std::filesystem;
+using test::expect_lines;
+using test::tool_missing;
+using test::ToolRun;
+#if !defined(_WIN32)
+using test::run_tool;
+#endif
 
 // The original's sectors, and the disc's absolute sectors around them worked out by hand:
 // track 1's 300 sectors of tone, track 2's 225 of pregap, the original, 150 of postgap, then
@@ -421,55 +428,6 @@ const ToolCase aToolCases[] = {
 };
 // clang-format on
 
-#if !defined(_WIN32)
-struct ToolRun {
-    int exit_code = -1;
-    std::string output;
-};
-
-bool on_path(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    if (path == nullptr) return false;
-    const std::string dirs = path;
-    for (std::size_t at = 0; at <= dirs.size();) {
-        const std::size_t end = std::min(dirs.find(':', at), dirs.size());
-        std::error_code error;
-        if (end > at && fs::is_regular_file(fs::path(dirs.substr(at, end - at)) / name, error))
-            return true;
-        at = end + 1;
-    }
-    return false;
-}
-
-// Runs a command in the dump's folder, which is where the tools look for a cue sheet's files
-// (cdrdao takes FILE names from the folder it runs in).
-ToolRun run_tool(const fs::path& folder, const std::string& command) {
-    const test::ScopedCurrentDir in_folder(folder);
-    ToolRun run;
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) return run;
-    char buffer[4096];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        run.output.append(buffer, got);
-    const int status = ::pclose(pipe);
-    run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
-
-void expect_lines(const std::string& output, const std::vector<std::string>& lines) {
-    for (const std::string& line : lines)
-        EXPECT_NE(output.find(line), std::string::npos) << "no \"" << line << "\" in\n" << output;
-}
-#endif
-
-// Why a tool cannot be run here; "" when it can.
-std::string tool_missing(const std::string& tool) {
-#if defined(_WIN32)
-    return tool + " is run on POSIX systems only";
-#else
-    return on_path(tool) ? "" : tool + " is not on the PATH";
-#endif
-}
 
 class DumpTools : public testing::TestWithParam<ToolCase> {};
 

@@ -22,6 +22,7 @@
 #include "disc/disc_writer.h"
 #include "disc/dump_tracks.h"
 #include "disc/sector_codec.h"
+#include "tests/support/ctrl_c.h"
 #include "tests/support/test_support.h"
 
 namespace talv {
@@ -578,6 +579,21 @@ TEST(DiscWriter, AFailedReadOrWriteComesBackAsItsCodeAndTheFilesMadeAreRemoved) 
                                              error_words(code));
         EXPECT_TRUE(fs::is_empty(draft));
     }
+}
+
+TEST(DiscWriter, CtrlCStopsTheWritingAndTakesBackWhatWasMade) {
+    test::TempDir dir;
+    const MadeDump made = make_dump(dir.path(), Layout::OneBin, false);
+    const OpenedDump opened(made);
+    const fs::path draft = make_draft_folder(dir.path());
+    const InterruptCatcher catcher;
+    if (!test::send_ctrl_c()) GTEST_SKIP() << "no Ctrl-C can be sent here";
+    const DiscWriting writing = write_english_disc(opened.source(), draft.string());
+    EXPECT_FALSE(writing.disc);
+    EXPECT_EQ(writing.code, kErrorCancelled);
+    EXPECT_EQ(writing.error,
+              "talvoren-english.bin was not finished: " + error_words(kErrorCancelled));
+    EXPECT_TRUE(fs::is_empty(draft));
 }
 
 // --- The proof, failing on a disc changed after it was written

@@ -23,6 +23,7 @@
 #include "disc/dump_tracks.h"
 #include "disc/sector_codec.h"
 #include "tests/support/ctrl_c.h"
+#include "tests/support/outside_tool.h"
 #include "tests/support/test_support.h"
 
 namespace talv {
@@ -685,46 +686,20 @@ TEST(DiscProof, ADiscChangedAfterItWasWrittenFailsNamingThePlaceAndWhy) {
 
 #if !defined(_WIN32)
 // Outside readers of the result, where they are installed: what a burner or a player's reader
-// makes of it. Their words go to a file, held to what this disc is.
-struct ToolRun {
-    bool ran = false;
-    int status = -1;
-    std::string output;
-};
-
-// Runs program on the cue sheet in folder, from that folder: cdrdao finds a sheet's files from
-// the working folder, not the sheet's.
-ToolRun run_tool(const std::string& program, const std::string& arguments, const fs::path& folder) {
-    ToolRun run;
-    if (std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) != 0) return run;
-    const fs::path out = folder.parent_path() / (program + ".out");
-    run.ran = true;
-    run.status = std::system(("cd '" + folder.string() + "' && " + program + " " + arguments +
-                              " talvoren-english.cue >'" + out.string() + "' 2>&1")
-                                 .c_str());
-    const auto bytes = read_file(out);
-    run.output.assign(bytes.begin(), bytes.end());
-    return run;
-}
-
-void expect_lines(const std::string& output, const std::vector<std::string>& lines) {
-    for (const std::string& line : lines) {
-        EXPECT_NE(output.find(line), std::string::npos) << "no \"" << line << "\" in:\n" << output;
-    }
-}
-
+// makes of it, run from the folder of the sheet (cdrdao finds a sheet's files from the folder it
+// runs in, not the sheet's).
 TEST(DiscWriterTools, CdrdaoReadsTheTrackPerFileResult) {
     test::TempDir dir;
     const MadeDump made = make_dump(dir.path(), Layout::PerTrack, false);
     const OpenedDump opened(made);
     const fs::path draft = make_draft_folder(dir.path());
     ASSERT_TRUE(write_english_disc(opened.source(), draft.string()).disc);
-    const ToolRun run = run_tool("cdrdao", "show-toc", draft);
-    if (!run.ran) GTEST_SKIP() << "cdrdao is not installed";
-    EXPECT_EQ(run.status, 0) << run.output;
+    if (const std::string why = test::tool_missing("cdrdao"); !why.empty()) GTEST_SKIP() << why;
+    const test::ToolRun run = test::run_tool(draft, "cdrdao show-toc talvoren-english.cue");
+    EXPECT_EQ(run.exit_code, 0) << run.output;
     // Track 2 from its INDEX 01 at 235 to track 3's INDEX 00, 3 sectors on: 408; track 3 at
     // 558, to the disc's end at 568.
-    expect_lines(run.output, {"Mode MODE1_RAW:", "PREGAP 00:03:00(   225)",
+    test::expect_lines(run.output, {"Mode MODE1_RAW:", "PREGAP 00:03:00(   225)",
                               "START  00:03:10(   235)", "END    00:05:33(   408)",
                               "PREGAP 00:02:00(   150)", "START  00:07:33(   558)",
                               "END    00:07:43(   568)"});
@@ -736,11 +711,12 @@ TEST(DiscWriterTools, CdInfoReadsTheOneBinResult) {
     const OpenedDump opened(made);
     const fs::path draft = make_draft_folder(dir.path());
     ASSERT_TRUE(write_english_disc(opened.source(), draft.string()).disc);
-    const ToolRun run = run_tool("cd-info", "--no-device-info --cue-file", draft);
-    if (!run.ran) GTEST_SKIP() << "cd-info is not installed";
-    EXPECT_EQ(run.status, 0) << run.output;
+    if (const std::string why = test::tool_missing("cd-info"); !why.empty()) GTEST_SKIP() << why;
+    const test::ToolRun run =
+        test::run_tool(draft, "cd-info --no-device-info --cue-file talvoren-english.cue");
+    EXPECT_EQ(run.exit_code, 0) << run.output;
     // Its times count the lead-in's 150 sectors, its LSNs do not.
-    expect_lines(run.output, {"  1: 00:02:00  000000 audio", "  2: 00:05:10  000235 data",
+    test::expect_lines(run.output, {"  1: 00:02:00  000000 audio", "  2: 00:05:10  000235 data",
                               "  3: 00:09:33  000558 audio", "170: 00:09:43  000568 leadout"});
 }
 #endif

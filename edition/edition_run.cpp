@@ -44,9 +44,10 @@ struct DraftWriteNotes {
 struct EditionRun {
     EditionRun(const EditionOptions& given, HeldOriginal& hold, const EditionHooks& test)
         : options(given), hooks(test), held(hold), original{hold.file(), 0, hold.stamp()} {}
-    // A check's draft of the original goes with the run, once nothing holds it.
+    // A draft of the original that did not take its name goes with the run, once nothing
+    // holds it.
     ~EditionRun() {
-        if (checked_draft) held.release();
+        if (original_draft) held.release();
     }
     EditionRun(const EditionRun&) = delete;
     EditionRun& operator=(const EditionRun&) = delete;
@@ -55,7 +56,7 @@ struct EditionRun {
     const EditionHooks& hooks;
     HeldOriginal& held;
     std::unique_ptr<HeldDump> dump;                  // -disc: the player's dump, held
-    std::unique_ptr<OriginalFromDump> checked_draft;  // -check -disc: the original's draft
+    std::unique_ptr<OriginalFromDump> original_draft;  // -disc: the original until step 1 passed
     CheckedOriginal original;  // step 1 gives its CRC32
     std::uint64_t original_size = 0;
     BlockCrcs original_blocks;  // step 1's, so step 5 compares what no program wrote
@@ -82,8 +83,8 @@ StepResult take_dump(EditionRun& run) {
     run.dump = std::make_unique<HeldDump>(run.options.disc);
     DumpStepResult taken = take_original_from_dump(*run.dump, run.options.check_only);
     if (taken.result.stopped()) return taken.result;
-    run.checked_draft = std::move(taken.checked_draft);
-    (void)run.held.hold(run.checked_draft ? kOriginalDraftPath : kOriginalTrackPath);
+    run.original_draft = std::move(taken.draft);
+    (void)run.held.hold(run.original_draft ? kOriginalDraftPath : kOriginalTrackPath);
     run.original = {run.held.file(), 0, run.held.stamp()};
     if (interrupted()) return cancelled();
     return {};
@@ -95,6 +96,20 @@ void check_inputs(EditionRun& run) {
                                   run.original.file);
     run.rewritten_videos =
         remix_rewritten_range(run.options.mix.bWriteVideos != 0, run.inputs->old_area_next);
+}
+
+// A -disc run's original, written from the dump, takes its name once step 1 passed it, and is
+// held again by that name; its CRC and blocks are step 1's, and step 5 reads it again whole.
+StepResult name_checked_original(EditionRun& run) {
+    run.held.release();
+    if (StepResult named = name_original_from_dump(*run.original_draft); named.stopped()) {
+        return named;
+    }
+    run.original_draft.reset();
+    if (run.held.hold(kOriginalTrackPath) != kErrorSuccess) return run.held.refusal();
+    run.original.file = run.held.file();
+    run.original.stamp = run.held.stamp();
+    return {};
 }
 
 // Step 1. Its CRC reads the whole original, which takes as long as most of step 2, so step 2's
@@ -111,7 +126,8 @@ StepResult check_original(EditionRun& run) {
     if (!run.hooks.at_step) check_inputs(run);
     StepResult ended = track.end(run.original.crc, run.original_blocks);
     if (ended.stopped() && interrupted()) return cancelled();
-    return ended;
+    if (ended.stopped() || !run.original_draft || run.options.check_only) return ended;
+    return name_checked_original(run);
 }
 
 // Step 2: what the check found, said after step 1's last line. With -check the run ends here,

@@ -118,20 +118,22 @@ DumpStepResult take_original_from_dump(HeldDump& dump, bool check_only) {
         out_printf("\"%s\" is the dump's data track, byte for byte.\n", kOriginalTrackPath);
         return taken;
     }
-    if (check_only) {
-        // Read by steps 1 and 2 under its draft's name, and removed after them.
-        taken.checked_draft = std::move(original);
-        return taken;
-    }
-    if (const WinError code = original->commit()) {
-        return {{static_cast<int>(code), std::string("\"") + kOriginalDraftPath +
-                                             "\" cannot be named \"" + kOriginalTrackPath +
-                                             "\" (" + error_words(code) + ")"},
-                nullptr};
+    out_printf("The dump's data track is the original: written as \"%s\", to take its name "
+               "once step 1 has checked it%s.\n",
+               kOriginalDraftPath, check_only ? " (a check removes it at its end)" : "");
+    taken.draft = std::move(original);
+    return taken;
+}
+
+StepResult name_original_from_dump(OriginalFromDump& draft) {
+    if (const WinError code = draft.commit()) {
+        return {static_cast<int>(code), std::string("\"") + kOriginalDraftPath +
+                                            "\" cannot be named \"" + kOriginalTrackPath + "\" (" +
+                                            error_words(code) + ")"};
     }
     out_printf("Wrote \"%s\" from the dump's data track (%llu bytes).\n", kOriginalTrackPath,
                static_cast<ull>(kOriginalTrackBytes));
-    return taken;
+    return {};
 }
 
 }  // namespace talv

@@ -14,13 +14,16 @@ namespace talv {
 // What step 0 leaves for the rest of the run.
 struct DumpStepResult {
     StepResult result;
-    // For a check: the original as the dump gives it, under its draft's name for the run's
-    // length (none was there), else null.
-    std::unique_ptr<OriginalFromDump> checked_draft;
+    // The original as the dump gives it, under its draft's name, when none was there: step 1
+    // reads it so, and only a track that passes takes the original's name (a check's never
+    // does: it goes with the run). Null when the original was there.
+    std::unique_ptr<OriginalFromDump> draft;
 };
 
-// check_only: nothing that lasts is written; an original that is not there yet is made under
-// its draft's name for steps 1 and 2 to read, and removed with checked_draft.
+// check_only: nothing that lasts is written (room for the edition and the disc is not asked).
 [[nodiscard]] DumpStepResult take_original_from_dump(HeldDump& dump, bool check_only);
+
+// After step 1 passed: the draft takes the original's name; said so.
+[[nodiscard]] StepResult name_original_from_dump(OriginalFromDump& draft);
 
 }  // namespace talv

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "disc/sector_codec.h"
+#include "edition/check/original_places.h"
 #include "edition_fixture.h"
 #include "tests/support/outside_tool.h"
 #include "tools/standin/dump_writer.h"
@@ -170,6 +171,31 @@ TEST_P(DamagedDisc, TooLittleRoomStopsTheRunBeforeAByteIsWritten) {
     const RunResult run = suite->run_edition({"-disc", cue_argument(cue)});
     EXPECT_EQ(run.exit_code, static_cast<int>(kErrorDiskFull)) << run.output;
     EXPECT_NE(run.output.find("has 500000000 bytes free; the run needs "), std::string::npos)
+        << run.output;
+    EXPECT_FALSE(fs::exists(paths().original));
+    EXPECT_FALSE(fs::exists(paths().root / "english-cd" / "talvoren02.iso.original.draft"));
+}
+
+// The dump of another release: step 1 refuses its data track, and no original is left behind
+// (not even its draft), so the player's next run with the right dump starts clean.
+TEST_P(DamagedDisc, AnotherReleaseLeavesNoOriginal) {
+    make_dump();  // the original moved out of the way; the dump is replaced below
+    // A dump made from an original whose first checked place holds other bytes.
+    const fs::path other = paths().root / "other.iso";
+    fs::copy_file(kept_original(), other);
+    {
+        std::fstream track(other, std::ios::in | std::ios::out | std::ios::binary);
+        track.seekp(static_cast<std::streamoff>(checked_places().front().bytes.iso));
+        track.put(static_cast<char>(~checked_places().front().bytes.expected.front()));
+    }
+    fs::remove_all(dump_folder());
+    const fs::path other_cue = standin::write_disc_dump(other, dump_folder(), GetParam().options);
+    fs::remove(other);
+    const RunResult run = suite->run_edition({"-disc", cue_argument(other_cue)});
+    EXPECT_NE(run.exit_code, 0);
+    EXPECT_NE(run.output.find("step 1 (the original track) stopped: "), std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("Wrote \"../english-cd/talvoren02.iso.original\""), std::string::npos)
         << run.output;
     EXPECT_FALSE(fs::exists(paths().original));
     EXPECT_FALSE(fs::exists(paths().root / "english-cd" / "talvoren02.iso.original.draft"));

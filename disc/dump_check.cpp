@@ -31,6 +31,7 @@ struct TrackSpan {
     std::uint64_t sector_bytes = 0;  // 2352, or 2048 for an ISO
     std::uint64_t sectors = 0;       // in track_file
     std::uint64_t skipped = 0;       // of them before INDEX 01: in the CRC, not checked
+    std::uint64_t gaps_from = kNoGapSectors;  // in the range: the postgap's first sector
     bool raw = false;
     SectorMode mode = SectorMode::Mode1;
 };
@@ -109,12 +110,31 @@ bool misplaced_form2(const TrackSpan& span, const SectorCheck& check,
 
 // Checks the piece's sectors at or past INDEX 01 and moves their user data to its front, in
 // order: each sector's user data lands before the next sector's bytes, which are still whole.
+// A postgap sector coded as an all-zero block, or as a mode 0 sector (sync, its address, mode 0,
+// zeros): a gap of no user data.
+bool plain_gap(const std::uint8_t* sector, std::uint32_t expected) {
+    const auto zero = [](const std::uint8_t* from, std::size_t count) {
+        return std::all_of(from, from + count, [](std::uint8_t b) { return b == 0; });
+    };
+    if (zero(sector, kRawSectorBytes)) return true;
+    const auto address = header_address(expected);
+    return std::equal(kSyncPattern.begin(), kSyncPattern.end(), sector) &&
+           std::equal(address.begin(), address.end(), sector + kHeaderOffset) &&
+           sector[kModeOffset] == 0 && zero(sector + kHeaderOffset + kHeaderBytes,
+                                            kRawSectorBytes - kHeaderOffset - kHeaderBytes);
+}
+
 void check_sectors(const TrackSpan& span, std::uint64_t first, std::size_t count, Piece& piece) {
     std::uint8_t* bytes = piece.bytes.data();
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint64_t index = first + i;
         if (index < span.skipped) continue;
         const std::uint8_t* sector = bytes + i * kRawSectorBytes;
+        if (index >= span.gaps_from && plain_gap(sector, expected_sector(span, index))) {
+            std::memset(bytes + piece.user_bytes, 0, kUserDataBytes);
+            piece.user_bytes += kUserDataBytes;
+            continue;
+        }
         const SectorCheck check = check_sector({sector, kRawSectorBytes},
                                                expected_sector(span, index), span.mode);
         const bool form2 = misplaced_form2(span, check, sector);
@@ -299,13 +319,14 @@ std::string what_failed(const DumpFault& fault) {
 unsigned dump_check_threads() { return usable_threads(kMaxCheckThreads); }
 
 DumpCheck check_dump_track(const DumpTracks& dump, std::span<const Handle> files,
-                           const UserDataSink& sink, unsigned threads) {
+                           const UserDataSink& sink, unsigned threads, std::uint64_t gaps_from) {
     DumpCheck result;
-    const std::optional<TrackSpan> span = span_of(dump, files);
+    std::optional<TrackSpan> span = span_of(dump, files);
     if (!span) {
         result.error = kErrorInvalidParameter;
         return result;
     }
+    if (gaps_from != kNoGapSectors) span->gaps_from = span->skipped + gaps_from;
     result.bytes = span->track->track_file.length;
     result.sectors = span->sectors - span->skipped;
     const auto pieces =

@@ -72,12 +72,19 @@ struct DumpCheck {
 // Threads a check runs on: the processors this process may use, at most 16.
 [[nodiscard]] unsigned dump_check_threads();
 
+// Sectors from INDEX 01 past which the data track holds its postgap, whose sectors a dump may
+// hold in any of the common gap codings: as a data sector of zero user data, but also as an
+// all-zero block or a mode 0 sector at its address, both taken as zero user data. None: every
+// sector must be a data sector.
+inline constexpr std::uint64_t kNoGapSectors = UINT64_MAX;
+
 // Reads and checks dump's data track from the file that files[track.file] holds (handles by
 // file index, Platform::hold_file's), handing its user data to sink. With threads 1 all of it
 // runs on the calling thread; the sink always does.
 [[nodiscard]] DumpCheck check_dump_track(const DumpTracks& dump, std::span<const Handle> files,
                                          const UserDataSink& sink,
-                                         unsigned threads = dump_check_threads());
+                                         unsigned threads = dump_check_threads(),
+                                         std::uint64_t gaps_from = kNoGapSectors);
 
 // One damaged sector in a line, e.g. track 02, sector 4650 (address 01:04:00), "X (Track 2).bin"
 // at byte 0x00a3c800: the EDC does not match. The address is the one its header should hold.

@@ -99,9 +99,11 @@ DumpStepResult take_original_from_dump(HeldDump& dump, bool check_only) {
     if (StepResult room = check_dump_room(dump, original->writes(), check_only); room.stopped()) {
         return {room, nullptr};
     }
+    // Past the original's sectors the track holds its postgap, in whatever gap coding.
     const DumpCheck check = check_dump_track(
         dump.tracks(), dump.files(),
-        [&original](std::span<const std::uint8_t> user) { return original->take(user); });
+        [&original](std::span<const std::uint8_t> user) { return original->take(user); },
+        dump_check_threads(), kOriginalTrackBytes / kSectorSize);
     if (!check.finished() && !check.sink_failed) return {unread(dump, check), nullptr};
     if (check.sink_failed) {
         const bool writes = original->writes();

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <span>
 #include <string>
@@ -393,6 +394,54 @@ TEST(DumpCheck, TwelveDamagedSectorsGiveTheFirstTenAndACountOfTwelve) {
         EXPECT_EQ(dump_fault_count_line(pass.check),
                   "12 sectors are damaged, the first 10 of them listed");
     }
+}
+
+// The postgap as some dumps code it: an all-zero block and a mode 0 sector at its address. Past
+// the sector the caller names as the postgap's first they are gaps of zero user data; before it,
+// or a mode 0 sector at another address, they are damage.
+TEST(DumpCheck, PostgapSectorsInTheCommonGapCodingsAreGapsPastWhereTheCallerSays) {
+    test::TempDir dir;
+    const Dump dump = bin_per_track(dir.path(), SectorMode::Mode1);
+    const std::uint32_t postgap_first = kPregap + kDataSectors;  // in the data track's file
+    const std::uint32_t absolute = kAudioSectors + postgap_first;
+    Bytes zero_block(kRaw, 0);
+    Bytes mode0(kRaw, 0);
+    std::copy(kSyncPattern.begin(), kSyncPattern.end(), mode0.begin());
+    const auto address = header_address(absolute + 1);
+    std::copy(address.begin(), address.end(), mode0.begin() + 12);
+    Bytes misplaced = mode0;
+    const auto elsewhere = header_address(absolute + 7);  // not the address of its place
+    std::copy(elsewhere.begin(), elsewhere.end(), misplaced.begin() + 12);
+    {
+        std::fstream bin(dump.data_file, std::ios::in | std::ios::out | std::ios::binary);
+        const auto put = [&bin](std::uint64_t sector, const Bytes& bytes) {
+            bin.seekp(static_cast<std::streamoff>(sector * kRaw));
+            bin.write(reinterpret_cast<const char*>(bytes.data()),
+                      static_cast<std::streamsize>(bytes.size()));
+        };
+        put(postgap_first, zero_block);
+        put(postgap_first + 1, mode0);
+        put(postgap_first + 2, misplaced);
+    }
+    const DumpTracks tracks = tracks_of(dump.cue);
+    const HeldFiles held(tracks);
+    const auto count_user = [](std::uint64_t& bytes) {
+        return [&bytes](std::span<const std::uint8_t> user) {
+            bytes += user.size();
+            return kErrorSuccess;
+        };
+    };
+    std::uint64_t with_gaps = 0;
+    const DumpCheck gaps =
+        check_dump_track(tracks, held.handles(), count_user(with_gaps), 2, kDataSectors);
+    ASSERT_TRUE(gaps.finished());
+    EXPECT_EQ(gaps.fault_count, 1u);  // the mode 0 sector at another address only
+    ASSERT_EQ(gaps.faults.size(), 1u);
+    EXPECT_EQ(gaps.faults[0].sector, absolute + 2);
+    EXPECT_EQ(with_gaps, std::uint64_t{kDataSectors + kPostgap} * kUser);
+    std::uint64_t without = 0;
+    const DumpCheck strict = check_dump_track(tracks, held.handles(), count_user(without), 2);
+    EXPECT_EQ(strict.fault_count, 3u);
 }
 
 TEST(DumpCheck, FaultsAreWordedInPlainLines) {

@@ -12,8 +12,12 @@ if(WIN32)
   set(talv_bindir .)
   set(talv_docdir .)
   find_program(TALV_CMARK_GFM cmark-gfm REQUIRED)
-  set(talv_pages ${CMAKE_BINARY_DIR}/README.html ${CMAKE_BINARY_DIR}/translating.html)
-  foreach(document IN ITEMS "README.md|README.html|Talvoren English kit"
+  # Its README is written for those who use the kit; the source README, for those who build
+  # and change it, comes along as kit.html.
+  set(talv_pages ${CMAKE_BINARY_DIR}/README.html ${CMAKE_BINARY_DIR}/kit.html
+                 ${CMAKE_BINARY_DIR}/translating.html)
+  foreach(document IN ITEMS "docs/users.md|README.html|Talvoren English kit"
+                            "README.md|kit.html|Talvoren English kit: the programs"
                             "docs/translating.md|translating.html|Translating Talvoren")
     string(REPLACE "|" ";" parts "${document}")
     list(GET parts 0 source)

@@ -7,7 +7,8 @@ cmake_minimum_required(VERSION 3.25)
 file(READ "${IN}" text)
 # The zip holds the pages side by side.
 string(REPLACE "](docs/translating.md" "](translating.html" text "${text}")
-string(REPLACE "](../README.md" "](README.html" text "${text}")
+string(REPLACE "](translating.md" "](translating.html" text "${text}")
+string(REPLACE "](../README.md" "](kit.html" text "${text}")
 file(WRITE "${OUT}.md" "${text}")
 execute_process(COMMAND "${CMARK}" --extension table --extension autolink "${OUT}.md"
                 OUTPUT_VARIABLE body RESULT_VARIABLE result)

@@ -2,8 +2,8 @@
 # Checks what a user gets from the kit: `cmake --install` of the Linux build, the Linux .tar.gz
 # and the Windows zip. Each holds exactly the programs and the documents, the programs are
 # stripped and run, the .exe files import only what Windows ships, the zip's LICENSE.txt is
-# LICENSE with CR LF line ends, and its README.html and translating.html are pages of README.md
-# and the guide that hold their tables and link each other.
+# LICENSE with CR LF line ends, and its README.html, kit.html and translating.html are pages of
+# docs/users.md, README.md and the guide that hold their tables and link each other.
 #
 # Use: tools/check_packages.sh      after the test and windows workflows and
 #                                   `cpack --preset linux` and `cpack --preset windows`
@@ -100,7 +100,7 @@ mkdir "$scratch/zip"
 unzip -q "$zip" -d "$scratch/zip"
 zipped=()
 for program in "${programs[@]}"; do zipped+=("$folder/$program.exe"); done
-zipped+=("$folder/README.html" "$folder/translating.html" "$folder/LICENSE.txt")
+zipped+=("$folder/README.html" "$folder/kit.html" "$folder/translating.html" "$folder/LICENSE.txt")
 same_files "$scratch/zip" "${zipped[@]}"
 for program in "${programs[@]}"; do
     exe=$scratch/zip/$folder/$program.exe
@@ -133,8 +133,9 @@ check_page() {
         grep -q "id=\"$anchor\"" "$page" || fail "$page links #$anchor, which it does not hold"
     done
 }
-check_page "$scratch/zip/$folder/README.html" README.md translating.html
-check_page "$scratch/zip/$folder/translating.html" docs/translating.md README.html
+check_page "$scratch/zip/$folder/README.html" docs/users.md translating.html
+check_page "$scratch/zip/$folder/kit.html" README.md translating.html
+check_page "$scratch/zip/$folder/translating.html" docs/translating.md kit.html
 
 if ((failures > 0)); then
     echo "$failures package checks failed" >&2

@@ -71,8 +71,9 @@ StepResult prove_and_name(DraftFolder& folder, const EnglishDiscSource& source,
         out_printf("The earlier English disc, now \"%s\", could not be removed (%s); delete it.\n",
                    folder.aside_path().c_str(), error_words(committed.code).c_str());
     }
-    out_printf("English disc built: %s (%zu tracks, %llu bytes).\n",
-               cue_path_in(kEnglishDiscPath, disc).c_str(), tracks, static_cast<ull>(disc.bytes));
+    out_printf("English disc built: %s (%llu tracks, %llu bytes).\n",
+               cue_path_in(kEnglishDiscPath, disc).c_str(), static_cast<ull>(tracks),
+               static_cast<ull>(disc.bytes));
     return {};
 }
 

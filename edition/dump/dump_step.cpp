@@ -58,8 +58,8 @@ StepResult check_dump_room(const HeldDump& dump, bool writes_original, bool chec
 
 void say_dump(const HeldDump& dump) {
     const DumpTrack& data = dump.data_track();
-    out_printf("Dump \"%s\": %zu tracks; track %02u holds the data (%s).\n",
-               dump.cue_path().c_str(), dump.tracks().tracks.size(),
+    out_printf("Dump \"%s\": %llu tracks; track %02u holds the data (%s).\n",
+               dump.cue_path().c_str(), static_cast<ull>(dump.tracks().tracks.size()),
                static_cast<unsigned>(data.number), track_mode_text(data.mode));
 }
 

@@ -95,12 +95,15 @@ TEST_F(HeldDumpTest, ADumpInsideTheEnglishDiscsFoldersIsRefused) {
     for (const char* folder : {"english-disc", "english-disc.draft"}) {
         SCOPED_TRACE(folder);
         const fs::path cue = make_dump(dir.path() / "english-cd" / folder);
-        OutputCapture capture;
-        HeldDump dump(cue.string());
-        const StepResult held = dump.hold();
-        EXPECT_TRUE(held.stopped());
-        EXPECT_NE(capture.take().find("english-disc/ or english-disc.draft/"), std::string::npos);
-        fs::remove_all(cue.parent_path());
+        {
+            OutputCapture capture;
+            HeldDump dump(cue.string());
+            const StepResult held = dump.hold();
+            EXPECT_TRUE(held.stopped());
+            EXPECT_NE(capture.take().find("english-disc/ or english-disc.draft/"),
+                      std::string::npos);
+        }
+        fs::remove_all(cue.parent_path());  // once nothing holds its files
     }
 }
 

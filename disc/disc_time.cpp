@@ -17,7 +17,9 @@ std::optional<std::uint32_t> small_number(std::string_view digits) {
     return value;
 }
 
-std::uint8_t bcd(std::uint32_t value) { return static_cast<std::uint8_t>(value / 10 * 16 + value % 10); }
+std::uint8_t bcd(std::uint32_t value) {
+    return static_cast<std::uint8_t>(value / 10 * 16 + value % 10);
+}
 
 std::optional<std::uint32_t> from_bcd(std::uint8_t byte) {
     const std::uint32_t high = byte >> 4;
@@ -50,8 +52,8 @@ std::string cue_time_text(std::uint32_t frames) {
 
 std::array<std::uint8_t, 3> header_address(std::uint32_t sector) {
     const std::uint32_t frames = sector + kAddressOffsetFrames;
-    return {bcd(frames / kFramesPerMinute % 100), bcd(frames / kFramesPerSecond % kSecondsPerMinute),
-            bcd(frames % kFramesPerSecond)};
+    return {bcd(frames / kFramesPerMinute % 100),
+            bcd(frames / kFramesPerSecond % kSecondsPerMinute), bcd(frames % kFramesPerSecond)};
 }
 
 std::optional<std::uint32_t> sector_of_header_address(const std::array<std::uint8_t, 3>& address) {

@@ -87,7 +87,9 @@ StepResult write_and_prove(DraftFolder& folder, const HeldDump& dump) {
     if (made.stale_removed) {
         out_printf("An earlier run's unfinished \"%s\" was removed.\n", kEnglishDiscDraftPath);
     }
-    if (made.code != kErrorSuccess) return folder_refused(made, "the English disc's folder cannot be made");
+    if (made.code != kErrorSuccess) {
+        return folder_refused(made, "the English disc's folder cannot be made");
+    }
     const EnglishDiscSource source{dump.sheet(), dump.tracks(), dump.files(), edition.file(),
                                    edition.size(), kOriginalTrackBytes / kSectorSize};
     const DiscWriting written = write_english_disc(source, folder.draft_path());

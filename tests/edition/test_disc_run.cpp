@@ -155,6 +155,23 @@ TEST_P(DamagedDisc, IsNamedByItsPlaceAndNothingIsWritten) {
     EXPECT_EQ(file_hash(paths().hackable), hackable);
 }
 
+// With -xdelta the patch follows the disc as step 7, made from the original step 1 checked.
+TEST_P(DamagedDisc, WithXdeltaThePatchIsStepSeven) {
+    if (!xdelta3_on_path()) GTEST_SKIP() << "xdelta3 is not on the PATH (apt-get install xdelta3)";
+    const fs::path cue = make_dump();
+    const RunResult run = suite->run_edition({"-disc", cue_argument(cue), "-xdelta"});
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    const std::size_t disc = run.output.find("\nStep 6: the English disc.\n");
+    const std::size_t patch = run.output.find("\nStep 7: the distribution patch.\n");
+    ASSERT_NE(disc, std::string::npos) << run.output;
+    ASSERT_NE(patch, std::string::npos) << run.output;
+    EXPECT_LT(disc, patch);
+    EXPECT_TRUE(fs::exists(paths().root / "english-cd" / "talvoren02.xdelta"));
+    fs::remove_all(english_disc());
+    fs::remove(paths().root / "english-cd" / "talvoren02.xdelta");
+    fs::remove(paths().root / "english-cd" / "talvoren02.xdelta.txt");
+}
+
 // A drive with too little room for the original, the edition and the disc.
 class SmallDrive : public DelegatingPlatform {
 public:

@@ -17,18 +17,13 @@
 #include "edition/build/file_compare.h"
 #include "tests/edition/edition_child.h"
 #include "tests/edition_check/check_fixture.h"
+#include "tests/support/outside_tool.h"
 #include "tests/support/small_disk.h"
 
 namespace talv::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool xdelta3_on_path() {
-    const char* const argv[] = {"xdelta3", "-V", nullptr};
-    int exit_code = -1;
-    return system_platform().run_child_process(argv, exit_code) == kErrorSuccess;
-}
 
 class EditionInterrupts : public ::testing::Test {
 protected:

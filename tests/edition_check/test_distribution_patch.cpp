@@ -22,6 +22,7 @@
 #include "edition/check/original_check.h"
 #include "edition/run/track_crc.h"
 #include "path_scope.h"
+#include "tests/support/outside_tool.h"
 #include "tests/support/ctrl_c.h"
 #include "tests/support/small_disk.h"
 
@@ -30,6 +31,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::CheckDisc;
+using test::xdelta3_on_path;
 
 constexpr char kMaking[] =
     "Making the distribution patch \"../english-cd/talvoren02.xdelta\" with xdelta3 ...\n";
@@ -75,12 +77,6 @@ std::string note_line(const PatchRun& run) {
                   "original's size and CRC32 (%08x), to check their dump first.\n",
                   run.crc);
     return line;
-}
-
-bool xdelta3_on_path() {
-    const char* const argv[] = {"xdelta3", "-V", nullptr};
-    int exit_code = -1;
-    return system_platform().run_child_process(argv, exit_code) == kErrorSuccess;
 }
 
 // A disc whose hackable track is a real edition: the stand-in patched by talv-patch.

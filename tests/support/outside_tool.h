@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/platform.h"
 #include "tests/support/test_support.h"
 
 #if !defined(_WIN32)
@@ -62,6 +63,13 @@ inline ToolRun run_tool(const std::filesystem::path& folder, const std::string& 
     return run;
 }
 #endif
+
+// xdelta3 can be started here, through the seam as the kit starts it (xdelta3.exe on Windows).
+inline bool xdelta3_on_path() {
+    const char* const argv[] = {"xdelta3", "-V", nullptr};
+    int exit_code = -1;
+    return system_platform().run_child_process(argv, exit_code) == kErrorSuccess;
+}
 
 inline void expect_lines(const std::string& output, const std::vector<std::string>& lines) {
     for (const std::string& line : lines) {

@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "bench/bench_data.h"
 #include "disc/ecc.h"
 #include "disc/edc.h"
 #include "disc/sector_codec.h"
@@ -18,15 +19,8 @@ constexpr std::size_t kSectors = 16384;  // 38.5 MB of raw sectors
 constexpr std::array<std::uint8_t, 4> kSubheader = {0x01, 0x00, 0x08, 0x00};
 
 const std::vector<std::uint8_t>& user_data() {
-    static const std::vector<std::uint8_t> bytes = [] {
-        std::vector<std::uint8_t> made(kSectors * talv::kUserDataBytes);
-        std::uint32_t state = 0x9E3779B9u;
-        for (auto& b : made) {
-            state = state * 1664525u + 1013904223u;
-            b = static_cast<std::uint8_t>(state >> 24);
-        }
-        return made;
-    }();
+    static const std::vector<std::uint8_t> bytes =
+        talv::bench::pseudo_random_bytes(kSectors * talv::kUserDataBytes);
     return bytes;
 }
 

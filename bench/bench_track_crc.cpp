@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_data.h"
 #include "common/platform.h"
 #include "edition/run/track_crc.h"
 
@@ -19,15 +20,7 @@ namespace {
 constexpr std::size_t kTrackBytes = std::size_t{256} << 20;
 
 const std::vector<std::uint8_t>& track() {
-    static const std::vector<std::uint8_t> bytes = [] {
-        std::vector<std::uint8_t> made(kTrackBytes);
-        std::uint32_t state = 0x9E3779B9u;
-        for (auto& b : made) {
-            state = state * 1664525u + 1013904223u;
-            b = static_cast<std::uint8_t>(state >> 24);
-        }
-        return made;
-    }();
+    static const std::vector<std::uint8_t> bytes = talv::bench::pseudo_random_bytes(kTrackBytes);
     return bytes;
 }
 

@@ -20,10 +20,6 @@ namespace talv {
 
 namespace {
 
-// Every raw CD sector starts with this: 00, ten FF, 00.
-constexpr std::array<std::uint8_t, 12> aRawSectorSync = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                                         0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
-
 using ull = unsigned long long;
 
 // A whole number of raw sectors, about a megabyte: the piece a scan of the track reads at a
@@ -34,8 +30,8 @@ constexpr std::uint64_t kScanBytes = 446 * kRawSectorBytes;
 constexpr std::uint64_t kPastAnyCd = 0x100000000ull;
 
 bool sync_at(std::span<const std::uint8_t> bytes, std::uint64_t at) {
-    return at + aRawSectorSync.size() <= bytes.size() &&
-           std::equal(aRawSectorSync.begin(), aRawSectorSync.end(), bytes.begin() + at);
+    return at + kSyncPattern.size() <= bytes.size() &&
+           std::equal(kSyncPattern.begin(), kSyncPattern.end(), bytes.begin() + at);
 }
 
 // The first sector start (a multiple of 2352) with the sync pattern there and at the next
@@ -45,10 +41,10 @@ std::optional<std::uint64_t> raw_sectors_from(TrackReader& track) {
     const std::uint64_t size = track.size();
     std::vector<std::uint8_t> piece;
     std::optional<std::uint64_t> synced;  // the sector start just looked at, when it has it
-    for (std::uint64_t from = 0; from + aRawSectorSync.size() <= size; from += kScanBytes) {
+    for (std::uint64_t from = 0; from + kSyncPattern.size() <= size; from += kScanBytes) {
         piece.resize(static_cast<std::size_t>(std::min(kScanBytes, size - from)));
         if (!track.read(from, piece)) return std::nullopt;
-        for (std::uint64_t at = 0; at + aRawSectorSync.size() <= piece.size();
+        for (std::uint64_t at = 0; at + kSyncPattern.size() <= piece.size();
              at += kRawSectorBytes) {
             if (!sync_at(piece, at)) {
                 synced.reset();

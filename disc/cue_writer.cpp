@@ -19,9 +19,17 @@ bool writable_name(const std::string& name) {
     return true;
 }
 
+// A track moves with the data track's growth when it comes after it in the same file; in a file
+// of its own it starts where it did, at its file's start.
+bool moves(const CueSheet& sheet, std::size_t track) {
+    return track > sheet.data_track &&
+           sheet.tracks[track].file == sheet.tracks[sheet.data_track].file;
+}
+
 // Moved back, the track after the data track must still start after the data track's INDEX 01.
 std::optional<CueError> check_shift(const CueSheet& sheet, std::int64_t shift) {
     if (shift >= 0 || sheet.data_track + 1 == sheet.tracks.size()) return std::nullopt;
+    if (!moves(sheet, sheet.data_track + 1)) return std::nullopt;
     const CueTrack& data = sheet.tracks[sheet.data_track];
     const CueIndex& next = sheet.tracks[sheet.data_track + 1].first_index();
     if (std::int64_t{next.frames} + shift > std::int64_t{data.indexes.back().frames}) {
@@ -44,20 +52,14 @@ std::optional<CueError> check_rewrite(const CueSheet& sheet, const CueRewrite& r
                                                      "\" cannot be written in a cue sheet"};
         }
     }
-    if (rewrite.shift != 0 && sheet.files.size() != 1) {
-        return CueError{0,
-                        "the tracks after the data track can be moved only in a dump of one "
-                        "BIN; this one has " +
-                            std::to_string(sheet.files.size()) + " FILE lines"};
-    }
     return check_shift(sheet, rewrite.shift);
 }
 
-// The INDEX time of line, moved when its track comes after the data track.
+// The INDEX time of line, moved when its track comes after the data track in its file.
 std::optional<std::string> index_time(const CueSheet& sheet, const CueLine& line,
                                       std::int64_t shift, CueError& error) {
     const std::string time = line.text.substr(line.token_at, line.token_size);
-    if (shift == 0 || line.item <= sheet.data_track) return time;
+    if (shift == 0 || !moves(sheet, line.item)) return time;
     const auto frames = parse_cue_time(time);  // a parsed sheet's INDEX times always read
     const std::int64_t moved = std::int64_t{frames.value_or(0)} + shift;
     if (!frames || moved < 0 || moved >= std::int64_t{kTimeLimitFrames}) {

@@ -1,6 +1,6 @@
 // A parsed cue sheet given back as text for a disc made from its dump: the FILE names replaced,
-// and on a one-BIN dump the tracks after the data track moved by as many sectors as the data
-// track grew or shrank. Every other line, and every other byte of those lines, stays as it was.
+// and the tracks after the data track in its file moved by as many sectors as the data track
+// grew or shrank. Every other line, and every other byte of those lines, stays as it was.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +14,8 @@ namespace talv {
 
 struct CueRewrite {
     std::vector<std::string> file_names;  // one for each FILE of the sheet, in order
-    std::int64_t shift = 0;  // sectors added to each INDEX after the data track (one FILE only)
+    // Sectors added to each INDEX of the tracks after the data track in the data track's FILE.
+    std::int64_t shift = 0;
 };
 
 struct CueWriting {

@@ -43,10 +43,6 @@ std::string file_name(const DumpTracks& dump, std::size_t file) {
 
 std::optional<std::string> source_refusal(const EnglishDiscSource& source) {
     const DumpTracks& dump = source.dump;
-    if (dump.layout == DumpLayout::Other) {
-        return "the dump's files hold some tracks each; the English disc is made from a dump of "
-               "one BIN, of a BIN a track, or of a 2048-byte data track beside audio BINs";
-    }
     if (source.sheet.files.size() != dump.files.size() ||
         source.sheet.tracks.size() != dump.tracks.size()) {
         return std::string("the cue sheet given is not the one the dump was read from");
@@ -395,7 +391,7 @@ DiscPlanning plan_english_disc(const EnglishDiscSource& source) {
         plan.tracks.back().start + plan.tracks.back().sector_count + dump.tracks.back().postgap;
     CueRewrite rewrite;
     for (const EnglishFile& file : plan.files) rewrite.file_names.push_back(file.name);
-    rewrite.shift = dump.layout == DumpLayout::OneBin ? growth : 0;
+    rewrite.shift = growth;
     CueWriting cue = write_cue_sheet(source.sheet, rewrite);
     if (!cue.text) return {std::nullopt, "the cue sheet cannot be written: " + cue.error.message()};
     plan.cue_name = std::string(kDiscName) + kCueExtension;

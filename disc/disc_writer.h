@@ -1,13 +1,14 @@
 // The English disc, laid out as the dump was: each audio track the dump's bytes; the data
 // track's pregap the dump's, then the English track's sectors, addressed on from the dump's
 // INDEX 01 with EDC and ECC made in the dump's mode, then the dump's postgap given the addresses
-// after them; and the dump's cue sheet with new FILE names (in one BIN, the later tracks moved
-// by as many sectors as the data track grew), CR LF.
+// after them; and the dump's cue sheet with new FILE names (the later tracks in the data
+// track's file moved by as many sectors as the data track grew), CR LF.
 //
 // The draft folder gets talvoren-english.cue and, for a dump of one BIN, talvoren-english.bin;
-// for a BIN a track, "talvoren-english (Track NN).bin". A 2048-byte data track beside audio BINs
-// is "talvoren-english (Track NN).iso" in the same pattern: the English ISO's sectors as they
-// are, then the dump's sectors past the original's, as they were.
+// otherwise a file for each of the dump's, "talvoren-english (Track NN).bin" after the first
+// track it holds (for a BIN a track, its track). A 2048-byte data track beside audio BINs is
+// "talvoren-english (Track NN).iso" in the same pattern: the English ISO's sectors as they are,
+// then the dump's sectors past the original's, as they were.
 #pragma once
 
 #include <algorithm>

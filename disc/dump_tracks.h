@@ -18,7 +18,7 @@ enum class DumpLayout {
     OneBin,          // one 2352-byte file for the whole disc
     BinPerTrack,     // a 2352-byte file for each track
     IsoBesideAudio,  // the data track as 2048-byte sectors, the audio in BINs of its own
-    Other,           // files holding some tracks each
+    Other,           // several files, some holding several tracks
 };
 
 struct DumpTrack {

@@ -1,5 +1,5 @@
 // Cue sheets given back for a disc made from a dump: new FILE names, the tracks after the data
-// track moved on a one-BIN dump, every other byte as it was; and, where cdrdao is installed, its
+// track in its file moved, every other byte as it was; and, where cdrdao is installed, its
 // reading of a written sheet against the kit's.
 #include <gtest/gtest.h>
 
@@ -94,6 +94,27 @@ TEST(CueWriter, OnOneBinTheTracksAfterTheDataTrackMove) {
     }
 }
 
+// Only a track in the data track's file moves: one in a file of its own starts at its file's
+// start whatever the data track became.
+TEST(CueWriter, OnlyTheTracksInTheDataTracksFileMove) {
+    const std::string grown = std::string(kTrackPerFile).substr(kByteOrderMark.size());
+    EXPECT_EQ(written(parsed(kTrackPerFile), {kTrackPerFileNames, 10}), grown);
+    // Track 3 shares the data track's file, track 4 has its own: 398 frames (00:05:23) and 548
+    // (00:07:23) moved by 3 are 401 (00:05:26) and 551 (00:07:26).
+    const char mixed[] =
+        "FILE \"a.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+        "FILE \"b.bin\" BINARY\n  TRACK 02 MODE1/2352\n    INDEX 00 00:00:00\n"
+        "    INDEX 01 00:03:00\n  TRACK 03 AUDIO\n    INDEX 00 00:05:23\n    INDEX 01 00:07:23\n"
+        "FILE \"c.bin\" BINARY\n  TRACK 04 AUDIO\n    INDEX 00 00:00:00\n    INDEX 01 00:02:00\n";
+    EXPECT_EQ(written(parsed(mixed), {{"a.bin", "b.bin", "c.bin"}, 3}),
+              "FILE \"a.bin\" BINARY\r\n  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n"
+              "FILE \"b.bin\" BINARY\r\n  TRACK 02 MODE1/2352\r\n    INDEX 00 00:00:00\r\n"
+              "    INDEX 01 00:03:00\r\n  TRACK 03 AUDIO\r\n    INDEX 00 00:05:26\r\n"
+              "    INDEX 01 00:07:26\r\n"
+              "FILE \"c.bin\" BINARY\r\n  TRACK 04 AUDIO\r\n    INDEX 00 00:00:00\r\n"
+              "    INDEX 01 00:02:00\r\n");
+}
+
 void expect_same_tracks(const CueSheet& a, const CueSheet& b, std::int64_t shift_after_data) {
     ASSERT_EQ(a.tracks.size(), b.tracks.size());
     EXPECT_EQ(a.data_track, b.data_track);
@@ -160,9 +181,6 @@ const BadRewrite kBadRewrites[] = {
     {kOneBin, {{"two\r\nlines.bin"}, 0},
      "line 1: the name \"two\r\nlines.bin\" cannot be written in a cue sheet"},
     {kOneBin, {{""}, 0}, "line 1: the name \"\" cannot be written in a cue sheet"},
-    {kTrackPerFile, {kTrackPerFileNames, 10},
-     "the tracks after the data track can be moved only in a dump of one BIN; this one has 3 FILE "
-     "lines"},
     // Track 3's INDEX 00, on line 8, is at 405 frames, and the data track's INDEX 01 at 235: 170
     // back would put them together.
     {kOneBin, {{"e.bin"}, -170},

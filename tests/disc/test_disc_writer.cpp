@@ -43,7 +43,8 @@ constexpr std::size_t kIsoExtraSectors = 4;  // an ISO dump's sectors past the o
 constexpr std::uint32_t kDataStart = 235;    // track 2's INDEX 01: 10 of audio, 225 of pregap
 
 // DataFirst: a BIN a track, the data track first with no pregap and track 2 the second audio.
-enum class Layout { PerTrack, OneBin, IsoBesideAudio, DataFirst };
+// Mixed: track 1 in a BIN of its own, tracks 2 and 3 in another.
+enum class Layout { PerTrack, OneBin, IsoBesideAudio, DataFirst, Mixed };
 
 // The subheader of the original's sector i: file 1, data; the last one ends the file and record.
 std::array<std::uint8_t, 4> original_subheader(std::size_t i) {
@@ -126,6 +127,12 @@ const char kDumpDataFirst[] =
     "FILE \"Stand In (Track 1).bin\" BINARY\r\n  TRACK 01 MODE1/2352\r\n    INDEX 01 00:00:00\r\n"
     "FILE \"Stand In (Track 2).bin\" BINARY\r\n  TRACK 02 AUDIO\r\n"
     "    INDEX 00 00:00:00\r\n    INDEX 01 00:02:00\r\n";
+// The data track's file is 395 sectors: track 3 at 00:05:20, its INDEX 01 at 00:07:20.
+const char kDumpMixed[] =
+    "FILE \"Stand In (Track 1).bin\" BINARY\r\n  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n"
+    "FILE \"Stand In (Track 2).bin\" BINARY\r\n  TRACK 02 MODE1/2352\r\n"
+    "    INDEX 00 00:00:00\r\n    INDEX 01 00:03:00\r\n"
+    "  TRACK 03 AUDIO\r\n    INDEX 00 00:05:20\r\n    INDEX 01 00:07:20\r\n";
 const char kDumpIso[] =
     "FILE \"data.iso\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n    POSTGAP 00:02:00\n"
     "FILE \"a2.bin\" BINARY\n  TRACK 02 AUDIO\n    PREGAP 00:02:00\n    INDEX 01 00:00:00\n"
@@ -168,6 +175,14 @@ MadeDump make_dump(const fs::path& dir, Layout layout, bool mode2,
         write_file(dir / "Stand In (Track 2).bin", made.data);
         write_file(dir / "Stand In (Track 3).bin", made.audio3);
         write_file(made.cue, sheet_text(kDumpPerTrack, mode2));
+        return made;
+    }
+    if (layout == Layout::Mixed) {
+        std::vector<std::uint8_t> two = made.data;
+        two.insert(two.end(), made.audio3.begin(), made.audio3.end());
+        write_file(dir / "Stand In (Track 1).bin", made.audio1);
+        write_file(dir / "Stand In (Track 2).bin", two);
+        write_file(made.cue, sheet_text(kDumpMixed, mode2));
         return made;
     }
     std::vector<std::uint8_t> bin = made.audio1;
@@ -308,6 +323,16 @@ const LayoutCase kLayouts[] = {
      "FILE \"talvoren-english.bin\" BINARY\r\n  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n"
      "  TRACK 02 MODE1/2352\r\n    INDEX 00 00:00:10\r\n    INDEX 01 00:03:10\r\n"
      "  TRACK 03 AUDIO\r\n    INDEX 00 00:05:33\r\n    INDEX 01 00:07:33\r\n"},
+    // Track 3 moves in its file with the data track's 3 sectors: 00:05:23 and 00:07:23.
+    {"tracks 2 and 3 in one BIN", Layout::Mixed, false,
+     {"talvoren-english (Track 01).bin", "talvoren-english (Track 02).bin",
+      "talvoren-english.cue"},
+     {10 * kRaw, 558 * kRaw},
+     "FILE \"talvoren-english (Track 01).bin\" BINARY\r\n  TRACK 01 AUDIO\r\n"
+     "    INDEX 01 00:00:00\r\n"
+     "FILE \"talvoren-english (Track 02).bin\" BINARY\r\n  TRACK 02 MODE1/2352\r\n"
+     "    INDEX 00 00:00:00\r\n    INDEX 01 00:03:00\r\n"
+     "  TRACK 03 AUDIO\r\n    INDEX 00 00:05:23\r\n    INDEX 01 00:07:23\r\n"},
     {"MODE2 form 1, a BIN a track", Layout::PerTrack, true,
      {"talvoren-english (Track 01).bin", "talvoren-english (Track 02).bin",
       "talvoren-english (Track 03).bin", "talvoren-english.cue"},
@@ -357,6 +382,11 @@ TrackBytes written_tracks(const fs::path& draft, Layout layout) {
         return {read_file(draft / "talvoren-english (Track 01).bin"),
                 read_file(draft / "talvoren-english (Track 02).bin"),
                 read_file(draft / "talvoren-english (Track 03).bin")};
+    }
+    if (layout == Layout::Mixed) {
+        const auto two = read_file(draft / "talvoren-english (Track 02).bin");
+        return {read_file(draft / "talvoren-english (Track 01).bin"), sectors_of(two, 0, 398),
+                sectors_of(two, 398, 160)};
     }
     const auto bin = read_file(draft / "talvoren-english.bin");
     return {sectors_of(bin, 0, 10), sectors_of(bin, 10, 398), sectors_of(bin, 408, 160)};

@@ -183,6 +183,15 @@ StepResult content_refused(const PlaceComparison& places) {
 
 }  // namespace
 
+KitMade made_by_the_kit(Handle track) {
+    TrackReader reader(track, kOriginalTrackBytes);
+    const PlaceComparison places = compare_places(reader);
+    if (reader.failure()) return KitMade::Neither;
+    if (looks_patched(places)) return KitMade::Edition;
+    if (looks_remixed(places)) return KitMade::Remixed;
+    return KitMade::Neither;
+}
+
 StepResult refuse_track_folder(Handle original) {
     if (!names_file(kOriginalTrackName, original)) return {};
     out_printf("talv-edition was run inside english-cd/, the folder of the tracks: it runs in the "

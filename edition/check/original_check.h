@@ -26,6 +26,14 @@ namespace talv {
 // input file is where the run looks for it: said once, before step 2 calls every file missing.
 [[nodiscard]] StepResult refuse_track_folder(Handle original);
 
+// What the kit's own programs made of a track, as its checked places tell: an English edition
+// (talv-patch's bytes), a track talv-mix has run on, or neither of them.
+enum class KitMade { Neither, Edition, Remixed };
+
+// Reads the checked places of the first kOriginalTrackBytes of the file that track holds; a
+// read that fails tells nothing, and gives Neither.
+[[nodiscard]] KitMade made_by_the_kit(Handle track);
+
 class OriginalTrackCheck {
 public:
     explicit OriginalTrackCheck(Handle original) : m_original(original) {}

@@ -8,6 +8,7 @@
 #include "common/track_pair.h"
 #include "common/track_units.h"
 #include "disc/dump_check.h"
+#include "edition/check/original_check.h"
 #include "edition/run/edition_paths.h"
 #include "mix/check.h"
 
@@ -63,10 +64,36 @@ void say_dump(const HeldDump& dump) {
                static_cast<unsigned>(data.number), track_mode_text(data.mode));
 }
 
-StepResult damaged(const DumpCheck& check) {
+// The original's sectors all damaged, the ones listed alike with the other data mode's byte:
+// the sheet names the wrong mode for the track, and the dump itself may well be whole.
+bool wrong_mode(const DumpCheck& check) {
+    if (check.faults.empty() || check.fault_count < kOriginalTrackBytes / kSectorSize) {
+        return false;
+    }
+    const std::uint8_t found = check.faults.front().header[3];
+    for (const DumpFault& fault : check.faults) {
+        const std::uint8_t wanted = fault.mode == SectorMode::Mode1 ? 1 : 2;
+        if (!fault.check.has(SectorFault::Mode) || fault.header[3] != found ||
+            (found != 1 && found != 2) || found == wanted) {
+            return false;
+        }
+    }
+    return true;
+}
+
+StepResult damaged(const HeldDump& dump, const DumpCheck& check) {
     for (const DumpFault& fault : check.faults) out_printf("%s\n", dump_fault_line(fault).c_str());
     out_printf("%s.\n", dump_fault_count_line(check).c_str());
-    return {-1, kDamagedDumpLine};
+    if (!wrong_mode(check)) return {-1, kDamagedDumpLine};
+    const DumpTrack& data = dump.data_track();
+    const unsigned found = check.faults.front().header[3];
+    out_printf("So many sectors have the mode byte %02x that the cue sheet most likely gives "
+               "track %02u the wrong mode: \"%s\" says %s for it (line %llu), where its sectors "
+               "say MODE%u/2352. Write MODE%u/2352 in that line and run again.\n",
+               found, static_cast<unsigned>(data.number), dump.cue_path().c_str(),
+               track_mode_text(data.mode),
+               static_cast<ull>(dump.sheet().tracks[dump.tracks().data_track].line), found, found);
+    return {-1, "the cue sheet gives the data track the wrong mode"};
 }
 
 StepResult unread(const HeldDump& dump, const DumpCheck& check) {
@@ -85,6 +112,30 @@ void say_crc(const HeldDump& dump, const DumpCheck& check) {
                "CRC32 %08x (the figure disc-preservation databases list for it).\n",
                static_cast<unsigned>(data.number), static_cast<ull>(check.sectors),
                static_cast<ull>(check.bytes), check.crc32);
+}
+
+// A data track longer than the original's, holding data past it, may be one the kit built: an
+// English disc dumped, or given in place of the player's own. Its checked places tell, read from
+// the draft, which holds the track as far as the original's length.
+StepResult named_longer(const OriginalFromDump& original, const StepResult& stopped) {
+    if (!original.writes() || !original.data_past_original()) return stopped;
+    Handle draft = kNoHandle;
+    if (platform().hold_file(kOriginalDraftPath, draft) != kErrorSuccess) return stopped;
+    const KitMade made = made_by_the_kit(draft);
+    (void)platform().close_handle(draft);  // read-only: a failed close loses nothing
+    if (made == KitMade::Neither) return stopped;
+    out_printf("The dump's data track holds data past the original's %llu bytes.\n",
+               static_cast<ull>(kOriginalTrackBytes));
+    if (made == KitMade::Edition) {
+        out_printf("Its checked places hold what talv-patch writes there: it is a dump of an "
+                   "English disc (one the kit has built), not of the game's original. Give the "
+                   "dump of your own, untouched disc.\n");
+        return {-1, "the dump is of an English disc, not of the original"};
+    }
+    out_printf("Its checked places hold what talv-mix writes there: talv-mix has already run on "
+               "this data track, so it is not the game's original. Give the dump of your own, "
+               "untouched disc.\n");
+    return {-1, "the dump's data track is one talv-mix has already run on, not the original"};
 }
 
 }  // namespace
@@ -113,9 +164,11 @@ DumpStepResult take_original_from_dump(HeldDump& dump, bool check_only) {
                      error_words(check.error) + ")"},
                 nullptr};
     }
-    if (!check.whole()) return {damaged(check), nullptr};
+    if (!check.whole()) return {damaged(dump, check), nullptr};
     say_crc(dump, check);
-    if (StepResult finished = original->finish(); finished.stopped()) return {finished, nullptr};
+    if (StepResult finished = original->finish(); finished.stopped()) {
+        return {named_longer(*original, finished), nullptr};
+    }
     if (!original->writes()) {
         out_printf("\"%s\" is the dump's data track, byte for byte.\n", kOriginalTrackPath);
         return taken;

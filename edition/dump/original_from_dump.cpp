@@ -114,6 +114,7 @@ StepResult OriginalFromDump::finish() {
                         ": it is not the data track the kit was made for"};
     }
     if (m_firstPostgapData != UINT64_MAX) {
+        if (writes()) (void)m_draft.close();  // removed with the run, read before that
         return {-1, "the dump's data track holds data past the original's " +
                         std::to_string(m_size) + " bytes, at " +
                         sector_words(m_firstPostgapData) +

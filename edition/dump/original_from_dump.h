@@ -41,6 +41,11 @@ public:
     // True when begin() found no original, so the run writes it.
     [[nodiscard]] bool writes() const { return m_there == kNoHandle; }
 
+    // True when the postgap held data: the dump's data track is longer than the original's.
+    // finish() then leaves the draft closed, whole as far as the original's length, so that
+    // what the track is can be read from it by its name.
+    [[nodiscard]] bool data_past_original() const { return m_firstPostgapData != UINT64_MAX; }
+
     // The draft, once finish() passed: renamed to the original's name.
     [[nodiscard]] WinError commit();
 

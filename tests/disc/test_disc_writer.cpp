@@ -718,21 +718,25 @@ TEST(DiscProof, ADiscChangedAfterItWasWrittenFailsNamingThePlaceAndWhy) {
 // Outside readers of the result, where they are installed: what a burner or a player's reader
 // makes of it, run from the folder of the sheet (cdrdao finds a sheet's files from the folder it
 // runs in, not the sheet's).
+// The same disc positions whether track 3 has a file of its own or shares the data track's.
 TEST(DiscWriterTools, CdrdaoReadsTheTrackPerFileResult) {
-    test::TempDir dir;
-    const MadeDump made = make_dump(dir.path(), Layout::PerTrack, false);
-    const OpenedDump opened(made);
-    const fs::path draft = make_draft_folder(dir.path());
-    ASSERT_TRUE(write_english_disc(opened.source(), draft.string()).disc);
     if (const std::string why = test::tool_missing("cdrdao"); !why.empty()) GTEST_SKIP() << why;
-    const test::ToolRun run = test::run_tool(draft, "cdrdao show-toc talvoren-english.cue");
-    EXPECT_EQ(run.exit_code, 0) << run.output;
-    // Track 2 from its INDEX 01 at 235 to track 3's INDEX 00, 3 sectors on: 408; track 3 at
-    // 558, to the disc's end at 568.
-    test::expect_lines(run.output, {"Mode MODE1_RAW:", "PREGAP 00:03:00(   225)",
-                              "START  00:03:10(   235)", "END    00:05:33(   408)",
-                              "PREGAP 00:02:00(   150)", "START  00:07:33(   558)",
-                              "END    00:07:43(   568)"});
+    for (const Layout layout : {Layout::PerTrack, Layout::Mixed}) {
+        SCOPED_TRACE(layout == Layout::PerTrack ? "a BIN a track" : "tracks 2 and 3 in one BIN");
+        test::TempDir dir;
+        const MadeDump made = make_dump(dir.path(), layout, false);
+        const OpenedDump opened(made);
+        const fs::path draft = make_draft_folder(dir.path());
+        ASSERT_TRUE(write_english_disc(opened.source(), draft.string()).disc);
+        const test::ToolRun run = test::run_tool(draft, "cdrdao show-toc talvoren-english.cue");
+        EXPECT_EQ(run.exit_code, 0) << run.output;
+        // Track 2 from its INDEX 01 at 235 to track 3's INDEX 00, 3 sectors on: 408; track 3
+        // at 558, to the disc's end at 568.
+        test::expect_lines(run.output, {"Mode MODE1_RAW:", "PREGAP 00:03:00(   225)",
+                                        "START  00:03:10(   235)", "END    00:05:33(   408)",
+                                        "PREGAP 00:02:00(   150)", "START  00:07:33(   558)",
+                                        "END    00:07:43(   568)"});
+    }
 }
 
 TEST(DiscWriterTools, CdInfoReadsTheOneBinResult) {

@@ -48,7 +48,7 @@ private:
     [[nodiscard]] bool read(Handle file, std::uint64_t at, std::vector<std::uint8_t>& into,
                             std::size_t bytes, const std::string& words);
     [[nodiscard]] bool prove_bytes(const DiscSpan& span, Handle source, const std::string& words);
-    [[nodiscard]] bool prove_english(const DiscSpan& span, std::uint64_t done, std::size_t count);
+    [[nodiscard]] bool prove_english(const DiscSpan& span);
     [[nodiscard]] bool prove_gap(const DiscSpan& span, std::uint64_t done, std::size_t count);
     [[nodiscard]] bool sector_trouble(const SectorTrouble& trouble, std::uint64_t disc_sector);
     [[nodiscard]] bool prove_tracks(const CueSheet& sheet, const DumpTracks& read);
@@ -61,18 +61,24 @@ private:
     std::uint64_t m_at = 0;
     std::vector<std::uint8_t> m_mine;
     std::vector<std::uint8_t> m_theirs;
+    struct Buffers {
+        std::vector<std::uint8_t> mine;
+        std::vector<std::uint8_t> theirs;
+    };
+    std::vector<Buffers> m_buffers;  // one for each of the pool's threads
     Subheaders m_subheaders;  // MODE2
     PartPool m_pool;
     std::string m_failure;
 };
 
+std::string read_failure(const std::string& words, std::uint64_t at, WinError code) {
+    return words + " cannot be read at byte " + std::to_string(at) + ": " + error_words(code);
+}
+
 bool DiscProver::read(Handle file, std::uint64_t at, std::vector<std::uint8_t>& into,
                       std::size_t bytes, const std::string& words) {
     into.resize(bytes);
-    if (const WinError code = read_exactly(file, at, into)) {
-        return fail(words + " cannot be read at byte " + std::to_string(at) + ": " +
-                    error_words(code));
-    }
+    if (const WinError code = read_exactly(file, at, into)) return fail(read_failure(words, at, code));
     return true;
 }
 
@@ -127,27 +133,38 @@ std::optional<std::string> english_sector_fault(std::span<const std::uint8_t> mi
     return std::nullopt;
 }
 
-bool DiscProver::prove_english(const DiscSpan& span, std::uint64_t done, std::size_t count) {
-    const std::uint64_t first = span.from + done;
-    if (!read(m_written, m_at, m_mine, count * kRawSectorBytes, m_file->name) ||
-        !read(m_source.english, first * kUserDataBytes, m_theirs, count * kUserDataBytes,
-              "the English track")) {
-        return false;
-    }
+// Every sector of the span on the pool's threads, each reading its own runs of the written
+// file and of the English track: the reading is shared out as the checking is.
+bool DiscProver::prove_english(const DiscSpan& span) {
     const bool mode2 = m_plan.data_mode == TrackMode::Mode2_2352;
-    const std::uint32_t sector = span.disc_sector + static_cast<std::uint32_t>(done);
-    const auto trouble = run_on_sectors(m_pool, count, [&](std::size_t from, std::size_t n) {
-        for (std::size_t i = from; i < from + n; ++i) {
+    const auto count = static_cast<std::size_t>(span.count);
+    m_buffers.resize(sector_workers());
+    const auto unread = [](std::size_t sector, std::string why) {
+        return std::optional<SectorTrouble>({sector, std::move(why), true});
+    };
+    const auto trouble = run_on_sectors(m_pool, count, [&](std::size_t worker, std::size_t from,
+                                                           std::size_t n) {
+        Buffers& b = m_buffers[worker];
+        b.mine.resize(n * kRawSectorBytes);
+        b.theirs.resize(n * kUserDataBytes);
+        const std::uint64_t at = m_at + from * kRawSectorBytes;
+        const std::uint64_t english = (span.from + from) * kUserDataBytes;
+        if (const WinError code = read_exactly(m_written, at, b.mine))
+            return unread(from, read_failure(m_file->name, at, code));
+        if (const WinError code = read_exactly(m_source.english, english, b.theirs))
+            return unread(from, read_failure("the English track", english, code));
+        for (std::size_t i = 0; i < n; ++i) {
             const auto why = english_sector_fault(
-                std::span(m_mine).subspan(i * kRawSectorBytes, kRawSectorBytes),
-                std::span(m_theirs).subspan(i * kUserDataBytes, kUserDataBytes),
-                sector + static_cast<std::uint32_t>(i), m_plan.data_mode,
-                mode2 ? m_subheaders.for_english(first + i).data() : nullptr);
-            if (why) return std::optional<SectorTrouble>({i, *why});
+                std::span(b.mine).subspan(i * kRawSectorBytes, kRawSectorBytes),
+                std::span(b.theirs).subspan(i * kUserDataBytes, kUserDataBytes),
+                span.disc_sector + static_cast<std::uint32_t>(from + i), m_plan.data_mode,
+                mode2 ? m_subheaders.for_english(span.from + from + i).data() : nullptr);
+            if (why) return std::optional<SectorTrouble>({from + i, *why});
         }
         return std::optional<SectorTrouble>();
     });
-    if (trouble) return sector_trouble(*trouble, sector);
+    if (trouble && trouble->unread) return fail(trouble->why);
+    if (trouble) return sector_trouble(*trouble, span.disc_sector);
     m_at += count * kRawSectorBytes;
     return true;
 }
@@ -181,7 +198,8 @@ bool DiscProver::prove_gap(const DiscSpan& span, std::uint64_t done, std::size_t
         return false;
     }
     const std::uint32_t sector = span.disc_sector + static_cast<std::uint32_t>(done);
-    const auto trouble = run_on_sectors(m_pool, count, [&](std::size_t from, std::size_t n) {
+    const auto trouble =
+        run_on_sectors(m_pool, count, [&](std::size_t, std::size_t from, std::size_t n) {
         for (std::size_t i = from; i < from + n; ++i) {
             const auto why =
                 gap_sector_fault(std::span(m_mine).subspan(i * kRawSectorBytes, kRawSectorBytes),
@@ -226,13 +244,11 @@ bool DiscProver::prove_file(const std::string& folder, const EnglishFile& file) 
             }
             m_at += span.count;
         }
-        for (std::uint64_t done = 0; !counts_bytes(span.kind) && done < span.count;) {
+        if (span.kind == SpanKind::EnglishSectors && !prove_english(span)) return false;
+        for (std::uint64_t done = 0; span.kind == SpanKind::Readdressed && done < span.count;) {
             const auto count =
                 static_cast<std::size_t>(std::min<std::uint64_t>(kPieceSectors, span.count - done));
-            if (!(span.kind == SpanKind::EnglishSectors ? prove_english(span, done, count)
-                                                        : prove_gap(span, done, count))) {
-                return false;
-            }
+            if (!prove_gap(span, done, count)) return false;
             done += count;
         }
     }

@@ -162,8 +162,15 @@ public:
 private:
     [[nodiscard]] bool copy_bytes(DraftFile& draft, const DiscSpan& span, Handle from,
                                   const std::string& source_words);
-    [[nodiscard]] bool english_piece(DraftFile& draft, const DiscSpan& span, std::uint64_t done,
-                                     std::size_t count);
+    // What one thread reads and makes of a piece of the English track's sectors.
+    struct Slice {
+        std::vector<std::uint8_t> in;
+        std::optional<SectorTrouble> trouble;
+        WinError code = kErrorSuccess;  // a failed read's
+    };
+    void make_slice(const DiscSpan& span, std::uint64_t first, std::size_t count,
+                    std::span<std::uint8_t> out, Slice& slice);
+    [[nodiscard]] bool english_sectors(DraftFile& draft, const DiscSpan& span);
     [[nodiscard]] bool readdressed_piece(DraftFile& draft, const DiscSpan& span, std::uint64_t done,
                                          std::size_t count);
     [[nodiscard]] bool read_gap(const DiscSpan& span, std::uint64_t done, std::size_t count);
@@ -180,6 +187,7 @@ private:
     std::vector<std::uint8_t> m_in;
     std::vector<std::uint8_t> m_out;
     Subheaders m_subheaders;  // MODE2
+    std::vector<Slice> m_slices;  // one for each thread
     PartPool m_pool;
     WinError m_code = kErrorSuccess;
     std::string m_error;
@@ -223,33 +231,79 @@ bool DiscWriter::copy_bytes(DraftFile& draft, const DiscSpan& span, Handle from,
     return true;
 }
 
-bool DiscWriter::english_piece(DraftFile& draft, const DiscSpan& span, std::uint64_t done,
-                               std::size_t count) {
-    const std::uint64_t first = span.from + done;
-    m_in.resize(count * kUserDataBytes);
-    if (const WinError code = read_exactly(m_source.english, first * kUserDataBytes, m_in)) {
-        return fail(code, "the English track cannot be read at sector " + std::to_string(first) +
-                              ": " + error_words(code));
+// Sectors [first, first + count) of the span into out: each thread reads its share of the
+// English track and makes its sectors. A failed read or a sector that cannot be made is kept in
+// the slice's trouble, its sector counted from the span's start.
+void DiscWriter::make_slice(const DiscSpan& span, std::uint64_t first, std::size_t count,
+                            std::span<std::uint8_t> out, Slice& slice) {
+    slice.trouble.reset();
+    slice.code = kErrorSuccess;
+    slice.in.resize(count * kUserDataBytes);
+    const std::uint64_t english = span.from + first;
+    if (const WinError code = read_exactly(m_source.english, english * kUserDataBytes, slice.in)) {
+        slice.code = code;
+        slice.trouble = SectorTrouble{static_cast<std::size_t>(first),
+                                      "the English track cannot be read at sector " +
+                                          std::to_string(english) + ": " + error_words(code)};
+        return;
     }
     const bool mode2 = m_plan.data_mode == TrackMode::Mode2_2352;
-    m_out.resize(count * kRawSectorBytes);
-    const std::uint32_t sector = span.disc_sector + static_cast<std::uint32_t>(done);
-    const auto trouble = run_on_sectors(m_pool, count, [&](std::size_t from, std::size_t n) {
-        for (std::size_t i = from; i < from + n; ++i) {
-            const auto user = std::span(m_in).subspan(i * kUserDataBytes, kUserDataBytes);
-            const auto out = std::span(m_out).subspan(i * kRawSectorBytes, kRawSectorBytes);
-            const auto at = sector + static_cast<std::uint32_t>(i);
-            const EncodeStatus status =
-                mode2 ? encode_mode2_form1(at, m_subheaders.for_english(first + i), user, out)
-                      : encode_mode1(at, user, out);
-            if (status != EncodeStatus::Written) {
-                return std::optional<SectorTrouble>({i, "the English sector cannot be made"});
-            }
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto user = std::span(slice.in).subspan(i * kUserDataBytes, kUserDataBytes);
+        const auto sector_out = out.subspan(i * kRawSectorBytes, kRawSectorBytes);
+        const auto at = span.disc_sector + static_cast<std::uint32_t>(first + i);
+        const EncodeStatus status =
+            mode2 ? encode_mode2_form1(at, m_subheaders.for_english(english + i), user, sector_out)
+                  : encode_mode1(at, user, sector_out);
+        if (status != EncodeStatus::Written) {
+            slice.trouble = SectorTrouble{static_cast<std::size_t>(first + i),
+                                          "the English sector cannot be made"};
+            return;
         }
-        return std::optional<SectorTrouble>();
-    });
-    if (trouble) return sector_trouble(*trouble, m_at / kRawSectorBytes, sector);
-    return put(draft, m_out);
+    }
+}
+
+// The English track's sectors, a piece at a time: while the pool's threads read and make one
+// piece, the caller's thread writes the one before, so the writing waits on no making.
+bool DiscWriter::english_sectors(DraftFile& draft, const DiscSpan& span) {
+    const std::size_t pieces = static_cast<std::size_t>((span.count + kPieceSectors - 1) / kPieceSectors);
+    const unsigned workers = usable_threads(kMostThreads);
+    m_slices.resize(workers);
+    std::array<std::vector<std::uint8_t>, 2> out;
+    const std::uint64_t file_sector = m_at / kRawSectorBytes;
+    bool written = true;
+    std::size_t last_bytes = 0;
+    for (std::size_t p = 0; p <= pieces && written; ++p) {
+        if (stopped()) return false;
+        const std::uint64_t first = std::uint64_t{p} * kPieceSectors;
+        const auto count = p < pieces ? static_cast<std::size_t>(std::min<std::uint64_t>(
+                                            kPieceSectors, span.count - first))
+                                      : std::size_t{0};
+        std::vector<std::uint8_t>& made = out[p % 2];
+        made.resize(count * kRawSectorBytes);
+        const std::size_t share = (count + workers - 1) / workers;
+        m_pool.run(workers + 1, [&](std::size_t part) {
+            if (part == 0) {
+                if (p > 0) written = put(draft, std::span(out[(p - 1) % 2]).first(last_bytes));
+                return;
+            }
+            const std::size_t from = std::min(count, (part - 1) * share);
+            const std::size_t n = std::min(count - from, share);
+            m_slices[part - 1].trouble.reset();
+            if (n == 0) return;
+            make_slice(span, first + from, n,
+                       std::span(made).subspan(from * kRawSectorBytes, n * kRawSectorBytes),
+                       m_slices[part - 1]);
+        });
+        last_bytes = made.size();
+        for (const Slice& slice : m_slices) {
+            if (!slice.trouble) continue;
+            if (slice.code != kErrorSuccess) return fail(slice.code, slice.trouble->why);
+            return sector_trouble({slice.trouble->sector, slice.trouble->why}, file_sector,
+                                  span.disc_sector);
+        }
+    }
+    return written;
 }
 
 // What is wrong with a dump's postgap sector at its old address, if anything. One whose EDC and
@@ -287,7 +341,8 @@ bool DiscWriter::check_gap(const DiscSpan& span) {
         if (!read_gap(span, done, count)) return false;
         const std::uint64_t first = span.from + done;
         const std::uint64_t old_sector = data.start + first - data.first_sector;
-        const auto trouble = run_on_sectors(m_pool, count, [&](std::size_t from, std::size_t n) {
+        const auto trouble =
+            run_on_sectors(m_pool, count, [&](std::size_t, std::size_t from, std::size_t n) {
             for (std::size_t i = from; i < from + n; ++i) {
                 auto why = gap_sector_fault(
                     std::span(m_out).subspan(i * kRawSectorBytes, kRawSectorBytes), old_sector + i);
@@ -354,12 +409,12 @@ bool DiscWriter::write(DraftFile& draft, const EnglishFile& file) {
         } else if (span.kind == SpanKind::EnglishBytes) {
             written = copy_bytes(draft, span, m_source.english, "the English track");
         }
-        for (std::uint64_t done = 0; !counts_bytes(span.kind) && written && done < span.count;) {
+        if (span.kind == SpanKind::EnglishSectors) written = english_sectors(draft, span);
+        for (std::uint64_t done = 0; span.kind == SpanKind::Readdressed && written &&
+                                     done < span.count;) {
             const auto count =
                 static_cast<std::size_t>(std::min<std::uint64_t>(kPieceSectors, span.count - done));
-            written = !stopped() && (span.kind == SpanKind::EnglishSectors
-                                         ? english_piece(draft, span, done, count)
-                                         : readdressed_piece(draft, span, done, count));
+            written = !stopped() && readdressed_piece(draft, span, done, count);
             done += count;
         }
         if (!written) return false;
@@ -468,14 +523,16 @@ Subheaders read_subheaders(const EnglishDiscSource& source, const EnglishDiscPla
     return result;
 }
 
+unsigned sector_workers() { return usable_threads(kMostThreads); }
+
 std::optional<SectorTrouble> run_on_sectors(PartPool& pool, std::size_t count,
                                             const SectorJob& job) {
     const std::size_t runs = (count + kRunSectors - 1) / kRunSectors;
     std::vector<std::optional<SectorTrouble>> found(runs);
     const std::size_t failed =
-        pool.run_in_order(runs, usable_threads(kMostThreads), [&](std::size_t, std::size_t run) {
+        pool.run_in_order(runs, sector_workers(), [&](std::size_t worker, std::size_t run) {
             const std::size_t first = run * kRunSectors;
-            found[run] = job(first, std::min(kRunSectors, count - first));
+            found[run] = job(worker, first, std::min(kRunSectors, count - first));
             return !found[run];
         });
     if (failed == runs) return std::nullopt;

@@ -161,8 +161,14 @@ struct Subheaders {
 struct SectorTrouble {
     std::size_t sector = 0;
     std::string why;
+    bool unread = false;  // why is the whole message: a read failed, no sector was judged
 };
-using SectorJob = std::function<std::optional<SectorTrouble>(std::size_t first, std::size_t count)>;
+// worker numbers the job's threads from 0 (below sector_workers()), for buffers of their own.
+using SectorJob = std::function<std::optional<SectorTrouble>(std::size_t worker,
+                                                             std::size_t first, std::size_t count)>;
+
+// The most threads run_on_sectors runs a job on.
+[[nodiscard]] unsigned sector_workers();
 
 // Runs job over sectors 0 .. count - 1 in runs handed to the pool's threads where there are
 // several (kept from piece to piece: starting threads for each would cost what they save); the

@@ -3,9 +3,14 @@
 #include <array>
 #include <cstring>
 
+#include "disc/ecc_avx2.h"
+#include "disc/ecc_layout.h"
+
 namespace talv {
 
 namespace {
+
+using namespace ecc_layout;
 
 constexpr unsigned kFieldOrder = 255;  // nonzero elements; α^255 = 1
 
@@ -99,33 +104,19 @@ struct GroupSums {
         }
     }
 
+    // One byte of each of the groups in lane word w.
+    void add_lanes(std::size_t w, Lanes s) {
+        plain[w] ^= s;
+        weighted[w] = times_alpha(weighted[w]) ^ s;
+    }
+
 private:
     static Lanes load(const std::uint8_t* bytes, std::size_t count) {
         Lanes lanes = 0;
         std::memcpy(&lanes, bytes, count);
         return lanes;
     }
-    void add_lanes(std::size_t w, Lanes s) {
-        plain[w] ^= s;
-        weighted[w] = times_alpha(weighted[w]) ^ s;
-    }
 };
-
-// P: the covered bytes as 24 rows of 86; group m takes byte m of every row, and its parity
-// makes rows 24 and 25 (the P bytes).
-constexpr std::size_t kPGroups = 86;
-constexpr std::size_t kPDataRows = 24;
-static_assert(kPGroups * kPDataRows == kEccCoveredBytes);
-static_assert(2 * kPGroups == kEccPBytes);
-
-// Q: the covered bytes and P as 1118 two-byte words; group m takes plane m mod 2 of the words
-// (43·⌊m/2⌋ + 44·k) mod 1118, k = 0..42, and its parity makes Q[m] and Q[m + 52].
-constexpr std::size_t kQGroups = 52;
-constexpr std::size_t kQDataBytes = 43;
-constexpr std::size_t kQWords = kEccQOffset / 2;
-constexpr std::size_t kQGroupStep = 43;  // words from one diagonal's start to the next's
-constexpr std::size_t kQByteStep = 44;   // words from one byte of a diagonal to its next
-static_assert(2 * kQGroups == kEccQBytes);
 
 using PSums = GroupSums<kPGroups>;
 using QSums = GroupSums<kQGroups>;
@@ -135,33 +126,35 @@ void add_p_data(std::span<const std::uint8_t, kEccBlockBytes> block, PSums& p) {
         p.add(block.subspan(row * kPGroups).first<kPGroups>());
 }
 
-// Where byte k of every Q group lies: group 2d + b takes plane b of word (43·d + 44·k) mod 1118.
-using QColumnOffsets = std::array<std::array<std::uint16_t, kQGroups / 2>, kQDataBytes>;
-
-constexpr QColumnOffsets make_q_column_offsets() {
-    QColumnOffsets offsets{};
-    for (std::size_t k = 0; k < kQDataBytes; ++k) {
-        for (std::size_t d = 0; d < kQGroups / 2; ++d)
-            offsets[k][d] =
-                static_cast<std::uint16_t>(2 * ((kQGroupStep * d + kQByteStep * k) % kQWords));
-    }
-    return offsets;
+Lanes word_at(const std::uint8_t* bytes, std::uint16_t offset) {
+    std::uint16_t word;
+    std::memcpy(&word, bytes + offset, sizeof word);
+    return word;
 }
 
-constexpr QColumnOffsets aQColumnOffsets = make_q_column_offsets();
-
+// Each column's words put together in registers: stored two bytes at a time and read back
+// eight, the column stalled on every read.
 void add_q_data(std::span<const std::uint8_t, kEccBlockBytes> block, QSums& q) {
-    std::array<std::uint8_t, kQGroups> column{};
+    constexpr std::size_t kWordsPerLanes = kLaneBytes / 2;
+    constexpr std::size_t kFullLanes = (kQGroups / 2) / kWordsPerLanes;
+    const std::uint8_t* b = block.data();
     for (const auto& offsets : aQColumnOffsets) {
-        for (std::size_t d = 0; d < offsets.size(); ++d)
-            std::memcpy(column.data() + 2 * d, block.data() + offsets[d], 2);
-        q.add(column);
+        std::size_t d = 0;
+        for (std::size_t w = 0; w < kFullLanes; ++w, d += kWordsPerLanes) {
+            q.add_lanes(w, word_at(b, offsets[d]) | word_at(b, offsets[d + 1]) << 16 |
+                               word_at(b, offsets[d + 2]) << 32 | word_at(b, offsets[d + 3]) << 48);
+        }
+        Lanes tail = 0;
+        for (unsigned shift = 0; d < offsets.size(); ++d, shift += 16)
+            tail |= word_at(b, offsets[d]) << shift;
+        q.add_lanes(kFullLanes, tail);
     }
 }
 
 }  // namespace
 
 void encode_ecc(std::span<std::uint8_t, kEccBlockBytes> block) {
+    if (encode_ecc_avx2(block)) return;
     PSums p;
     add_p_data(block, p);
     p.write_parity(block.subspan(kEccPOffset).first<kPGroups>(),
@@ -173,6 +166,7 @@ void encode_ecc(std::span<std::uint8_t, kEccBlockBytes> block) {
 }
 
 bool ecc_whole(std::span<const std::uint8_t, kEccBlockBytes> block) {
+    if (bool whole = false; ecc_whole_avx2(block, whole)) return whole;
     PSums p;
     add_p_data(block, p);
     p.add(block.subspan(kEccPOffset).first<kPGroups>());

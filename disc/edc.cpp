@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "common/byte_order.h"
+#include "disc/edc_fold.h"
 
 namespace talv {
 
@@ -41,10 +42,8 @@ std::uint32_t word_step(std::uint32_t word, std::size_t after) {
            t[after + 1][(word >> 16) & 0xFFu] ^ t[after][word >> 24];
 }
 
-}  // namespace
-
-std::uint32_t edc_of(std::span<const std::uint8_t> bytes) {
-    std::uint32_t crc = 0;
+// Sixteen bytes a step through the tables, then one at a time.
+std::uint32_t edc_by_tables(std::uint32_t crc, std::span<const std::uint8_t> bytes) {
     const std::uint8_t* p = bytes.data();
     std::size_t left = bytes.size();
     for (; left >= 16; left -= 16, p += 16) {
@@ -53,6 +52,14 @@ std::uint32_t edc_of(std::span<const std::uint8_t> bytes) {
     }
     for (; left > 0; --left, ++p) crc = (crc >> 8) ^ aEdcTables[0][(crc ^ *p) & 0xFFu];
     return crc;
+}
+
+}  // namespace
+
+std::uint32_t edc_of(std::span<const std::uint8_t> bytes) {
+    EdcFolded folded;
+    if (!edc_fold(bytes, folded)) return edc_by_tables(0, bytes);
+    return edc_by_tables(edc_by_tables(0, folded.block), bytes.subspan(folded.consumed));
 }
 
 }  // namespace talv

@@ -9,9 +9,13 @@
 #include <vector>
 
 #include "disc/ecc.h"
+#include "tests/disc/codec_paths.h"
 
 namespace talv {
 namespace {
+
+class Ecc : public CodecPathTest {};
+TALV_ON_EACH_CODEC_PATH(Ecc);
 
 using Block = std::array<std::uint8_t, 2340>;
 
@@ -128,7 +132,7 @@ TEST(GaloisField, MultiplyMatchesShiftAndAddForEveryPair) {
     }
 }
 
-TEST(Ecc, SectorZeroWithZeroUserData) {
+TEST_P(Ecc, SectorZeroWithZeroUserData) {
     // From byte 12 of the MODE1 sector at 00:02:00: header, zero user data, EDC c5 13 68 2b.
     Block block{};
     block[1] = 0x02;
@@ -147,7 +151,7 @@ TEST(Ecc, SectorZeroWithZeroUserData) {
     EXPECT_EQ(block, reference);
 }
 
-TEST(Ecc, EncoderMatchesThePlainEncoderAndLeavesEverySyndromeZero) {
+TEST_P(Ecc, EncoderMatchesThePlainEncoderAndLeavesEverySyndromeZero) {
     std::vector<std::pair<const char*, Block>> cases;
     cases.emplace_back("patterned", patterned_block(1));
     cases.emplace_back("patterned again", patterned_block(77));
@@ -171,7 +175,7 @@ TEST(Ecc, EncoderMatchesThePlainEncoderAndLeavesEverySyndromeZero) {
     }
 }
 
-TEST(Ecc, CheckerFindsAnyOneChangedByte) {
+TEST_P(Ecc, CheckerFindsAnyOneChangedByte) {
     Block block = patterned_block(5);
     encode_ecc(block);
     ASSERT_TRUE(ecc_whole(block));

@@ -8,9 +8,13 @@
 #include <vector>
 
 #include "disc/edc.h"
+#include "tests/disc/codec_paths.h"
 
 namespace talv {
 namespace {
+
+class Edc : public CodecPathTest {};
+TALV_ON_EACH_CODEC_PATH(Edc);
 
 // x^32 + x^31 + x^16 + x^15 + x^4 + x^3 + x + 1 with its bits reversed: term x^e (e < 32)
 // goes to bit 31 - e.
@@ -43,15 +47,24 @@ std::vector<std::uint8_t> patterned(std::size_t size) {
     return bytes;
 }
 
-TEST(Edc, PolynomialIsTheTermsReflected) {
+TEST(EdcPaths, ForcingThePortableCodeTurnsTheFastPathsOff) {
+    force_portable_codec(true);
+    EXPECT_FALSE(codec_has_clmul());
+    EXPECT_FALSE(codec_has_avx2());
+    force_portable_codec(false);
+}
+
+TEST_P(Edc, PolynomialIsTheTermsReflected) {
     EXPECT_EQ(kEdcPolynomialReflected, reflected_from_terms());
 }
 
-TEST(Edc, MatchesTheBitByBitCrcAtEveryLengthAndAlignment) {
+TEST_P(Edc, MatchesTheBitByBitCrcAtEveryLengthAndAlignment) {
     const std::vector<std::uint8_t> bytes = patterned(2400);
-    // Below, at and past the steps of whole words, and the lengths sectors use.
-    const std::size_t lengths[] = {0,  1,  2,  7,  8,    9,    15,   16,  17,
-                                   31, 32, 33, 63, 2056, 2064, 2332, 2348};
+    // Below, at and past the steps of whole words and of the fold's 16 and 64 bytes, and the
+    // lengths sectors use.
+    const std::size_t lengths[] = {0,  1,  2,   7,   8,   9,    15,   16,   17,  31, 32,
+                                   33, 47, 48,  63,  64,  65,   79,   80,   127, 128, 129,
+                                   143, 2056, 2064, 2332, 2348};
     for (const std::size_t length : lengths) {
         for (std::size_t start = 0; start < 4; ++start) {
             SCOPED_TRACE(testing::Message() << "length " << length << " start " << start);
@@ -61,7 +74,7 @@ TEST(Edc, MatchesTheBitByBitCrcAtEveryLengthAndAlignment) {
     }
 }
 
-TEST(Edc, StartsFromZeroWithNoInversion) {
+TEST_P(Edc, StartsFromZeroWithNoInversion) {
     // So zero bytes, however many, leave it zero, and the byte 0x80, whose one set bit goes in
     // last, gives the polynomial itself.
     const std::vector<std::uint8_t> zeros(2064, 0);
@@ -71,7 +84,7 @@ TEST(Edc, StartsFromZeroWithNoInversion) {
     EXPECT_EQ(edc_of(one), kEdcPolynomialReflected);
 }
 
-TEST(Edc, SectorZeroWithZeroUserData) {
+TEST_P(Edc, SectorZeroWithZeroUserData) {
     // Bytes 0-2063 of the MODE1 sector at 00:02:00: sync, header, 2048 zero bytes.
     std::array<std::uint8_t, 2064> covered{};
     for (std::size_t i = 1; i <= 10; ++i) covered[i] = 0xFF;

@@ -13,9 +13,13 @@
 #include "disc/ecc.h"
 #include "disc/edc.h"
 #include "disc/sector_codec.h"
+#include "tests/disc/codec_paths.h"
 
 namespace talv {
 namespace {
+
+class SectorCodec : public CodecPathTest {};
+TALV_ON_EACH_CODEC_PATH(SectorCodec);
 
 using Sector = std::array<std::uint8_t, 2352>;
 using Address = std::array<std::uint8_t, 3>;
@@ -101,7 +105,7 @@ std::uint8_t faults_of(std::initializer_list<SectorFault> faults) {
     return static_cast<std::uint8_t>(bits);
 }
 
-TEST(SectorCodec, SectorZeroWithZeroUserData) {
+TEST_P(SectorCodec, SectorZeroWithZeroUserData) {
     const std::vector<std::uint8_t> zeros(2048, 0);
     const Sector s = mode1(0, zeros);
     EXPECT_TRUE(std::equal(kSync.begin(), kSync.end(), s.begin()));
@@ -133,7 +137,7 @@ struct Vector {
 const Vector kVectors[] = {
     {16, {0x00, 0x02, 0x16}}, {4500, {0x01, 0x02, 0x00}}, {449849, {0x99, 0x59, 0x74}}};
 
-TEST(SectorCodec, Mode1SectorsAreTheLayoutWithTheirSyndromesZero) {
+TEST_P(SectorCodec, Mode1SectorsAreTheLayoutWithTheirSyndromesZero) {
     for (const Vector& v : kVectors) {
         SCOPED_TRACE(v.sector);
         const std::vector<std::uint8_t> user = patterned(2048, v.sector);
@@ -144,7 +148,7 @@ TEST(SectorCodec, Mode1SectorsAreTheLayoutWithTheirSyndromesZero) {
     }
 }
 
-TEST(SectorCodec, Form1SectorsTakeTheHeaderAsZeroForTheirParity) {
+TEST_P(SectorCodec, Form1SectorsTakeTheHeaderAsZeroForTheirParity) {
     for (const Vector& v : kVectors) {
         SCOPED_TRACE(v.sector);
         const std::vector<std::uint8_t> user = patterned(2048, v.sector + 1);
@@ -161,7 +165,7 @@ TEST(SectorCodec, Form1SectorsTakeTheHeaderAsZeroForTheirParity) {
     }
 }
 
-TEST(SectorCodec, UserDataAlreadyInPlaceIsMovedFirst) {
+TEST_P(SectorCodec, UserDataAlreadyInPlaceIsMovedFirst) {
     const std::vector<std::uint8_t> user = patterned(2048, 9);
     Sector in_place{};
     std::copy(user.begin(), user.end(), in_place.begin() + 16);
@@ -184,7 +188,7 @@ struct Change {
     std::uint8_t form1_faults;
 };
 
-TEST(SectorCodec, OneChangedByteIsFoundWhereverItIs) {
+TEST_P(SectorCodec, OneChangedByteIsFoundWhereverItIs) {
     using F = SectorFault;
     const std::uint8_t header = faults_of({F::Edc, F::Ecc});
     // MODE1's EDC covers the sync and header; form 1's starts at the subheader, and its parity
@@ -231,7 +235,7 @@ TEST(SectorCodec, OneChangedByteIsFoundWhereverItIs) {
     }
 }
 
-TEST(SectorCodec, TheFirstFailureIsTheOneToTell) {
+TEST_P(SectorCodec, TheFirstFailureIsTheOneToTell) {
     using F = SectorFault;
     const Sector good = mode1(4500, patterned(2048, 4));
     EXPECT_EQ(check_sector(good, 4501, SectorMode::Mode1).faults, faults_of({F::Address}));
@@ -256,7 +260,7 @@ TEST(SectorCodec, TheFirstFailureIsTheOneToTell) {
     }
 }
 
-TEST(SectorCodec, Form2HasItsEdcCheckedWhenItHasOne) {
+TEST_P(SectorCodec, Form2HasItsEdcCheckedWhenItHasOne) {
     const std::vector<std::uint8_t> user = patterned(2324, 6);
     Sector s = hand_made_form2({0x00, 0x03, 0x02}, user);  // sector 77
     SectorCheck check = check_sector(s, 77, SectorMode::Mode2);
@@ -270,7 +274,7 @@ TEST(SectorCodec, Form2HasItsEdcCheckedWhenItHasOne) {
     EXPECT_TRUE(check_sector(s, 77, SectorMode::Mode2).whole());
 }
 
-TEST(SectorCodec, WritersRefuseWrongSizesAndSectorsPastTheLastAddress) {
+TEST_P(SectorCodec, WritersRefuseWrongSizesAndSectorsPastTheLastAddress) {
     const std::vector<std::uint8_t> user(2048, 0x11);
     const std::vector<std::uint8_t> short_user(2047, 0x11);
     std::vector<std::uint8_t> out(2352, 0xAA);
@@ -298,7 +302,7 @@ Sector mode0(const Address& address) {
     return s;
 }
 
-TEST(SectorCodec, KindsComeFromSyncModeAndSubmode) {
+TEST_P(SectorCodec, KindsComeFromSyncModeAndSubmode) {
     const std::vector<std::uint8_t> user = patterned(2324, 8);
     Sector other = mode0({0x00, 0x02, 0x00});
     other[15] = 0x03;
@@ -321,7 +325,7 @@ TEST(SectorCodec, KindsComeFromSyncModeAndSubmode) {
     }
 }
 
-TEST(SectorCodec, ReaddressGivesEachKindWhatANewAddressNeeds) {
+TEST_P(SectorCodec, ReaddressGivesEachKindWhatANewAddressNeeds) {
     const std::vector<std::uint8_t> user = patterned(2324, 10);
     const auto data = std::span(user).first(2048);
     const Address at_300 = {0x00, 0x06, 0x00};  // 450 frames: six seconds

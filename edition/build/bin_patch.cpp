@@ -6,6 +6,7 @@
 
 #include "common/output.h"
 #include "common/positional_read.h"
+#include "common/track_units.h"
 #include "disc/cue_file.h"
 #include "disc/dump_tracks.h"
 #include "edition/run/new_file.h"
@@ -191,12 +192,14 @@ std::string BinPatch::note_text() const {
                   static_cast<ull>(data.track_file.length), m_source.crc);
     char track[16];
     std::snprintf(track, sizeof track, "%02u", static_cast<unsigned>(m_track));
+    const std::string kind = file.sector_bytes == kSectorSize ? "ISO" : "BIN";
     return "\ntalvoren02-bin.xdelta turns the data track of a disc dump into the English "
-           "disc's: track " + std::string(track) + " as a dump of one BIN a track holds it.\n"
+           "disc's: track " + std::string(track) + " as a dump of one file a track holds it.\n"
            "Check it first: \"" + source + figures +
            "Then: xdelta3 -d -s \"" + source + "\" talvoren02-bin.xdelta \"" + target + "\"\n"
-           "With a dump of one BIN a track you can keep your own cue sheet: keep the dump's \"" +
-           source + "\" somewhere else, and put the patched BIN in its place under that name.\n";
+           "With a dump of one file a track you can keep your own cue sheet: keep the dump's \"" +
+           source + "\" somewhere else, and put the patched " + kind +
+           " in its place under that name.\n";
 }
 
 StepResult BinPatch::name() {

@@ -56,14 +56,15 @@ StepResult find_english_cue(std::string& path) {
     }
     for (const FolderEntry& entry : entries) {
         const std::size_t size = entry.name.size();
-        if (entry.info.kind != NameKind::File || size < 4 || entry.name.substr(size - 4) != ".cue") {
-            continue;
-        }
+        const bool sheet = size > 4 && entry.name.compare(size - 4, 4, ".cue") == 0;
+        if (entry.info.kind != NameKind::File || !sheet) continue;
         if (!path.empty()) return refused(std::string("\"") + kEnglishDiscPath +
                                           "\" holds more than one cue sheet");
         path = std::string(kEnglishDiscPath) + "/" + entry.name;
     }
-    if (path.empty()) return refused(std::string("\"") + kEnglishDiscPath + "\" holds no cue sheet");
+    if (path.empty()) {
+        return refused(std::string("\"") + kEnglishDiscPath + "\" holds no cue sheet");
+    }
     return {};
 }
 
@@ -153,7 +154,8 @@ StepResult BinPatch::cut_inputs(Handle original) {
 
 StepResult BinPatch::make(Handle original) {
     if (StepResult found = find_english_track(); found.stopped()) return found;
-    const std::string& dump_file = m_source.dump.tracks().files[m_source.dump.data_track().file].path;
+    const HeldDump& dump = m_source.dump;
+    const std::string& dump_file = dump.tracks().files[dump.data_track().file].path;
     out_printf("Making the BIN patch \"%s\" with xdelta3, from track %02u of \"%s\" to track "
                "%02u of \"%s\" ...\n",
                kBinPatchPath, static_cast<unsigned>(m_track), dump_file.c_str(),

@@ -4,8 +4,8 @@
 // the BIN patch leaves no draft and no patch; the room check counts the BIN patch's drafts; a
 // BIN patch made for an English disc that a run replaces goes with it.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -76,7 +76,8 @@ void cut(const fs::path& from, FileRange range, const fs::path& to) {
     in.seekg(static_cast<std::streamoff>(range.offset));
     std::vector<char> buffer(1 << 20);
     for (std::uint64_t left = range.length; left > 0;) {
-        const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), left));
+        const std::size_t size =
+            static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), left));
         in.read(buffer.data(), static_cast<std::streamsize>(size));
         ASSERT_EQ(static_cast<std::size_t>(in.gcount()), size) << from;
         out.write(buffer.data(), static_cast<std::streamsize>(size));
@@ -387,8 +388,8 @@ TEST_F(ReplacedDisc, TakesTheBinPatchMadeForTheOneBefore) {
     write_file(bin_patch(), std::string("a BIN patch of an earlier English disc"));
     const RunResult run = suite->run_edition({"-disc", cue});
     ASSERT_EQ(run.exit_code, 0) << run.output;
-    EXPECT_NE(run.output.find("\nEnglish disc built: ../english-cd/english-disc/talvoren-english.cue "
-                              "(3 tracks, "),
+    EXPECT_NE(run.output.find("\nEnglish disc built: ../english-cd/english-disc/"
+                              "talvoren-english.cue (3 tracks, "),
               std::string::npos)
         << run.output;
     EXPECT_NE(run.output.find(" bytes).\nRemoved \"../english-cd/talvoren02-bin.xdelta\", made for "

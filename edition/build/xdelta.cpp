@@ -103,7 +103,7 @@ StepResult name_patch(PatchDrafts& drafts, DraftFile& note, const CheckedOrigina
     return {};
 }
 
-// A BIN patch that could not be made takes the proved ISO patch with it.
+// A BIN patch that could not be made or named takes the proved ISO patch with it.
 StepResult without_bin_patch(PatchDrafts& drafts, const StepResult& failed) {
     drafts.discard();
     out_printf("The distribution patch \"%s\" was not named either: it goes with the BIN patch.\n",
@@ -141,7 +141,9 @@ StepResult make_distribution_patch(const CheckedOriginal& original,
         return noted;
     }
     if (bin) {
-        if (StepResult named = bin->name(); named.stopped()) return named;
+        if (StepResult named = bin->name(); named.stopped()) {
+            return without_bin_patch(drafts, named);
+        }
     }
     if (StepResult named = name_patch(drafts, note, original, bin.has_value()); named.stopped()) {
         return named;

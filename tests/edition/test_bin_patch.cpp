@@ -283,21 +283,41 @@ protected:
     const BinCase& layout() const override { return kBinCases[1]; }
 };
 
+// A fake xdelta3 first on the PATH while it lives: it makes and proves the ISO patch, and runs
+// encode and decode for the BIN patch; `log` gets one line of arguments a run.
+struct FakeXdelta {
+    FakeXdelta(const std::string& encode, const std::string& decode)
+        : path((write_script(encode, decode), bin.path().string() + ":/usr/bin:/bin")) {}
+
+    TempDir bin;
+    fs::path log = bin.path() / "arguments.log";
+    PathScope path;
+
+private:
+    void write_script(const std::string& encode, const std::string& decode) const {
+        write_file(bin.path() / "xdelta3",
+                   std::string("#!/bin/sh\necho \"$@\" >> '") + log.string() + "'\n" +
+                       "if [ \"$1\" = -e ]; then\n"
+                       "  if [ \"$5\" = ../english-cd/talvoren02.iso.original ]; then printf p > "
+                       "\"$7\"; else " + encode + "; fi\n"
+                       "elif [ \"$4\" = ../english-cd/talvoren02.iso.original ]; then\n"
+                       "  cp ../english-cd/talvoren02.iso \"$6\"\n"
+                       "else " + decode + "; fi\n");
+        fs::permissions(bin.path() / "xdelta3", fs::perms::owner_all);
+    }
+};
+
+// What the run said once it began the BIN patch.
+std::string after_bin_patch_began(const RunResult& run) {
+    const std::size_t begun = run.output.find("Making the BIN patch");
+    if (begun == std::string::npos) return "no BIN patch began in:\n" + run.output;
+    return run.output.substr(run.output.find('\n', begun) + 1);
+}
+
 TEST_P(BinPatchFailurePosix, LeavesNoDraftAndNoPatch) {
     const FakeBin& c = GetParam();
     const std::string cue = make_dump();
-    const TempDir bin;
-    const fs::path log = bin.path() / "arguments.log";
-    write_file(bin.path() / "xdelta3",
-               std::string("#!/bin/sh\necho \"$@\" >> '") + log.string() + "'\n" +
-                   "if [ \"$1\" = -e ]; then\n"
-                   "  if [ \"$5\" = ../english-cd/talvoren02.iso.original ]; then printf p > "
-                   "\"$7\"; else " + c.encode + "; fi\n"
-                   "elif [ \"$4\" = ../english-cd/talvoren02.iso.original ]; then\n"
-                   "  cp ../english-cd/talvoren02.iso \"$6\"\n"
-                   "else " + c.decode + "; fi\n");
-    fs::permissions(bin.path() / "xdelta3", fs::perms::owner_all);
-    const PathScope path(bin.path().string() + ":/usr/bin:/bin");
+    const FakeXdelta xdelta(c.encode, c.decode);
     write_file(bin_patch(), std::string("a BIN patch of an earlier English disc"));
     const RunResult run = suite->run_edition({"-disc", cue, "-xdelta"});
     EXPECT_EQ(run.exit_code, c.result) << run.output;
@@ -305,20 +325,75 @@ TEST_P(BinPatchFailurePosix, LeavesNoDraftAndNoPatch) {
     if (const std::size_t at = messages.find('@'); at != std::string::npos) {
         messages.replace(at, 1, std::to_string(file_size_of(english_track())));
     }
-    const std::size_t begun = run.output.find("Making the BIN patch");
-    ASSERT_NE(begun, std::string::npos) << run.output;
-    const std::size_t after = run.output.find('\n', begun) + 1;
-    EXPECT_EQ(run.output.substr(after), messages);
+    EXPECT_EQ(after_bin_patch_began(run), messages);
     EXPECT_EQ(names_in(english_cd()),
               (std::set<std::string>{"english-disc", "talvoren02.iso",
                                      "talvoren02.iso.original"}));
-    const std::string logged = text_of(log);
+    const std::string logged = text_of(xdelta.log);
     EXPECT_NE(logged.find(std::string(kBinEncode) + (c.decodes ? kBinDecode : "")),
               std::string::npos)
         << logged;
 }
 
 INSTANTIATE_TEST_SUITE_P(FakesPosix, BinPatchFailurePosix, ::testing::ValuesIn(kFakeBins),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// Both patches proved, one of them refused its name: neither is left, nor the note.
+class NameRefused : public DelegatingPlatform {
+public:
+    explicit NameRefused(const char* refused) : m_refused(refused) {}
+    WinError move_file(const char* from, const char* to) override {
+        if (std::string(to) == m_refused) return kErrorAccessDenied;
+        return DelegatingPlatform::move_file(from, to);
+    }
+
+private:
+    const char* m_refused;
+};
+
+struct NameCase {
+    const char* name;
+    const char* refused;
+    std::string messages;  // after the line that begins the BIN patch
+};
+
+void PrintTo(const NameCase& value, std::ostream* out) { *out << value.name; }
+
+// clang-format off
+const NameCase kNameCases[] = {
+    {"BinPatch", "../english-cd/talvoren02-bin.xdelta",
+     "Unable to name the proved BIN patch \"../english-cd/talvoren02-bin.xdelta\" (" + kErrorWord +
+         "5: access denied)!\nThe BIN patch file was removed.\n" + kNotNamed},
+    {"IsoPatch", "../english-cd/talvoren02.xdelta",
+     "Unable to name the proved patch \"../english-cd/talvoren02.xdelta\" (" + kErrorWord +
+         "5: access denied)!\nThe patch file was removed.\n"
+         "The BIN patch \"../english-cd/talvoren02-bin.xdelta\" made with it was removed too.\n"},
+};
+// clang-format on
+
+class BinPatchNamePosix : public DumpRunTest, public ::testing::WithParamInterface<NameCase> {
+protected:
+    const BinCase& layout() const override { return kBinCases[1]; }
+};
+
+TEST_P(BinPatchNamePosix, ARefusedNameLeavesNeitherPatch) {
+    const std::string cue = make_dump();
+    const FakeXdelta xdelta("printf patch > \"$7\"",
+                            "cp ../english-cd/talvoren02-bin.xdelta-target.bin \"$6\"");
+    NameRefused refusing(GetParam().refused);
+    RunResult run{};
+    {
+        const PlatformOverride use(refusing);
+        run = suite->run_edition({"-disc", cue, "-xdelta"});
+    }
+    EXPECT_EQ(run.exit_code, static_cast<int>(kErrorAccessDenied)) << run.output;
+    EXPECT_EQ(after_bin_patch_began(run), GetParam().messages);
+    EXPECT_EQ(names_in(english_cd()),
+              (std::set<std::string>{"english-disc", "talvoren02.iso",
+                                     "talvoren02.iso.original"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(NamesPosix, BinPatchNamePosix, ::testing::ValuesIn(kNameCases),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
 

@@ -189,15 +189,15 @@ std::string BinPatch::note_text() const {
         track_file_name(file.name, m_track, whole_file(data.track_file, file.size));
     const std::string target =
         track_file_name(m_englishName, m_track, whole_file(m_englishRange, m_englishSize));
-    char figures[160];
-    std::snprintf(figures, sizeof figures, "\" must be %llu bytes long, with CRC32 %08x.\n",
-                  static_cast<ull>(data.track_file.length), m_source.crc);
+    char crc[16];
+    std::snprintf(crc, sizeof crc, "%08x", m_source.crc);
     char track[16];
     std::snprintf(track, sizeof track, "%02u", static_cast<unsigned>(m_track));
     const std::string kind = file.sector_bytes == kSectorSize ? "ISO" : "BIN";
     return "\ntalvoren02-bin.xdelta turns the data track of a disc dump into the English "
            "disc's: track " + std::string(track) + " as a dump of one file a track holds it.\n"
-           "Check it first: \"" + source + figures +
+           "Check it first: \"" + source + "\" must be " +
+           std::to_string(data.track_file.length) + " bytes long, with CRC32 " + crc + ".\n" +
            "Then: xdelta3 -d -s \"" + source + "\" talvoren02-bin.xdelta \"" + target + "\"\n"
            "With a dump of one file a track you can keep your own cue sheet: keep the dump's \"" +
            source + "\" somewhere else, and put the patched " + kind +

@@ -474,5 +474,34 @@ TEST_F(ReplacedDisc, TakesTheBinPatchMadeForTheOneBefore) {
     EXPECT_FALSE(fs::exists(bin_patch()));
 }
 
+// One that cannot go (another program holds it) is said so at step 6, and step 7 makes no patch
+// rather than leave it beside patches it does not go with.
+TEST_F(ReplacedDisc, ABinPatchThatCannotGoStopsThePatches) {
+    const std::string cue = make_dump();
+    write_file(bin_patch(), std::string("a BIN patch of an earlier English disc"));
+    Handle held = kNoHandle;
+    ASSERT_EQ(system_platform().open_file(bin_patch().string().c_str(), Access::Read, held),
+              kErrorSuccess);
+    const RunResult run = suite->run_edition({"-disc", cue, "-xdelta"});
+    EXPECT_EQ(system_platform().close_handle(held), kErrorSuccess);
+    EXPECT_EQ(run.exit_code, static_cast<int>(kErrorSharingViolation)) << run.output;
+    const std::string in_use = "(" + kErrorWord + "32: a track is in use by another program)";
+    EXPECT_NE(run.output.find("The old \"../english-cd/talvoren02-bin.xdelta\", made for the "
+                              "English disc this build replaced, could not be removed " +
+                              in_use + ": delete it yourself.\n"),
+              std::string::npos)
+        << run.output;
+    const std::string step7 =
+        "\nStep 7: the distribution patch.\n"
+        "Making the distribution patch \"../english-cd/talvoren02.xdelta\" with xdelta3 ...\n"
+        "Unable to remove the earlier \"../english-cd/talvoren02-bin.xdelta\" " + in_use +
+        "; it was made for an earlier edition, so no patch is made now.\n";
+    ASSERT_GE(run.output.size(), step7.size());
+    EXPECT_EQ(run.output.substr(run.output.size() - step7.size()), step7) << run.output;
+    EXPECT_EQ(text_of(bin_patch()), "a BIN patch of an earlier English disc");
+    EXPECT_FALSE(fs::exists(english_cd() / "talvoren02.xdelta"));
+    EXPECT_FALSE(fs::exists(english_cd() / "talvoren02.xdelta.txt"));
+}
+
 }  // namespace
 }  // namespace talv::test

@@ -13,6 +13,7 @@
 #include "common/track_pair.h"
 #include "edition/build/english_disc.h"
 #include "edition/build/fresh_track.h"
+#include "edition/build/old_patch.h"
 #include "edition/build/skipped_copy.h"
 #include "edition/build/verdict.h"
 #include "edition/build/write_recorder.h"
@@ -57,6 +58,7 @@ struct EditionRun {
     HeldOriginal& held;
     std::unique_ptr<HeldDump> dump;                  // -disc: the player's dump, held
     std::unique_ptr<OriginalFromDump> original_draft;  // -disc: the original until step 1 passed
+    std::uint32_t dump_bin_crc = 0;  // -disc: step 0's, of the data track as a BIN of its own
     CheckedOriginal original;  // step 1 gives its CRC32
     std::uint64_t original_size = 0;
     BlockCrcs original_blocks;  // step 1's, so step 5 compares what no program wrote
@@ -81,8 +83,10 @@ struct EditionRun {
 // Step 0 of a -disc run: the original taken from the dump, then held as any run holds it.
 StepResult take_dump(EditionRun& run) {
     run.dump = std::make_unique<HeldDump>(run.options.disc);
-    DumpStepResult taken = take_original_from_dump(*run.dump, run.options.check_only);
+    DumpStepResult taken =
+        take_original_from_dump(*run.dump, run.options.check_only, run.options.make_xdelta);
     if (taken.result.stopped()) return taken.result;
+    run.dump_bin_crc = taken.data_bin_crc;
     run.original_draft = std::move(taken.draft);
     (void)run.held.hold(run.original_draft ? kOriginalDraftPath : kOriginalTrackPath);
     run.original = {run.held.file(), 0, run.held.stamp()};
@@ -185,7 +189,9 @@ StepResult judge_draft(EditionRun& run) {
 }
 
 StepResult make_patch(EditionRun& run) {
-    StepResult made = make_distribution_patch(run.original);
+    const std::optional<BinPatchSource> bin =
+        run.dump ? std::optional<BinPatchSource>({*run.dump, run.dump_bin_crc}) : std::nullopt;
+    StepResult made = make_distribution_patch(run.original, bin ? &*bin : nullptr);
     made.told = true;  // step 6 says its own words
     return made;
 }
@@ -198,7 +204,11 @@ bool makes_patch_after_disc(const EditionRun& run) {
     return run.options.make_xdelta && from_dump(run);
 }
 
-StepResult make_disc(EditionRun& run) { return build_english_disc(*run.dump); }
+StepResult make_disc(EditionRun& run) {
+    const StepResult built = build_english_disc(*run.dump);
+    if (!built.stopped()) remove_replaced_disc_patch(run.original.file);
+    return built;
+}
 
 struct Step {
     int number;

@@ -23,6 +23,17 @@ constexpr AsideName kOldPatchNames[] = {
 };
 // clang-format on
 
+StepResult remove_earlier(const char* path, Handle original) {
+    const NewFileResult removed = remove_name(path, original);
+    if (removed.code == kErrorSuccess || removed.code == kErrorFileNotFound) return {};
+    out_printf("Unable to remove the earlier \"%s\" (%s); it was made for an earlier "
+               "edition, so no patch is made now.\n",
+               path, refusal_words(removed).c_str());
+    return {static_cast<int>(removed.code), std::string("the earlier \"") + path +
+                                                "\" could not be removed (" +
+                                                refusal_words(removed) + ")"};
+}
+
 }  // namespace
 
 StepResult OldPatch::set_aside() {
@@ -82,18 +93,26 @@ void OldPatch::remove() {
     }
 }
 
-StepResult remove_earlier_patch(Handle original) {
+StepResult remove_earlier_patch(Handle original, bool with_bin) {
     for (const AsideName& name : kOldPatchNames) {
-        const NewFileResult removed = remove_name(name.path, original);
-        if (removed.code == kErrorSuccess || removed.code == kErrorFileNotFound) continue;
-        out_printf("Unable to remove the earlier \"%s\" (%s); it was made for an earlier "
-                   "edition, so no patch is made now.\n",
-                   name.path, refusal_words(removed).c_str());
-        return {static_cast<int>(removed.code), std::string("the earlier \"") + name.path +
-                                                    "\" could not be removed (" +
-                                                    refusal_words(removed) + ")"};
+        if (StepResult removed = remove_earlier(name.path, original); removed.stopped()) {
+            return removed;
+        }
     }
-    return {};
+    return with_bin ? remove_earlier(kBinPatchPath, original) : StepResult{};
+}
+
+void remove_replaced_disc_patch(Handle original) {
+    const NewFileResult removed = remove_name(kBinPatchPath, original);
+    if (removed.code == kErrorFileNotFound) return;
+    if (removed.code == kErrorSuccess) {
+        out_printf("Removed \"%s\", made for the English disc this build replaced.\n",
+                   kBinPatchPath);
+        return;
+    }
+    out_printf("The old \"%s\", made for the English disc this build replaced, could not be "
+               "removed (%s): delete it yourself.\n",
+               kBinPatchPath, refusal_words(removed).c_str());
 }
 
 }  // namespace talv

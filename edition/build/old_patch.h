@@ -33,8 +33,12 @@ private:
 };
 
 // An earlier patch still at the patch's own names was made for an earlier edition: removed
-// before a patch is made. One that cannot go stops there, said so, so the message never says a
-// patch went that is still there.
-[[nodiscard]] StepResult remove_earlier_patch(Handle original);
+// before a patch is made, with_bin the BIN patch's name too. One that cannot go stops there,
+// said so, so the message never says a patch went that is still there.
+[[nodiscard]] StepResult remove_earlier_patch(Handle original, bool with_bin = false);
+
+// The English disc was replaced: a BIN patch made for the one before it is removed, and said
+// so (or that it could not be, so the user deletes it).
+void remove_replaced_disc_patch(Handle original);
 
 }  // namespace talv

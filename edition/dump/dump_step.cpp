@@ -26,21 +26,38 @@ StepResult make_track_folder() {
             "\"../english-cd/\" cannot be made (" + error_words(code) + ")"};
 }
 
-// The English disc holds the dump's files with the data track grown to the edition's size.
+// How many bytes the data track grows by in the English disc: to the edition's size.
+std::uint64_t english_growth(const HeldDump& dump) {
+    const std::uint64_t grown_sectors = (kRemixedTrackSize - kOriginalTrackBytes) / kSectorSize;
+    return grown_sectors * bytes_per_sector(dump.data_track().mode);
+}
+
+// The English disc holds the dump's files with the data track grown.
 std::uint64_t english_disc_bytes(const HeldDump& dump) {
     std::uint64_t bytes = 0;
     for (const DumpFile& file : dump.tracks().files) bytes += file.size;
-    const std::uint64_t grown_sectors = (kRemixedTrackSize - kOriginalTrackBytes) / kSectorSize;
+    return bytes + english_growth(dump);
+}
+
+// The BIN patch's drafts at the most, made once the English disc is there, beside the ISO
+// patch's draft (at most an edition): the data tracks cut from BINs that hold other tracks, the
+// proof (the English track) and the patch (at most that).
+std::uint64_t patch_draft_bytes(const HeldDump& dump) {
     const DumpTrack& data = dump.data_track();
-    return bytes + grown_sectors * bytes_per_sector(data.mode);
+    const std::uint64_t source = data.track_file.length;
+    const std::uint64_t target = source + english_growth(dump);
+    const bool cut = data.track_file.offset != 0 || source != dump.tracks().files[data.file].size;
+    return kRemixedTrackSize + (cut ? source + target : 0) + 2 * target;
 }
 
 // Room on the drive of english-cd/ for what the run will write there before its first byte: the
-// original when it is written, and for a build the edition and the English disc (step 3 checks
-// the edition's again, with the patch's).
-StepResult check_dump_room(const HeldDump& dump, bool writes_original, bool check_only) {
+// original when it is written, and for a build the edition and the English disc, and with
+// patches their drafts (step 3 checks the edition's again, with the ISO patch's).
+StepResult check_dump_room(const HeldDump& dump, bool writes_original, bool check_only,
+                           bool with_patches) {
     std::uint64_t needed = writes_original ? kOriginalTrackBytes : 0;
     if (!check_only) needed += kRemixedTrackSize + english_disc_bytes(dump);
+    if (!check_only && with_patches) needed += patch_draft_bytes(dump);
     std::uint64_t free = 0;
     if (needed == 0 || platform().free_space(kEditionFolder, free) != kErrorSuccess ||
         free >= needed) {
@@ -50,9 +67,10 @@ StepResult check_dump_room(const HeldDump& dump, bool writes_original, bool chec
                        : writes_original ? "the original taken from the dump, the edition and "
                                            "the English disc"
                                          : "the edition and the English disc";
-    out_printf("The drive of \"%s\" has %llu bytes free; the run needs %llu (%s), so nothing "
+    out_printf("The drive of \"%s\" has %llu bytes free; the run needs %llu (%s%s), so nothing "
                "was written. Make room there and run again.\n",
-               kEditionFolder, static_cast<ull>(free), static_cast<ull>(needed), what);
+               kEditionFolder, static_cast<ull>(free), static_cast<ull>(needed), what,
+               !check_only && with_patches ? ", with the distribution patches' drafts" : "");
     return {static_cast<int>(kErrorDiskFull),
             "there is no room for what the run writes (" + error_words(kErrorDiskFull) + ")"};
 }
@@ -140,14 +158,15 @@ StepResult named_longer(const OriginalFromDump& original, const StepResult& stop
 
 }  // namespace
 
-DumpStepResult take_original_from_dump(HeldDump& dump, bool check_only) {
+DumpStepResult take_original_from_dump(HeldDump& dump, bool check_only, bool with_patches) {
     DumpStepResult taken;
     if (StepResult held = dump.hold(); held.stopped()) return {held, nullptr};
     say_dump(dump);
     if (StepResult folder = make_track_folder(); folder.stopped()) return {folder, nullptr};
     auto original = std::make_unique<OriginalFromDump>();
     if (StepResult begun = original->begin(); begun.stopped()) return {begun, nullptr};
-    if (StepResult room = check_dump_room(dump, original->writes(), check_only); room.stopped()) {
+    if (StepResult room = check_dump_room(dump, original->writes(), check_only, with_patches);
+        room.stopped()) {
         return {room, nullptr};
     }
     // Past the original's sectors the track holds its postgap, in whatever gap coding.
@@ -166,6 +185,7 @@ DumpStepResult take_original_from_dump(HeldDump& dump, bool check_only) {
     }
     if (!check.whole()) return {damaged(dump, check), nullptr};
     say_crc(dump, check);
+    taken.data_bin_crc = check.crc32;
     if (StepResult finished = original->finish(); finished.stopped()) {
         return {named_longer(*original, finished), nullptr};
     }

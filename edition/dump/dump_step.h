@@ -18,10 +18,14 @@ struct DumpStepResult {
     // reads it so, and only a track that passes takes the original's name (a check's never
     // does: it goes with the run). Null when the original was there.
     std::unique_ptr<OriginalFromDump> draft;
+    // The CRC32 of the data track as a BIN of its own (its track_file), as said.
+    std::uint32_t data_bin_crc = 0;
 };
 
 // check_only: nothing that lasts is written (room for the edition and the disc is not asked).
-[[nodiscard]] DumpStepResult take_original_from_dump(HeldDump& dump, bool check_only);
+// with_patches: room for the distribution patches' drafts too.
+[[nodiscard]] DumpStepResult take_original_from_dump(HeldDump& dump, bool check_only,
+                                                     bool with_patches = false);
 
 // After step 1 passed: the draft takes the original's name; said so.
 [[nodiscard]] StepResult name_original_from_dump(OriginalFromDump& draft);

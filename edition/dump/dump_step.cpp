@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common/output.h"
 #include "common/platform.h"
@@ -25,36 +26,70 @@ StepResult make_track_folder() {
             "\"../english-cd/\" cannot be made (" + error_words(code) + ")"};
 }
 
-// The English disc holds the dump's files with the data track grown to the edition's size.
-std::uint64_t english_disc_bytes(const HeldDump& dump) {
-    std::uint64_t bytes = 0;
-    for (const DumpFile& file : dump.tracks().files) bytes += file.size;
-    const std::uint64_t grown_sectors = (kRemixedTrackSize - kOriginalTrackBytes) / kSectorSize;
-    const DumpTrack& data = dump.data_track();
-    return bytes + grown_sectors * bytes_per_sector(data.mode);
+// A list in words: "a", "a and b", "a, b and c".
+std::string listed(const std::vector<std::string>& parts) {
+    std::string text;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) text += i + 1 == parts.size() ? " and " : ", ";
+        text += parts[i];
+    }
+    return text;
 }
 
-// Room on the drive of english-cd/ for what the run will write there before its first byte: the
-// original when it is written, and for a build the edition and the English disc (step 3 checks
-// the edition's again, with the patch's).
-StepResult check_dump_room(const HeldDump& dump, bool writes_original, bool check_only) {
-    std::uint64_t needed = writes_original ? kOriginalTrackBytes : 0;
-    if (!check_only) needed += kRemixedTrackSize + english_disc_bytes(dump);
+// Room on the drive of english-cd/ for what the run will write there before its first byte (step
+// 3 checks the edition's again, with the patch's).
+StepResult check_dump_room(const HeldDump& dump, bool writes_original, bool check_only,
+                           bool makes_chd) {
+    std::uint64_t bytes = 0;
+    for (const DumpFile& file : dump.tracks().files) bytes += file.size;
+    const RunRoom room = dump_run_room({bytes, bytes_per_sector(dump.data_track().mode),
+                                        writes_original, check_only, makes_chd});
+    return check_run_room(room.bytes, room.words);
+}
+
+}  // namespace
+
+RunRoom dump_run_room(const DumpRun& run) {
+    RunRoom room;
+    std::vector<std::string> parts;
+    if (run.writes_original) {
+        room.bytes += kOriginalTrackBytes;
+        parts.emplace_back("the original taken from the dump");
+    }
+    if (!run.check_only) {
+        // The English disc holds the dump's files with the data track grown to the edition's
+        // size.
+        const std::uint64_t grown_sectors =
+            (kRemixedTrackSize - kOriginalTrackBytes) / kSectorSize;
+        const std::uint64_t disc = run.dump_bytes + grown_sectors * run.data_sector_bytes;
+        room.bytes += kRemixedTrackSize + disc;
+        parts.emplace_back("the edition");
+        parts.emplace_back("the English disc");
+        if (run.makes_chd) {
+            // At worst a CHD stores every sector whole with room for its subcode; its proof
+            // is the disc again.
+            room.bytes += disc + disc / 4 + kChdOverheadBytes + disc;
+            parts.emplace_back("its CHD with the CHD's proof");
+        }
+    }
+    room.words = listed(parts);
+    return room;
+}
+
+StepResult check_run_room(std::uint64_t needed, const std::string& what) {
     std::uint64_t free = 0;
     if (needed == 0 || platform().free_space(kEditionFolder, free) != kErrorSuccess ||
         free >= needed) {
         return {};
     }
-    const char* what = check_only        ? "the original taken from the dump"
-                       : writes_original ? "the original taken from the dump, the edition and "
-                                           "the English disc"
-                                         : "the edition and the English disc";
     out_printf("The drive of \"%s\" has %llu bytes free; the run needs %llu (%s), so nothing "
                "was written. Make room there and run again.\n",
-               kEditionFolder, static_cast<ull>(free), static_cast<ull>(needed), what);
+               kEditionFolder, static_cast<ull>(free), static_cast<ull>(needed), what.c_str());
     return {static_cast<int>(kErrorDiskFull),
             "there is no room for what the run writes (" + error_words(kErrorDiskFull) + ")"};
 }
+
+namespace {
 
 void say_dump(const HeldDump& dump) {
     const DumpTrack& data = dump.data_track();
@@ -89,14 +124,15 @@ void say_crc(const HeldDump& dump, const DumpCheck& check) {
 
 }  // namespace
 
-DumpStepResult take_original_from_dump(HeldDump& dump, bool check_only) {
+DumpStepResult take_original_from_dump(HeldDump& dump, bool check_only, bool makes_chd) {
     DumpStepResult taken;
     if (StepResult held = dump.hold(); held.stopped()) return {held, nullptr};
     say_dump(dump);
     if (StepResult folder = make_track_folder(); folder.stopped()) return {folder, nullptr};
     auto original = std::make_unique<OriginalFromDump>();
     if (StepResult begun = original->begin(); begun.stopped()) return {begun, nullptr};
-    if (StepResult room = check_dump_room(dump, original->writes(), check_only); room.stopped()) {
+    if (StepResult room = check_dump_room(dump, original->writes(), check_only, makes_chd);
+        room.stopped()) {
         return {room, nullptr};
     }
     // Past the original's sectors the track holds its postgap, in whatever gap coding.

@@ -3,7 +3,9 @@
 // original track: written new when none is there, or compared with the one that is.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <string>
 
 #include "edition/dump/held_dump.h"
 #include "edition/dump/original_from_dump.h"
@@ -21,7 +23,31 @@ struct DumpStepResult {
 };
 
 // check_only: nothing that lasts is written (room for the edition and the disc is not asked).
-[[nodiscard]] DumpStepResult take_original_from_dump(HeldDump& dump, bool check_only);
+// makes_chd: the English disc is also made a CHD, whose room is asked with the rest.
+[[nodiscard]] DumpStepResult take_original_from_dump(HeldDump& dump, bool check_only,
+                                                     bool makes_chd);
+
+// What a -disc run writes on the drive of english-cd/ from its dump on.
+struct DumpRun {
+    std::uint64_t dump_bytes = 0;          // of the dump's files
+    std::uint64_t data_sector_bytes = 0;   // a sector of its data track, in its files
+    bool writes_original = false;
+    bool check_only = false;
+    bool makes_chd = false;
+};
+// A CHD's header, map and metadata, beyond its sectors.
+inline constexpr std::uint64_t kChdOverheadBytes = 0x400000;
+
+// Its bytes, and words that name what they are for.
+struct RunRoom {
+    std::uint64_t bytes = 0;
+    std::string words;
+};
+[[nodiscard]] RunRoom dump_run_room(const DumpRun& run);
+
+// Room for needed bytes (what names them) on the drive of english-cd/: said and refused when
+// there is not as much free.
+[[nodiscard]] StepResult check_run_room(std::uint64_t needed, const std::string& what);
 
 // After step 1 passed: the draft takes the original's name; said so.
 [[nodiscard]] StepResult name_original_from_dump(OriginalFromDump& draft);

@@ -4,12 +4,14 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/draft_folder.h"
 #include "common/output.h"
 #include "common/platform.h"
 #include "common/positional_read.h"
+#include "common/whole_file.h"
 #include "disc/cue_file.h"
 #include "disc/disc_writer.h"
 #include "disc/dump_tracks.h"
@@ -24,21 +26,131 @@ using ull = unsigned long long;
 constexpr char kProofName[] = "talvoren-english";
 constexpr std::size_t kCompareBytes = std::size_t{1} << 20;
 
-// A cue sheet read as the kit reads a dump's, or why it cannot be.
+// A file of a read disc, open for reading while it lives.
+class OpenFile {
+public:
+    explicit OpenFile(const std::string& path) {
+        m_code = platform().open_file(path.c_str(), Access::Read, m_file);
+        if (m_code != kErrorSuccess) m_file = kNoHandle;
+    }
+    ~OpenFile() {
+        if (m_file != kNoHandle) (void)platform().close_handle(m_file);  // read-only
+    }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    WinError code() const { return m_code; }
+    Handle file() const { return m_file; }
+
+private:
+    Handle m_file = kNoHandle;
+    WinError m_code = kErrorSuccess;
+};
+
+// A track as the proof compares it: its mode, its sectors from INDEX 01 on, and its bytes (from
+// its first index) in the file that holds them.
+struct TrackSpan {
+    std::uint32_t number = 0;
+    TrackMode mode = TrackMode::Audio;
+    std::uint64_t sector_count = 0;
+    std::string path;
+    FileRange bytes;
+};
+
+// The tracks of a sheet and its files, or why they cannot be read.
 struct ReadDisc {
-    std::optional<DumpTracks> tracks;
+    std::vector<TrackSpan> tracks;
     std::string error;
 };
 
-ReadDisc read_disc(const std::string& cue_path) {
+// The written disc, laid out as the kit lays out a dump.
+ReadDisc read_written_disc(const std::string& cue_path) {
     const CueParse parsed = read_cue_sheet(cue_path);
-    if (!parsed.sheet) return {std::nullopt, "\"" + cue_path + "\": " + parsed.error.message()};
-    DumpReading laid = read_dump_tracks(*parsed.sheet, cue_path);
-    if (!laid.dump) return {std::nullopt, "\"" + cue_path + "\": " + laid.error.message()};
-    return {std::move(laid.dump), {}};
+    if (!parsed.sheet) return {{}, "\"" + cue_path + "\": " + parsed.error.message()};
+    const DumpReading laid = read_dump_tracks(*parsed.sheet, cue_path);
+    if (!laid.dump) return {{}, "\"" + cue_path + "\": " + laid.error.message()};
+    ReadDisc disc;
+    for (const DumpTrack& track : laid.dump->tracks) {
+        disc.tracks.push_back({track.number, track.mode, track.sector_count,
+                               laid.dump->files[track.file].path, track.track_file});
+    }
+    return disc;
 }
 
-std::string track_words(const DumpTrack& track) {
+// chdman's sheet as the kit's reader takes it: a 2048-byte track in chdman's one file with audio
+// tracks, which no dump's layout has, reads as one of 2352-byte sectors, and is noted so.
+struct ChdmanSheet {
+    std::string text;
+    std::vector<bool> of_2048;  // by track, in the sheet's order
+};
+
+ChdmanSheet sheet_for_reader(std::string_view sheet) {
+    constexpr std::string_view k2048 = "MODE1/2048", k2352 = "MODE1/2352";
+    ChdmanSheet read;
+    for (std::size_t at = 0; at < sheet.size();) {
+        const std::size_t end = std::min(sheet.find('\n', at), sheet.size());
+        std::string line(sheet.substr(at, std::min(end + 1, sheet.size()) - at));
+        const std::size_t word = line.find_first_not_of(" \t");
+        if (word != std::string::npos && line.compare(word, 6, "TRACK ") == 0) {
+            const std::size_t mode = line.find(k2048);
+            read.of_2048.push_back(mode != std::string::npos);
+            if (mode != std::string::npos) line.replace(mode, k2048.size(), k2352);
+        }
+        read.text += line;
+        at = end + 1;
+    }
+    return read;
+}
+
+// chdman's BIN/CUE: one FILE of every track, each in its own sector size (a 2048-byte data
+// track among audio too, which no dump's layout has), from its first index to the next track's.
+ReadDisc read_chdman_disc(const std::string& cue_path) {
+    WholeFile text;
+    std::vector<std::uint8_t> bytes;
+    WholeFileStatus status = text.open(cue_path.c_str(), kCueSheetLimit);
+    if (status == WholeFileStatus::Loaded) {
+        bytes.resize(static_cast<std::size_t>(text.size()));
+        status = text.read(bytes);
+    }
+    if (status != WholeFileStatus::Loaded) return {{}, "\"" + cue_path + "\" cannot be read"};
+    const ChdmanSheet read =
+        sheet_for_reader({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+    const CueParse parsed = parse_cue_sheet(read.text);
+    if (!parsed.sheet) return {{}, "\"" + cue_path + "\": " + parsed.error.message()};
+    CueSheet sheet = *parsed.sheet;
+    if (sheet.files.size() != 1 || read.of_2048.size() != sheet.tracks.size()) {
+        return {{}, "\"" + cue_path + "\" is not chdman's one file of every track"};
+    }
+    for (std::size_t i = 0; i < sheet.tracks.size(); ++i) {
+        if (read.of_2048[i]) sheet.tracks[i].mode = TrackMode::Mode1_2048;
+    }
+    const std::string bin = dump_file_path(cue_path, sheet.files.front().name);
+    const OpenFile file(bin);
+    std::uint64_t size = 0;
+    if (file.code() != kErrorSuccess || platform().get_file_size(file.file(), size)) {
+        return {{}, "\"" + bin + "\" cannot be read"};
+    }
+    ReadDisc disc;
+    std::uint64_t at = 0;
+    for (std::size_t i = 0; i < sheet.tracks.size(); ++i) {
+        const CueTrack& track = sheet.tracks[i];
+        const std::uint64_t sector = bytes_per_sector(track.mode);
+        const std::uint64_t first = track.first_index().frames, start = track.start_index().frames;
+        const bool last = i + 1 == sheet.tracks.size();
+        const std::uint64_t next = last ? first : sheet.tracks[i + 1].first_index().frames;
+        const std::uint64_t frames =
+            last ? (size - std::min(size, at)) / sector : next - std::min(next, first);
+        if (next < first || frames < start - first) {
+            return {{}, "\"" + cue_path + "\": its tracks overlap"};
+        }
+        disc.tracks.push_back({track.number, track.mode, frames - (start - first), bin,
+                               {at, frames * sector}});
+        at += frames * sector;
+    }
+    if (at != size) return {{}, "\"" + bin + "\" is not as long as its tracks"};
+    return disc;
+}
+
+std::string track_words(const TrackSpan& track) {
     char words[96];
     std::snprintf(words, sizeof words, "track %02u (%s, %llu sectors)",
                   static_cast<unsigned>(track.number), track_mode_text(track.mode),
@@ -47,16 +159,16 @@ std::string track_words(const DumpTrack& track) {
 }
 
 // The same tracks, in modes and sector counts; empty when they are.
-std::string different_tracks(const DumpTracks& disc, const DumpTracks& back) {
+std::string different_tracks(const ReadDisc& disc, const ReadDisc& back) {
     if (disc.tracks.size() != back.tracks.size()) {
         return "it holds " + std::to_string(back.tracks.size()) + " tracks, not " +
                std::to_string(disc.tracks.size());
     }
     for (std::size_t i = 0; i < disc.tracks.size(); ++i) {
-        const DumpTrack& a = disc.tracks[i];
-        const DumpTrack& b = back.tracks[i];
+        const TrackSpan& a = disc.tracks[i];
+        const TrackSpan& b = back.tracks[i];
         if (a.number != b.number || a.mode != b.mode || a.sector_count != b.sector_count ||
-            a.track_file.length != b.track_file.length) {
+            a.bytes.length != b.bytes.length) {
             return "its " + track_words(b) + " is the disc's " + track_words(a);
         }
     }
@@ -88,39 +200,18 @@ std::string different_bytes(Handle a, FileRange in_a, Handle b, FileRange in_b) 
     return {};
 }
 
-// A file of a read disc, open for reading while it lives.
-class OpenFile {
-public:
-    explicit OpenFile(const std::string& path) {
-        m_code = platform().open_file(path.c_str(), Access::Read, m_file);
-        if (m_code != kErrorSuccess) m_file = kNoHandle;
-    }
-    ~OpenFile() {
-        if (m_file != kNoHandle) (void)platform().close_handle(m_file);  // read-only
-    }
-    OpenFile(const OpenFile&) = delete;
-    OpenFile& operator=(const OpenFile&) = delete;
-    WinError code() const { return m_code; }
-    Handle file() const { return m_file; }
-
-private:
-    Handle m_file = kNoHandle;
-    WinError m_code = kErrorSuccess;
-};
-
-// Every track's bytes, as a one-BIN-per-track dump gives them, the same in both.
-std::string different_track_bytes(const DumpTracks& disc, const DumpTracks& back) {
+// Every track's bytes the same in both.
+std::string different_track_bytes(const ReadDisc& disc, const ReadDisc& back) {
     for (std::size_t i = 0; i < disc.tracks.size(); ++i) {
-        const DumpTrack& a = disc.tracks[i];
-        const DumpTrack& b = back.tracks[i];
-        const OpenFile in_disc(disc.files[a.file].path), in_back(back.files[b.file].path);
+        const TrackSpan& a = disc.tracks[i];
+        const TrackSpan& b = back.tracks[i];
+        const OpenFile in_disc(a.path), in_back(b.path);
         if (in_disc.code() != kErrorSuccess || in_back.code() != kErrorSuccess) {
             const WinError code = in_disc.code() != kErrorSuccess ? in_disc.code() : in_back.code();
             return "track " + std::to_string(a.number) + "'s files cannot be opened (" +
                    error_words(code) + ")";
         }
-        const std::string differ =
-            different_bytes(in_disc.file(), a.track_file, in_back.file(), b.track_file);
+        const std::string differ = different_bytes(in_disc.file(), a.bytes, in_back.file(), b.bytes);
         if (!differ.empty()) return "its " + track_words(b) + " differs from the disc's " + differ;
     }
     return {};
@@ -145,11 +236,11 @@ StepResult prove_chd(DraftFolder& proof, const std::string& chd, const std::stri
         return ran;
     }
     if (interrupted()) return cancelled();
-    const ReadDisc disc = read_disc(cue_path);
-    const ReadDisc back = read_disc(back_cue);
-    std::string wrong = !disc.tracks ? disc.error : !back.tracks ? back.error : "";
-    if (wrong.empty()) wrong = different_tracks(*disc.tracks, *back.tracks);
-    if (wrong.empty()) wrong = different_track_bytes(*disc.tracks, *back.tracks);
+    const ReadDisc disc = read_written_disc(cue_path);
+    const ReadDisc back = read_chdman_disc(back_cue);
+    std::string wrong = !disc.error.empty() ? disc.error : back.error;
+    if (wrong.empty()) wrong = different_tracks(disc, back);
+    if (wrong.empty()) wrong = different_track_bytes(disc, back);
     if (interrupted()) return cancelled();
     if (!wrong.empty()) {
         return {-1, "the English disc's CHD, taken apart again, is not the disc: " + wrong};

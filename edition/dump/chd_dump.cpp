@@ -10,6 +10,7 @@
 #include "common/platform.h"
 #include "common/positional_read.h"
 #include "disc/sector_codec.h"
+#include "edition/run/held_original.h"
 
 namespace talv {
 
@@ -19,9 +20,13 @@ constexpr char kChdSuffix[] = ".chd";
 
 // The name the BIN/CUE takes: the CHD's own, so the dump's messages name what the user gave;
 // "dump" when it would not fit in a cue sheet's FILE line.
+std::string last_part(const std::string& path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 std::string dump_name(const std::string& chd_path) {
-    const std::size_t slash = chd_path.find_last_of("/\\");
-    std::string name = slash == std::string::npos ? chd_path : chd_path.substr(slash + 1);
+    std::string name = last_part(chd_path);
     name.resize(name.size() - (sizeof kChdSuffix - 1));
     if (name.empty()) return "dump";
     for (const char c : name) {
@@ -94,6 +99,9 @@ ChdHeader read_chd_header(const std::string& path) {
     }
     std::array<std::uint8_t, kChdHeaderBytes> bytes{};
     const WinError read = read_exactly(file, 0, bytes);
+    // The run removes that folder, and whatever is in it, before chdman reads the CHD.
+    const bool in_extraction =
+        names_file((std::string(kDumpFromChdPath) + "/" + last_part(path)).c_str(), file);
     (void)platform().close_handle(file);  // read-only: a failed close loses nothing
     const std::string_view tag(reinterpret_cast<const char*>(bytes.data()), sizeof kChdTag - 1);
     if (read == kErrorHandleEof || (read == kErrorSuccess && tag != kChdTag)) {
@@ -101,6 +109,11 @@ ChdHeader read_chd_header(const std::string& path) {
     }
     if (read != kErrorSuccess) {
         return header_refused(read, "cannot have its header read (" + error_words(read) + ")");
+    }
+    if (in_extraction) {
+        return header_refused(kErrorSuccess, std::string("lies in \"") + kDumpFromChdPath +
+                                                 "/\", which this run replaces; move it "
+                                                 "elsewhere first");
     }
     const std::uint64_t version = big_endian(bytes.data() + 12, 4);
     if (version < 3 || version > 5) {

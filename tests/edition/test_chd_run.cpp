@@ -299,6 +299,16 @@ TEST_F(ChdRun, ABadChdIsSaidAndLeavesNoExtraction) {
     expect_lines(broken.output, {"step 0 (the disc dump) stopped: chdman failed to take the dump "
                                  "out of the CHD (exit code "});
     EXPECT_FALSE(fs::exists(extraction()));
+    // One in the folder the run would replace is kept, and refused.
+    fs::create_directories(extraction());
+    write_bare_header(extraction() / "mine.chd", 1'000'000);
+    const RunResult inside =
+        suite->run_edition({"-disc", "../english-cd/disc-from-chd.draft/mine.chd"});
+    EXPECT_EQ(inside.exit_code, -1) << inside.output;
+    expect_lines(inside.output, {"cannot be used: it lies in \"../english-cd/disc-from-chd.draft/\", "
+                                 "which this run replaces; move it elsewhere first.\n"});
+    EXPECT_TRUE(fs::exists(extraction() / "mine.chd"));
+    fs::remove_all(extraction());
 }
 
 // A CHD whose logical size the drive has no room for: said before the extraction is made.

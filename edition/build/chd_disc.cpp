@@ -101,6 +101,8 @@ ChdmanSheet sheet_for_reader(std::string_view sheet) {
     return read;
 }
 
+ReadDisc lay_out_one_bin(const CueSheet& sheet, const std::string& cue_path);
+
 // chdman's BIN/CUE: one FILE of every track, each in its own sector size (a 2048-byte data
 // track among audio too, which no dump's layout has), from its first index to the next track's.
 ReadDisc read_chdman_disc(const std::string& cue_path) {
@@ -123,6 +125,11 @@ ReadDisc read_chdman_disc(const std::string& cue_path) {
     for (std::size_t i = 0; i < sheet.tracks.size(); ++i) {
         if (read.of_2048[i]) sheet.tracks[i].mode = TrackMode::Mode1_2048;
     }
+    return lay_out_one_bin(sheet, cue_path);
+}
+
+// Each track from its first index to the next track's, the last to the file's end.
+ReadDisc lay_out_one_bin(const CueSheet& sheet, const std::string& cue_path) {
     const std::string bin = dump_file_path(cue_path, sheet.files.front().name);
     const OpenFile file(bin);
     std::uint64_t size = 0;

@@ -185,6 +185,7 @@ TEST_P(ChdOfTheDisc, IsVerifiedByChdmanAndGivesTheDiscsTracks) {
 // clang-format off
 const ChdLayout kChdLayouts[] = {
     {"TracksMode1", {standin::DumpLayout::Tracks, SectorMode::Mode1}},
+    {"SingleMode2", {standin::DumpLayout::Single, SectorMode::Mode2}},
     {"IsoBesideAudio", {standin::DumpLayout::Iso, SectorMode::Mode1}},
 };
 // clang-format on

@@ -194,6 +194,62 @@ INSTANTIATE_TEST_SUITE_P(Layouts, ChdOfTheDisc, ::testing::ValuesIn(kChdLayouts)
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 #endif
 
+#if !defined(_WIN32)
+// A chdman on the PATH that runs the real one, then spoils what it did as `spoil` says: the
+// proof must tell, and the English disc must not take its folder's name.
+struct SpoiledCase {
+    const char* name;
+    const char* spoil;  // shell lines run after the real chdman, with its arguments as $@
+    const char* stopped;
+};
+
+class SpoiledChd : public ChdRun, public ::testing::WithParamInterface<SpoiledCase> {};
+
+TEST_P(SpoiledChd, StopsTheDiscBeforeItTakesItsName) {
+    SKIP_WITHOUT_CHDMAN();
+    const ToolRun found = run_tool(paths().root, "command -v chdman");
+    ASSERT_EQ(found.exit_code, 0) << found.output;
+    const std::string real = found.output.substr(0, found.output.find('\n'));
+    const TempDir tools;
+    write_file(tools.path() / "chdman", "#!/bin/sh\n\"" + real + "\" \"$@\" || exit $?\n" +
+                                            GetParam().spoil + "\n");
+    fs::permissions(tools.path() / "chdman", fs::perms::owner_all);
+    const fs::path cue = make_dump({standin::DumpLayout::Tracks, SectorMode::Mode1}, false);
+    RunResult run;
+    {
+        const char* old = std::getenv("PATH");
+        const PathScope path(tools.path().string() + ":" + (old != nullptr ? old : ""));
+        run = suite->run_edition({"-disc", "../dump/" + cue.filename().string(), "-chd"});
+    }
+    EXPECT_NE(run.exit_code, 0) << run.output;
+    expect_lines(run.output, {std::string("step 6 (the English disc) stopped: ") +
+                                  GetParam().stopped,
+                              "The unfinished English disc \"../english-cd/english-disc.draft\" "
+                              "was removed.\n"});
+    EXPECT_EQ(run.output.find("English disc built: "), std::string::npos) << run.output;
+    EXPECT_FALSE(fs::exists(english_disc()));
+    EXPECT_FALSE(fs::exists(english_cd() / "english-disc.draft"));
+    EXPECT_FALSE(fs::exists(english_cd() / "english-chd-proof.draft"));
+}
+
+// clang-format off
+const SpoiledCase kSpoiledCases[] = {
+    {"CreateFails", "[ \"$1\" = createcd ] && exit 3; exit 0",
+     "chdman failed to make the English disc's CHD (exit code 3)."},
+    // A byte of the data track's user data, 10 sectors past track 01's 300.
+    {"ExtractChanges",
+     "if [ \"$1\" = extractcd ]; then\n"
+     "  bin=$7\n"  // extractcd -i CHD -o CUE -ob BIN
+     "  printf Z | dd of=\"$bin\" bs=1 seek=$((310 * 2352 + 100)) conv=notrunc 2>/dev/null\n"
+     "fi",
+     "the English disc's CHD, taken apart again, is not the disc: its track 02 (MODE1/2352, "},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Cases, SpoiledChd, ::testing::ValuesIn(kSpoiledCases),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+#endif
+
 // What a run with a PATH that has no chdman says, for each way of asking for it.
 struct MissingCase {
     const char* name;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/draft_folder.h"
+#include "common/mapped_file.h"
 #include "common/output.h"
 #include "common/platform.h"
 #include "common/positional_read.h"
@@ -26,24 +27,18 @@ using ull = unsigned long long;
 constexpr char kProofName[] = "talvoren-english";
 constexpr std::size_t kCompareBytes = std::size_t{1} << 20;
 
-// A file of a read disc, open for reading while it lives.
-class OpenFile {
-public:
-    explicit OpenFile(const std::string& path) {
-        m_code = platform().open_file(path.c_str(), Access::Read, m_file);
-        if (m_code != kErrorSuccess) m_file = kNoHandle;
+// A file of a read disc, held for reads at offsets while it lives; its code, or success.
+struct OpenFile {
+    explicit OpenFile(const std::string& path) : opened(held.open_sized_mapping(path.c_str())) {}
+    WinError code() const {
+        // A file of 4 GiB or more, which no CD's is.
+        return opened.failed == MappedFile::Step::BadSize ? kErrorNotSupported : opened.code;
     }
-    ~OpenFile() {
-        if (m_file != kNoHandle) (void)platform().close_handle(m_file);  // read-only
-    }
-    OpenFile(const OpenFile&) = delete;
-    OpenFile& operator=(const OpenFile&) = delete;
-    WinError code() const { return m_code; }
-    Handle file() const { return m_file; }
+    Handle file() const { return held.file(); }
+    std::uint64_t size() const { return held.size(); }
 
-private:
-    Handle m_file = kNoHandle;
-    WinError m_code = kErrorSuccess;
+    MappedFile held;
+    MappedFile::Opened opened;
 };
 
 // A track as the proof compares it: its mode, its sectors from INDEX 01 on, and its bytes (from
@@ -132,10 +127,10 @@ ReadDisc read_chdman_disc(const std::string& cue_path) {
 ReadDisc lay_out_one_bin(const CueSheet& sheet, const std::string& cue_path) {
     const std::string bin = dump_file_path(cue_path, sheet.files.front().name);
     const OpenFile file(bin);
-    std::uint64_t size = 0;
-    if (file.code() != kErrorSuccess || platform().get_file_size(file.file(), size)) {
-        return {{}, "\"" + bin + "\" cannot be read"};
+    if (file.code() != kErrorSuccess) {
+        return {{}, "\"" + bin + "\" cannot be read (" + error_words(file.code()) + ")"};
     }
+    const std::uint64_t size = file.size();
     ReadDisc disc;
     std::uint64_t at = 0;
     for (std::size_t i = 0; i < sheet.tracks.size(); ++i) {
@@ -218,7 +213,8 @@ std::string different_track_bytes(const ReadDisc& disc, const ReadDisc& back) {
             return "track " + std::to_string(a.number) + "'s files cannot be opened (" +
                    error_words(code) + ")";
         }
-        const std::string differ = different_bytes(in_disc.file(), a.bytes, in_back.file(), b.bytes);
+        const std::string differ =
+            different_bytes(in_disc.file(), a.bytes, in_back.file(), b.bytes);
         if (!differ.empty()) return "its " + track_words(b) + " differs from the disc's " + differ;
     }
     return {};
@@ -278,10 +274,7 @@ ChdWriting write_english_chd(const std::string& draft_folder, const std::string&
     }
     if (writing.result.stopped()) return writing;
     const OpenFile made(chd);
-    if (made.code() != kErrorSuccess ||
-        platform().get_file_size(made.file(), writing.bytes) != kErrorSuccess) {
-        writing.bytes = 0;  // proved already: only its size goes unsaid
-    }
+    writing.bytes = made.code() == kErrorSuccess ? made.size() : 0;  // 0: proved, size unsaid
     return writing;
 }
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "common/ascii.h"
+#include "common/mapped_file.h"
 #include "common/output.h"
 #include "common/platform.h"
 #include "common/positional_read.h"
@@ -61,7 +62,8 @@ ChdHeader header_refused(WinError code, std::string why) {
 
 bool names_chd(std::string_view path) {
     const std::string_view suffix = kChdSuffix;
-    return path.size() > suffix.size() && same_word(path.substr(path.size() - suffix.size()), suffix);
+    return path.size() > suffix.size() &&
+           same_word(path.substr(path.size() - suffix.size()), suffix);
 }
 
 bool chdman_on_path() { return platform().program_on_path(kChdman) == kErrorSuccess; }
@@ -93,16 +95,20 @@ StepResult run_chdman(const char* const* argv, const char* what) {
 }
 
 ChdHeader read_chd_header(const std::string& path) {
-    Handle file = kNoHandle;
-    if (const WinError code = platform().open_file(path.c_str(), Access::Read, file)) {
-        return header_refused(code, "cannot be opened (" + error_words(code) + ")");
+    MappedFile held;
+    const MappedFile::Opened opened = held.open_sized_mapping(path.c_str());
+    if (opened.failed == MappedFile::Step::BadSize) {
+        return header_refused(kErrorSuccess, "is 4 GiB or more, too large for a CD's CHD");
     }
+    if (opened.code != kErrorSuccess) {
+        return header_refused(opened.code, "cannot be opened (" + error_words(opened.code) + ")");
+    }
+    const Handle file = held.file();
     std::array<std::uint8_t, kChdHeaderBytes> bytes{};
     const WinError read = read_exactly(file, 0, bytes);
     // The run removes that folder, and whatever is in it, before chdman reads the CHD.
     const bool in_extraction =
         names_file((std::string(kDumpFromChdPath) + "/" + last_part(path)).c_str(), file);
-    (void)platform().close_handle(file);  // read-only: a failed close loses nothing
     const std::string_view tag(reinterpret_cast<const char*>(bytes.data()), sizeof kChdTag - 1);
     if (read == kErrorHandleEof || (read == kErrorSuccess && tag != kChdTag)) {
         return header_refused(kErrorSuccess, "is no CHD (no CHD header at its start)");

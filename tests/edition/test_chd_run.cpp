@@ -85,9 +85,10 @@ protected:
 #if !defined(_WIN32)
 TEST_F(ChdRun, AChdDumpBuildsTheEnglishDiscAndLeavesNoExtraction) {
     SKIP_WITHOUT_CHDMAN();
-    const fs::path chd = make_chd(make_dump({standin::DumpLayout::Tracks, SectorMode::Mode1}, true));
+    const fs::path chd =
+        make_chd(make_dump({standin::DumpLayout::Tracks, SectorMode::Mode1}, true));
     fs::remove(dump_folder() / "Talvoren (Stand-in).cue");  // the CHD alone is the dump now
-    const RunResult run = suite->run_edition({"-disc", "../dump/stand-in.CHD"});
+    const RunResult run = suite->run_edition({"-disc", "../dump/" + chd.filename().string()});
     ASSERT_EQ(run.exit_code, 0) << run.output;
     expect_lines(run.output,
                  {"The dump is taken out of the CHD \"../dump/stand-in.CHD\" by chdman, into "
@@ -178,8 +179,9 @@ TEST_P(ChdOfTheDisc, IsVerifiedByChdmanAndGivesTheDiscsTracks) {
     }
     const std::vector<std::uint8_t> bin = read_file(back.path() / "back.bin");
     ASSERT_EQ(bin.size(), tracks.size());
-    EXPECT_TRUE(std::equal(bin.begin(), bin.end(), tracks.begin(),
-                           [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); }));
+    EXPECT_TRUE(std::equal(bin.begin(), bin.end(), tracks.begin(), [](std::uint8_t a, char b) {
+        return a == static_cast<std::uint8_t>(b);
+    }));
 }
 
 // clang-format off
@@ -277,7 +279,8 @@ TEST_P(WithoutChdman, SaysSoAndWritesNothing) {
                  {std::string("chdman is not on the PATH, so ") + GetParam().cannot + ".\n",
                   "Install it with \"apt-get install mame-tools\" on Debian, or on Windows put "
                   "chdman.exe from a MAME release\n",
-                  "\nEnglish edition NOT built: chdman is not on the PATH; nothing was written.\n"});
+                  "\nEnglish edition NOT built: chdman is not on the PATH; nothing was "
+                  "written.\n"});
     EXPECT_EQ(snapshot(paths().work), work);
     EXPECT_EQ(snapshot(english_cd()), cd);
 }
@@ -285,7 +288,8 @@ TEST_P(WithoutChdman, SaysSoAndWritesNothing) {
 // clang-format off
 const MissingCase kMissingCases[] = {
     {"ChdDump", {"-disc", "../dump/stand-in.chd"}, "the dump in a CHD cannot be read"},
-    {"ChdOfTheDisc", {"-disc", "../dump/game.cue", "-chd"}, "the English disc's CHD cannot be made"},
+    {"ChdOfTheDisc", {"-disc", "../dump/game.cue", "-chd"},
+     "the English disc's CHD cannot be made"},
 };
 // clang-format on
 
@@ -335,7 +339,8 @@ void write_bare_header(const fs::path& path, std::uint64_t logical) {
     bytes[11] = 124;  // the header's length, big-endian
     bytes[15] = 5;    // its version
     for (int i = 0; i < 8; ++i) bytes[32 + i] = static_cast<char>(logical >> (56 - 8 * i));
-    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 // A file that is no CHD, or one chdman cannot take apart: said, and no extraction is left.
@@ -362,8 +367,8 @@ TEST_F(ChdRun, ABadChdIsSaidAndLeavesNoExtraction) {
     const RunResult inside =
         suite->run_edition({"-disc", "../english-cd/disc-from-chd.draft/mine.chd"});
     EXPECT_EQ(inside.exit_code, -1) << inside.output;
-    expect_lines(inside.output, {"cannot be used: it lies in \"../english-cd/disc-from-chd.draft/\", "
-                                 "which this run replaces; move it elsewhere first.\n"});
+    expect_lines(inside.output, {"cannot be used: it lies in \"../english-cd/disc-from-chd.draft/"
+                                 "\", which this run replaces; move it elsewhere first.\n"});
     EXPECT_TRUE(fs::exists(extraction() / "mine.chd"));
     fs::remove_all(extraction());
 }
@@ -384,7 +389,7 @@ TEST_F(ChdRun, TooLittleRoomForTheExtractionIsSaidFirst) {
 // An earlier run's extraction is removed and said; a link in it goes as a link.
 TEST_F(ChdRun, AStaleExtractionIsRemovedAndSaid) {
     SKIP_WITHOUT_CHDMAN();
-    const fs::path chd = make_chd(make_dump({standin::DumpLayout::Single, SectorMode::Mode1}, false));
+    make_chd(make_dump({standin::DumpLayout::Single, SectorMode::Mode1}, false));
     fs::create_directories(extraction() / "old");
     std::ofstream(extraction() / "old" / "stand-in.bin") << "left over";
     const fs::path outside = paths().root / "outside.txt";
@@ -397,7 +402,6 @@ TEST_F(ChdRun, AStaleExtractionIsRemovedAndSaid) {
     EXPECT_FALSE(fs::exists(extraction()));
     EXPECT_EQ(text_of(outside), "kept");
     fs::remove(outside);
-    (void)chd;
 }
 #endif
 

@@ -11,6 +11,7 @@
 #include "common/fault_registry.h"
 #include "common/view_fault.h"
 #include "edition/dump/chd_dump.h"
+#include "tests/edition_check/path_scope.h"
 #include "tests/support/outside_tool.h"
 #include "tests/support/test_support.h"
 
@@ -59,6 +60,27 @@ TEST_F(ChdExtraction, IsRemovedWholeWithItsHolder) {
     }
     EXPECT_FALSE(fs::exists(extraction()));
     EXPECT_TRUE(fs::exists(root.path() / "english-cd"));
+}
+
+// Ctrl-C while chdman takes the CHD apart (a chdman on the PATH that sends it, as a console
+// would, and waits): chdman is stopped, and the folder still goes with its holder.
+TEST_F(ChdExtraction, CtrlCStopsChdmanAndTheFolderGoes) {
+    small_chd(root.path());
+    const TempDir tools;
+    write_file(tools.path() / "chdman", std::string("#!/bin/sh\nkill -INT $PPID\nexec sleep 20\n"));
+    fs::permissions(tools.path() / "chdman", fs::perms::owner_all);
+    const ScopedCurrentDir in_work(root.path() / "work");
+    const InterruptCatcher catcher;
+    {
+        const PathScope path(tools.path().string() + ":/bin:/usr/bin");
+        DumpFromChd dump("../dump/small.chd");
+        DumpRun rest;
+        rest.check_only = true;
+        const StepResult stopped = dump.extract(rest);
+        EXPECT_EQ(stopped.exit_code, static_cast<int>(kErrorCancelled)) << stopped.why;
+        EXPECT_TRUE(fs::exists(extraction()));
+    }
+    EXPECT_FALSE(fs::exists(extraction()));
 }
 
 TEST_F(ChdExtraction, AViewFaultRemovesItsFilesAndSaysSo) {

@@ -26,11 +26,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// chdman can be run here, found as the kit finds it.
+#if !defined(_WIN32)
+// chdman can be run here, found as the kit finds it (the tests that run it are POSIX ones).
 bool have_chdman() { return tool_missing("chdman").empty() && chdman_on_path(); }
 
 #define SKIP_WITHOUT_CHDMAN() \
     if (!have_chdman()) GTEST_SKIP() << "chdman is not on the PATH (apt-get install mame-tools)"
+#endif
 
 // Every name under folder with its size and time: what "left as it was" compares.
 using Snapshot = std::map<std::string, std::pair<std::uintmax_t, fs::file_time_type>>;
@@ -245,6 +247,9 @@ const SpoiledCase kSpoiledCases[] = {
      "  printf Z | dd of=\"$bin\" bs=1 seek=$((310 * 2352 + 100)) conv=notrunc 2>/dev/null\n"
      "fi",
      "the English disc's CHD, taken apart again, is not the disc: its track 02 (MODE1/2352, "},
+    // Ctrl-C at the console while chdman works: the run stops it and takes back the disc.
+    {"CtrlC", "[ \"$1\" = createcd ] && kill -INT $PPID && exec sleep 20; exit 0",
+     "Ctrl-C stopped it ("},
 };
 // clang-format on
 

@@ -264,6 +264,11 @@ public:
     [[nodiscard]] WinError run_child_process(const char* const* argv, int& exit_code) {
         return run_child_process(argv, ChildWait{}, exit_code);
     }
+
+    // Whether run_child_process would find the program `name` (as its argv[0]), starting
+    // nothing: kErrorSuccess when it would, kErrorFileNotFound when there is no such program.
+    // A probe that prints nothing, for a run that must know before it writes anything.
+    [[nodiscard]] virtual WinError program_on_path(const char* name) = 0;
 };
 
 // The backend of this build.
@@ -447,6 +452,9 @@ public:
     [[nodiscard]] WinError run_child_process(const char* const* argv, const ChildWait& wait,
                                              int& exit_code) override {
         return m_inner.run_child_process(argv, wait, exit_code);
+    }
+    [[nodiscard]] WinError program_on_path(const char* name) override {
+        return m_inner.program_on_path(name);
     }
 
 protected:

@@ -716,6 +716,29 @@ public:
         return ::GetConsoleProcessList(processes, 2) == 1;
     }
 
+    // CreateProcessW's own search (the program's folder, the system's, the current one, then
+    // the PATH, ".exe" added to a name without one), asked of SearchPathW, which searches so.
+    [[nodiscard]] WinError program_on_path(const char* name) override {
+        if (name == nullptr || *name == '\0') return kErrorFileNotFound;
+        std::wstring found(MAX_PATH, L'\0');
+        for (;;) {
+            const DWORD length = ::SearchPathW(nullptr, wide(name).c_str(), L".exe",
+                                               static_cast<DWORD>(found.size()), found.data(),
+                                               nullptr);
+            if (length == 0) return kErrorFileNotFound;
+            if (length < found.size()) {
+                found.resize(length);
+                break;
+            }
+            found.resize(length);  // the size it needs, its terminator counted
+        }
+        const DWORD attributes = ::GetFileAttributesW(found.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            return kErrorFileNotFound;
+        }
+        return kErrorSuccess;
+    }
+
     using Platform::run_child_process;
     // The child runs in a job that is killed when its last handle closes: when this process
     // ends, however it ends, so does the child.

@@ -176,6 +176,7 @@ public:
     using Platform::run_child_process;
     [[nodiscard]] WinError run_child_process(const char* const* argv, const ChildWait& wait,
                                              int& exit_code) override;
+    [[nodiscard]] WinError program_on_path(const char* name) override;
 
 private:
     // The checks and the removal before create_file's exclusive create; fd is the new file's,

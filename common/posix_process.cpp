@@ -191,6 +191,11 @@ WinError posix::PosixPlatform::run_child_process(const char* const* argv, const 
     return kErrorSuccess;
 }
 
+WinError posix::PosixPlatform::program_on_path(const char* name) {
+    std::string program;
+    return find_program(name, program);
+}
+
 void prepare_standard_streams() {
     ::signal(SIGPIPE, SIG_IGN);
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {

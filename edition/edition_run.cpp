@@ -20,6 +20,7 @@
 #include "edition/build/xdelta.h"
 #include "edition/check/input_check.h"
 #include "edition/check/original_check.h"
+#include "edition/dump/chd_dump.h"
 #include "edition/dump/dump_step.h"
 #include "edition/dump/held_dump.h"
 #include "edition/dump/original_from_dump.h"
@@ -56,6 +57,7 @@ struct EditionRun {
     const EditionOptions& options;
     const EditionHooks& hooks;
     HeldOriginal& held;
+    std::unique_ptr<DumpFromChd> chd_dump;  // -disc F.chd: its BIN/CUE, gone after the dump
     std::unique_ptr<HeldDump> dump;                  // -disc: the player's dump, held
     std::unique_ptr<OriginalFromDump> original_draft;  // -disc: the original until step 1 passed
     std::uint32_t dump_bin_crc = 0;  // -disc: step 0's, of the data track as a BIN of its own
@@ -80,11 +82,28 @@ struct EditionRun {
     }
 };
 
+// A CHD's BIN/CUE, with room for it and for what the run writes after it.
+StepResult take_dump_from_chd(EditionRun& run) {
+    run.chd_dump = std::make_unique<DumpFromChd>(run.options.disc);
+    NameInfo original;
+    DumpRun rest;
+    rest.writes_original = platform().name_info(kOriginalTrackPath, original) != kErrorSuccess ||
+                           original.kind == NameKind::Missing;
+    rest.check_only = run.options.check_only;
+    rest.makes_chd = run.options.make_chd;
+    return run.chd_dump->extract(rest);
+}
+
 // Step 0 of a -disc run: the original taken from the dump, then held as any run holds it.
 StepResult take_dump(EditionRun& run) {
-    run.dump = std::make_unique<HeldDump>(run.options.disc);
-    DumpStepResult taken =
-        take_original_from_dump(*run.dump, run.options.check_only, run.options.make_xdelta);
+    std::string cue = run.options.disc;
+    if (names_chd(cue)) {
+        if (StepResult taken = take_dump_from_chd(run); taken.stopped()) return taken;
+        cue = run.chd_dump->cue_path();
+    }
+    run.dump = std::make_unique<HeldDump>(cue);
+    DumpStepResult taken = take_original_from_dump(
+        *run.dump, {run.options.check_only, run.options.make_chd, run.options.make_xdelta});
     if (taken.result.stopped()) return taken.result;
     run.dump_bin_crc = taken.data_bin_crc;
     run.original_draft = std::move(taken.draft);
@@ -205,7 +224,7 @@ bool makes_patch_after_disc(const EditionRun& run) {
 }
 
 StepResult make_disc(EditionRun& run) {
-    const StepResult built = build_english_disc(*run.dump);
+    const StepResult built = build_english_disc(*run.dump, run.options.make_chd);
     if (!built.stopped()) remove_replaced_disc_patch(run.original.file);
     return built;
 }

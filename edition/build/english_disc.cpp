@@ -10,6 +10,7 @@
 #include "common/track_units.h"
 #include "disc/disc_proof.h"
 #include "disc/disc_writer.h"
+#include "edition/build/chd_disc.h"
 #include "edition/run/edition_paths.h"
 
 namespace talv {
@@ -50,20 +51,30 @@ private:
     std::uint64_t m_size = 0;
 };
 
-std::string cue_path_in(const std::string& folder, const WrittenDisc& disc) {
-    const std::string& written = disc.files.back().path;  // the cue sheet comes last
-    const std::size_t slash = written.find_last_of("/\\");
-    return folder + "/" + (slash == std::string::npos ? written : written.substr(slash + 1));
+std::string file_name(const std::string& path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The cue sheet comes last.
+std::string cue_path_in(const std::string& folder, const WrittenDisc& disc) {
+    return folder + "/" + file_name(disc.files.back().path);
+}
+
+// With -chd the CHD is made and proved in the draft too, so the folder takes its name whole.
 StepResult prove_and_name(DraftFolder& folder, const EnglishDiscSource& source,
-                          const WrittenDisc& disc, std::size_t tracks) {
+                          const WrittenDisc& disc, std::size_t tracks, bool make_chd) {
     const DiscProof proof = prove_english_disc(source, folder.draft_path());
     if (!proof.whole) return {-1, "the English disc read back is not as written: " + proof.failure};
     if (disc.sectors > kEightyMinuteSectors) {
         out_printf("Warning: the English disc is %llu sectors long, over 80 minutes (%llu): many "
                    "burners and blanks take no more.\n",
                    static_cast<ull>(disc.sectors), static_cast<ull>(kEightyMinuteSectors));
+    }
+    ChdWriting chd;
+    if (make_chd) {
+        chd = write_english_chd(folder.draft_path(), file_name(disc.files.back().path));
+        if (chd.result.stopped()) return chd.result;
     }
     if (const FolderResult committed = folder.commit(); !folder.committed()) {
         return folder_refused(committed, "the English disc cannot take its folder's name");
@@ -74,10 +85,15 @@ StepResult prove_and_name(DraftFolder& folder, const EnglishDiscSource& source,
     out_printf("English disc built: %s (%llu tracks, %llu bytes).\n",
                cue_path_in(kEnglishDiscPath, disc).c_str(), static_cast<ull>(tracks),
                static_cast<ull>(disc.bytes));
+    if (make_chd) {
+        out_printf("Its CHD: %s/%s (%llu bytes), taken apart again by chdman and found the "
+                   "same.\n",
+                   kEnglishDiscPath, kEnglishChdName, static_cast<ull>(chd.bytes));
+    }
     return {};
 }
 
-StepResult write_and_prove(DraftFolder& folder, const HeldDump& dump) {
+StepResult write_and_prove(DraftFolder& folder, const HeldDump& dump, bool make_chd) {
     const HeldEdition edition;
     if (edition.code() != kErrorSuccess) {
         return {static_cast<int>(edition.code()),
@@ -98,14 +114,14 @@ StepResult write_and_prove(DraftFolder& folder, const HeldDump& dump) {
         return {code, "the English disc could not be written: " + written.error};
     }
     if (interrupted()) return cancelled();
-    return prove_and_name(folder, source, *written.disc, dump.tracks().tracks.size());
+    return prove_and_name(folder, source, *written.disc, dump.tracks().tracks.size(), make_chd);
 }
 
 }  // namespace
 
-StepResult build_english_disc(const HeldDump& dump) {
+StepResult build_english_disc(const HeldDump& dump, bool make_chd) {
     DraftFolder folder(kEnglishDiscDraftPath, kEnglishDiscPath);
-    const StepResult built = write_and_prove(folder, dump);
+    const StepResult built = write_and_prove(folder, dump, make_chd);
     if (!built.stopped() || !folder.made()) return built;
     if (const FolderResult removed = folder.remove(); removed.code != kErrorSuccess) {
         out_printf("The unfinished English disc \"%s\" could not be removed whole (%s); it is "

@@ -12,8 +12,8 @@ namespace talv {
 // no more.
 inline constexpr std::uint64_t kEightyMinuteSectors = 360'000;
 
-// Writes, proves and names the English disc from dump and the built edition; says its verdict
-// line when it is built.
-[[nodiscard]] StepResult build_english_disc(const HeldDump& dump);
+// Writes, proves and names the English disc from dump and the built edition, with make_chd its
+// CHD too; says its verdict line when it is built.
+[[nodiscard]] StepResult build_english_disc(const HeldDump& dump, bool make_chd);
 
 }  // namespace talv

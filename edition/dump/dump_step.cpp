@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common/output.h"
 #include "common/platform.h"
@@ -27,16 +28,9 @@ StepResult make_track_folder() {
 }
 
 // How many bytes the data track grows by in the English disc: to the edition's size.
-std::uint64_t english_growth(const HeldDump& dump) {
+std::uint64_t english_growth(std::uint64_t data_sector_bytes) {
     const std::uint64_t grown_sectors = (kRemixedTrackSize - kOriginalTrackBytes) / kSectorSize;
-    return grown_sectors * bytes_per_sector(dump.data_track().mode);
-}
-
-// The English disc holds the dump's files with the data track grown.
-std::uint64_t english_disc_bytes(const HeldDump& dump) {
-    std::uint64_t bytes = 0;
-    for (const DumpFile& file : dump.tracks().files) bytes += file.size;
-    return bytes + english_growth(dump);
+    return grown_sectors * data_sector_bytes;
 }
 
 // The BIN patch's drafts at the most, made once the English disc is there, beside the ISO
@@ -45,35 +39,77 @@ std::uint64_t english_disc_bytes(const HeldDump& dump) {
 std::uint64_t patch_draft_bytes(const HeldDump& dump) {
     const DumpTrack& data = dump.data_track();
     const std::uint64_t source = data.track_file.length;
-    const std::uint64_t target = source + english_growth(dump);
+    const std::uint64_t target = source + english_growth(bytes_per_sector(data.mode));
     const bool cut = data.track_file.offset != 0 || source != dump.tracks().files[data.file].size;
     return kRemixedTrackSize + (cut ? source + target : 0) + 2 * target;
 }
 
-// Room on the drive of english-cd/ for what the run will write there before its first byte: the
-// original when it is written, and for a build the edition and the English disc, and with
-// patches their drafts (step 3 checks the edition's again, with the ISO patch's).
-StepResult check_dump_room(const HeldDump& dump, bool writes_original, bool check_only,
-                           bool with_patches) {
-    std::uint64_t needed = writes_original ? kOriginalTrackBytes : 0;
-    if (!check_only) needed += kRemixedTrackSize + english_disc_bytes(dump);
-    if (!check_only && with_patches) needed += patch_draft_bytes(dump);
+// A list in words: "a", "a and b", "a, b and c".
+std::string listed(const std::vector<std::string>& parts) {
+    std::string text;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) text += i + 1 == parts.size() ? " and " : ", ";
+        text += parts[i];
+    }
+    return text;
+}
+
+// Room on the drive of english-cd/ for what the run will write there before its first byte (step
+// 3 checks the edition's again, with the ISO patch's).
+StepResult check_dump_room(const HeldDump& dump, bool writes_original, const DumpWrites& writes) {
+    std::uint64_t bytes = 0;
+    for (const DumpFile& file : dump.tracks().files) bytes += file.size;
+    DumpRun run{bytes, bytes_per_sector(dump.data_track().mode), writes_original,
+                writes.check_only, writes.makes_chd, 0};
+    if (writes.with_patches) run.patch_drafts = patch_draft_bytes(dump);
+    const RunRoom room = dump_run_room(run);
+    return check_run_room(room.bytes, room.words);
+}
+
+}  // namespace
+
+RunRoom dump_run_room(const DumpRun& run) {
+    RunRoom room;
+    std::vector<std::string> parts;
+    if (run.writes_original) {
+        room.bytes += kOriginalTrackBytes;
+        parts.emplace_back("the original taken from the dump");
+    }
+    if (!run.check_only) {
+        // The English disc holds the dump's files with the data track grown.
+        const std::uint64_t disc = run.dump_bytes + english_growth(run.data_sector_bytes);
+        room.bytes += kRemixedTrackSize + disc;
+        parts.emplace_back("the edition");
+        parts.emplace_back("the English disc");
+        if (run.makes_chd) {
+            // At worst a CHD stores every sector whole with room for its subcode; its proof
+            // is the disc again.
+            room.bytes += disc + disc / 4 + kChdOverheadBytes + disc;
+            parts.emplace_back("its CHD with the CHD's proof");
+        }
+        if (run.patch_drafts != 0) {
+            room.bytes += run.patch_drafts;
+            parts.emplace_back("the distribution patches' drafts");
+        }
+    }
+    room.words = listed(parts);
+    return room;
+}
+
+StepResult check_run_room(std::uint64_t needed, const std::string& what) {
     std::uint64_t free = 0;
     if (needed == 0 || platform().free_space(kEditionFolder, free) != kErrorSuccess ||
         free >= needed) {
         return {};
     }
-    const char* what = check_only        ? "the original taken from the dump"
-                       : writes_original ? "the original taken from the dump, the edition and "
-                                           "the English disc"
-                                         : "the edition and the English disc";
-    out_printf("The drive of \"%s\" has %llu bytes free; the run needs %llu (%s%s), so nothing "
+    out_printf("The drive of \"%s\" has %llu bytes free; the run needs %llu (%s), so nothing "
                "was written. Make room there and run again.\n",
-               kEditionFolder, static_cast<ull>(free), static_cast<ull>(needed), what,
-               !check_only && with_patches ? ", with the distribution patches' drafts" : "");
+               kEditionFolder, static_cast<ull>(free), static_cast<ull>(needed), what.c_str());
     return {static_cast<int>(kErrorDiskFull),
             "there is no room for what the run writes (" + error_words(kErrorDiskFull) + ")"};
 }
+
+namespace {
 
 void say_dump(const HeldDump& dump) {
     const DumpTrack& data = dump.data_track();
@@ -158,14 +194,14 @@ StepResult named_longer(const OriginalFromDump& original, const StepResult& stop
 
 }  // namespace
 
-DumpStepResult take_original_from_dump(HeldDump& dump, bool check_only, bool with_patches) {
+DumpStepResult take_original_from_dump(HeldDump& dump, const DumpWrites& run) {
     DumpStepResult taken;
     if (StepResult held = dump.hold(); held.stopped()) return {held, nullptr};
     say_dump(dump);
     if (StepResult folder = make_track_folder(); folder.stopped()) return {folder, nullptr};
     auto original = std::make_unique<OriginalFromDump>();
     if (StepResult begun = original->begin(); begun.stopped()) return {begun, nullptr};
-    if (StepResult room = check_dump_room(dump, original->writes(), check_only, with_patches);
+    if (StepResult room = check_dump_room(dump, original->writes(), run);
         room.stopped()) {
         return {room, nullptr};
     }
@@ -195,7 +231,7 @@ DumpStepResult take_original_from_dump(HeldDump& dump, bool check_only, bool wit
     }
     out_printf("The dump's data track is the original: written as \"%s\", to take its name "
                "once step 1 has checked it%s.\n",
-               kOriginalDraftPath, check_only ? " (a check removes it at its end)" : "");
+               kOriginalDraftPath, run.check_only ? " (a check removes it at its end)" : "");
     taken.draft = std::move(original);
     return taken;
 }

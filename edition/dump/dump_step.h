@@ -3,7 +3,9 @@
 // original track: written new when none is there, or compared with the one that is.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <string>
 
 #include "edition/dump/held_dump.h"
 #include "edition/dump/original_from_dump.h"
@@ -22,10 +24,36 @@ struct DumpStepResult {
     std::uint32_t data_bin_crc = 0;
 };
 
-// check_only: nothing that lasts is written (room for the edition and the disc is not asked).
-// with_patches: room for the distribution patches' drafts too.
-[[nodiscard]] DumpStepResult take_original_from_dump(HeldDump& dump, bool check_only,
-                                                     bool with_patches = false);
+// What the run writes besides the original, whose room step 0 asks before its first byte.
+struct DumpWrites {
+    bool check_only = false;    // nothing that lasts (no room for the edition and the disc)
+    bool makes_chd = false;     // the English disc is also made a CHD
+    bool with_patches = false;  // the distribution patches, with their drafts
+};
+[[nodiscard]] DumpStepResult take_original_from_dump(HeldDump& dump, const DumpWrites& writes);
+
+// What a -disc run writes on the drive of english-cd/ from its dump on.
+struct DumpRun {
+    std::uint64_t dump_bytes = 0;          // of the dump's files
+    std::uint64_t data_sector_bytes = 0;   // a sector of its data track, in its files
+    bool writes_original = false;
+    bool check_only = false;
+    bool makes_chd = false;
+    std::uint64_t patch_drafts = 0;  // with -xdelta: the distribution patches' drafts at most
+};
+// A CHD's header, map and metadata, beyond its sectors.
+inline constexpr std::uint64_t kChdOverheadBytes = 0x400000;
+
+// Its bytes, and words that name what they are for.
+struct RunRoom {
+    std::uint64_t bytes = 0;
+    std::string words;
+};
+[[nodiscard]] RunRoom dump_run_room(const DumpRun& run);
+
+// Room for needed bytes (what names them) on the drive of english-cd/: said and refused when
+// there is not as much free.
+[[nodiscard]] StepResult check_run_room(std::uint64_t needed, const std::string& what);
 
 // After step 1 passed: the draft takes the original's name; said so.
 [[nodiscard]] StepResult name_original_from_dump(OriginalFromDump& draft);

@@ -16,7 +16,8 @@ constexpr const char* aEditionUsage[] = {
     "Builds ../english-cd/talvoren02.iso afresh from ../english-cd/talvoren02.iso.original.\n",
     "Opt: \"-check\"  to check every input file and stop (no track is written; not with \"-xdelta\").\n",
     "Opt: \"-xdelta\" to make ../english-cd/talvoren02.xdelta after the build.\n",
-    "Opt: \"-disc F\" to start from your disc dump F (a .cue) and make the English disc too.\n",
+    "Opt: \"-disc F\" to start from your disc dump F (a .cue, or a .chd read with chdman) and make the English disc too.\n",
+    "Opt: \"-chd\"    to also write the English disc as one .chd with chdman (with \"-disc\"; not with \"-check\").\n",
 };
 // clang-format on
 
@@ -68,6 +69,10 @@ ParsedOptions read_edition_options(int argc, const char* const* argv) {
             options.make_xdelta = true;
             continue;
         }
+        if (same_word(argument, "-chd")) {
+            options.make_chd = true;
+            continue;
+        }
         if (same_word(argument, "-disc")) {
             // An option word after it is no cue sheet; "./-name.cue" names one that starts so.
             if (i + 1 >= argc || argv[i + 1][0] == '\0' || argv[i + 1][0] == '-') {
@@ -94,6 +99,9 @@ ParsedOptions read_edition_options(int argc, const char* const* argv) {
     }
     // A check writes no track to make the patch from; dropping either word would hide it.
     if (options.check_only && options.make_xdelta) parsed.verdict = OptionsVerdict::Conflict;
+    // The CHD is made of the English disc, which only a build from a dump writes.
+    if (options.make_chd && options.disc.empty()) parsed.verdict = OptionsVerdict::ChdWithoutDisc;
+    if (options.make_chd && options.check_only) parsed.verdict = OptionsVerdict::ChdWithCheck;
     return parsed;
 }
 

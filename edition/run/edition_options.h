@@ -14,11 +14,13 @@ struct EditionOptions {
     MixOptions mix;              // the remix's options, read from the mode words
     bool check_only = false;     // "-check"
     bool make_xdelta = false;    // "-xdelta"
-    std::string disc;            // "-disc F": the cue sheet of the player's dump; empty: none
+    std::string disc;            // "-disc F": the player's dump (a cue sheet or a CHD); empty: none
+    bool make_chd = false;       // "-chd": the English disc also as a CHD
 };
 
-// Conflict: "-check" with "-xdelta". NoDump: "-disc" with no cue sheet after it.
-enum class OptionsVerdict { Run, Help, Unknown, Conflict, NoDump };
+// Conflict: "-check" with "-xdelta". NoDump: "-disc" with no cue sheet after it. "-chd" without
+// "-disc" (ChdWithoutDisc), or with "-check" (ChdWithCheck).
+enum class OptionsVerdict { Run, Help, Unknown, Conflict, NoDump, ChdWithoutDisc, ChdWithCheck };
 
 struct ParsedOptions {
     OptionsVerdict verdict = OptionsVerdict::Run;
@@ -27,7 +29,8 @@ struct ParsedOptions {
 };
 
 // Reads the arguments after the program name in order; "-h" or an unknown word ends the
-// reading, and "-check" with "-xdelta" is a conflict. Prints nothing and changes nothing outside the result.
+// reading; "-check" with "-xdelta", and "-chd" without "-disc" or with "-check", are refused.
+// Prints nothing and changes nothing outside the result.
 [[nodiscard]] ParsedOptions read_edition_options(int argc, const char* const* argv);
 
 void print_edition_usage();

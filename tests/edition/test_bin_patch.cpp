@@ -439,8 +439,8 @@ TEST_P(BinPatchRoom, CountsTheCutsTheProofAndThePatch) {
     EXPECT_EQ(run.exit_code, static_cast<int>(kErrorDiskFull)) << run.output;
     EXPECT_NE(run.output.find("has " + std::to_string(needed - 1) + " bytes free; the run needs " +
                               std::to_string(needed) +
-                              " (the original taken from the dump, the edition and the English "
-                              "disc, with the distribution patches' drafts), so nothing was "
+                              " (the original taken from the dump, the edition, the English "
+                              "disc and the distribution patches' drafts), so nothing was "
                               "written."),
               std::string::npos)
         << run.output;

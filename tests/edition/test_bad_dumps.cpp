@@ -4,57 +4,34 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
-#include "edition_fixture.h"
-#include "tools/standin/dump_writer.h"
+#include "dump_fixture.h"
 
 namespace talv::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Names and sizes of every file under folder, to hold a run to having written nothing there.
-std::map<std::string, std::uintmax_t> files_under(const fs::path& folder) {
-    std::map<std::string, std::uintmax_t> files;
-    if (!fs::exists(folder)) return files;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        files[entry.path().lexically_relative(folder).string()] =
-            entry.is_regular_file() ? entry.file_size() : 0;
-    }
-    return files;
-}
-
-class BadDump : public EditionTest {
+class BadDump : public DumpTest {
 protected:
-    const standin::StandinPaths& paths() const { return suite->standin.paths; }
-    fs::path dump_folder() const { return paths().root / "dump"; }
-    fs::path kept_original() const { return paths().root / "kept.iso"; }
-    fs::path english_cd() const { return paths().root / "english-cd"; }
-
     void SetUp() override {
         fs::remove_all(dump_folder());
         fs::create_directories(dump_folder());
-        fs::rename(paths().original, kept_original());
-    }
-    void TearDown() override {
-        fs::remove(paths().original);
-        fs::rename(kept_original(), paths().original);
-        fs::remove_all(dump_folder());
+        move_original_away();
     }
 
     // Runs -disc on the sheet named, and holds it to a refusal in step 0 that wrote nothing.
     RunResult refused(const std::string& cue_name, std::vector<std::string> more = {}) {
-        const auto before = files_under(english_cd());
+        const Snapshot before = snapshot(english_cd());
         more.insert(more.begin(), {"-disc", "../dump/" + cue_name});
         const RunResult run = suite->run_edition(more);
         EXPECT_NE(run.exit_code, 0) << run.output;
         EXPECT_NE(run.output.find("English edition NOT built: step 0 (the disc dump) stopped: "),
                   std::string::npos)
             << run.output;
-        EXPECT_EQ(files_under(english_cd()), before) << run.output;
+        EXPECT_EQ(snapshot(english_cd()), before) << run.output;
         return run;
     }
 };

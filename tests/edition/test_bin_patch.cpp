@@ -17,7 +17,7 @@
 
 #include "common/platform.h"
 #include "common/track_pair.h"
-#include "edition_fixture.h"
+#include "dump_fixture.h"
 #include "tests/edition_check/path_scope.h"
 #include "tests/support/outside_tool.h"
 #include "tools/standin/dump_writer.h"
@@ -120,31 +120,19 @@ std::set<std::string> names_in(const fs::path& folder) {
 }
 
 // A -disc run on the stand-in dump of one layout (layout(), set by each suite).
-class DumpRunTest : public EditionTest {
+class DumpRunTest : public DumpTest {
 protected:
     [[nodiscard]] virtual const BinCase& layout() const = 0;
-    const standin::StandinPaths& paths() const { return suite->standin.paths; }
-    fs::path dump_folder() const { return paths().root / "dump"; }
-    fs::path kept_original() const { return paths().root / "kept.iso"; }
-    fs::path english_cd() const { return paths().root / "english-cd"; }
-    fs::path english_disc() const { return english_cd() / "english-disc"; }
     fs::path bin_patch() const { return english_cd() / "talvoren02-bin.xdelta"; }
 
     // The dump of this case's layout; the original moved out of the way (put back at the end).
     std::string make_dump() {
-        fs::remove_all(dump_folder());
-        const fs::path cue =
-            standin::write_disc_dump(paths().original, dump_folder(), layout().options);
-        fs::rename(paths().original, kept_original());
-        return "../dump/" + cue.filename().string();
+        const fs::path cue = write_dump(layout().options);
+        move_original_away();
+        return cue_argument(cue);
     }
     void TearDown() override {
-        if (fs::exists(kept_original())) {
-            fs::remove(paths().original);
-            fs::rename(kept_original(), paths().original);
-        }
-        fs::remove_all(dump_folder());
-        fs::remove_all(english_disc());
+        DumpTest::TearDown();
         for (const char* name : {"dump-track.bin", "english-track.bin", "patched.bin"}) {
             fs::remove(paths().root / name);
         }

@@ -16,7 +16,7 @@
 #include "disc/cue_file.h"
 #include "disc/dump_tracks.h"
 #include "edition/dump/chd_dump.h"
-#include "edition_fixture.h"
+#include "dump_fixture.h"
 #include "tests/edition_check/path_scope.h"
 #include "tests/support/outside_tool.h"
 #include "tools/standin/dump_writer.h"
@@ -35,33 +35,15 @@ bool have_chdman() { return tool_missing("chdman").empty() && chdman_on_path(); 
 #endif
 
 // Every name under folder with its size and time: what "left as it was" compares.
-using Snapshot = std::map<std::string, std::pair<std::uintmax_t, fs::file_time_type>>;
-Snapshot snapshot(const fs::path& folder) {
-    Snapshot names;
-    if (!fs::exists(folder)) return names;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        const bool file = entry.is_regular_file();
-        names[entry.path().lexically_relative(folder).generic_string()] = {
-            file ? entry.file_size() : 0, entry.last_write_time()};
-    }
-    return names;
-}
-
-class ChdRun : public EditionTest {
+class ChdRun : public DumpTest {
 protected:
-    const standin::StandinPaths& paths() const { return suite->standin.paths; }
-    fs::path english_cd() const { return paths().root / "english-cd"; }
-    fs::path dump_folder() const { return paths().root / "dump"; }
-    fs::path kept_original() const { return paths().root / "kept.iso"; }
-    fs::path english_disc() const { return english_cd() / "english-disc"; }
     fs::path extraction() const { return english_cd() / "disc-from-chd.draft"; }
 
     // The stand-in's dump, one BIN a track; with the original moved away when asked, so the
     // run takes it from the dump as a player's does (put back at the end).
     fs::path make_dump(standin::DumpOptions options, bool move_original) {
-        fs::remove_all(dump_folder());
-        const fs::path cue = standin::write_disc_dump(paths().original, dump_folder(), options);
-        if (move_original) fs::rename(paths().original, kept_original());
+        const fs::path cue = write_dump(options);
+        if (move_original) move_original_away();
         return cue;
     }
 #if !defined(_WIN32)
@@ -74,14 +56,6 @@ protected:
         return dump_folder() / "stand-in.CHD";
     }
 #endif
-    void TearDown() override {
-        if (fs::exists(kept_original())) {
-            fs::remove(paths().original);
-            fs::rename(kept_original(), paths().original);
-        }
-        fs::remove_all(dump_folder());
-        fs::remove_all(english_disc());
-    }
 };
 
 #if !defined(_WIN32)

@@ -10,7 +10,7 @@
 
 #include "disc/sector_codec.h"
 #include "edition/check/original_places.h"
-#include "edition_fixture.h"
+#include "dump_fixture.h"
 #include "tests/support/outside_tool.h"
 #include "tools/standin/dump_writer.h"
 
@@ -32,31 +32,14 @@ const Layout kLayouts[] = {
 };
 // clang-format on
 
-class DiscRun : public EditionTest, public ::testing::WithParamInterface<Layout> {
+class DiscRun : public DumpTest, public ::testing::WithParamInterface<Layout> {
 protected:
-    const standin::StandinPaths& paths() const { return suite->standin.paths; }
-    fs::path dump_folder() const { return paths().root / "dump"; }
-    fs::path kept_original() const { return paths().root / "kept.iso"; }
-
     // The dump of this layout, and the original moved out of the way (put back at the end).
     fs::path make_dump() {
-        fs::remove_all(dump_folder());
-        const fs::path cue = standin::write_disc_dump(paths().original, dump_folder(),
-                                                      GetParam().options);
-        fs::rename(paths().original, kept_original());
+        const fs::path cue = write_dump(GetParam().options);
+        move_original_away();
         return cue;
     }
-    void TearDown() override {
-        if (fs::exists(kept_original())) {
-            fs::remove(paths().original);
-            fs::rename(kept_original(), paths().original);
-        }
-        fs::remove_all(dump_folder());
-    }
-    std::string cue_argument(const fs::path& cue) const {
-        return "../dump/" + cue.filename().string();
-    }
-    fs::path english_disc() const { return paths().root / "english-cd" / "english-disc"; }
 };
 
 TEST_P(DiscRun, TakesTheOriginalFromTheDumpAndBuildsTheEdition) {

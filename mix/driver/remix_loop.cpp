@@ -69,13 +69,9 @@ struct RemixLoop {
     }
     // A re-run with unchanged inputs then dirties no page of the video. What differs goes in
     // through the seam, which may write it through the file rather than fault in every page.
-    Platform& os = platform();
     std::uint8_t* const view = hackable.hackable_view();
     const std::size_t region_at = hackable.misalignment();
-    const PageStore store = [&os, view, region_at](std::size_t at,
-                                                   std::span<const std::uint8_t> bytes) {
-        os.store_to_view(view, region_at + at, bytes);
-    };
+    const PageStore store = view_page_store(view, region_at);
     const std::span<std::uint8_t> target(hackable.region(), padded.size());
     // The threads that write the frames compare their pages too, while those are in cache.
     // Pages over a hole of the track (a first run into a fresh draft) are compared with zeros,
@@ -122,8 +118,12 @@ struct RemixLoop {
     if (options.bShowVideoGraph != 0) print_video_graph(run.frame_sizes.view());
 
     if (options.bWriteVideos == 0) return kRowDone;
-    return as_result(write_video(loop.hackable_mapping, run.nAllocationGranularity,
-                                 row.iso_address, loop.work.first(rebuilt.padded), deferred));
+    const WinError code = write_video(loop.hackable_mapping, run.nAllocationGranularity,
+                                      row.iso_address, loop.work.first(rebuilt.padded), deferred);
+    if (code == kErrorSuccess && row.new_area != 0) {
+        run.NewAreaWrittenEnd = row.iso_address + rebuilt.padded;
+    }
+    return as_result(code);
 }
 
 // Rebuilds one video from its MIX files and its original, then stores it. kRowDone, or the

@@ -55,9 +55,9 @@ struct RemixLoop {
     std::uint32_t total = 0;  // the padded lengths of the rows done so far
 };
 
-// Writes the padded stream at the row's new place through a write view of its own. Frames
-// still to be written (deferred) are written now, and each piece is stored as soon as it is
-// there and compared.
+// Writes the padded stream at the row's new place through a write view of its own. A stream a
+// merge shared out left to hand on (deferred) is compared piece by piece on the merge's threads,
+// and each piece stored as soon as the pieces before it are.
 [[nodiscard]] WinError write_video(Handle hackable_mapping, std::uint32_t granularity,
                                    std::uint32_t iso_address,
                                    std::span<const std::uint8_t> padded,
@@ -73,8 +73,7 @@ struct RemixLoop {
     const std::size_t region_at = hackable.misalignment();
     const PageStore store = view_page_store(view, region_at);
     const std::span<std::uint8_t> target(hackable.region(), padded.size());
-    // The threads that write the frames compare their pages too, while those are in cache.
-    // Pages over a hole of the track (a first run into a fresh draft) are compared with zeros,
+    // The merge's threads compare the pages, a thread each piece, in parallel. Pages over a hole of the track (a first run into a fresh draft) are compared with zeros,
     // unread.
     const ZeroReads zeros = view_zero_reads(view, region_at);
     PageVerdicts verdicts(target, zeros);
@@ -134,8 +133,8 @@ struct RemixLoop {
     // The stream's bytes go to the track or to a .vid file; a dry run without .vid files
     // needs its sizes alone.
     const bool bytes_used = run.options.bWriteVideos != 0 || run.options.bWriteVidFiles != 0;
-    // Bytes for the track alone may be merged while they are written; a .vid file takes the
-    // whole stream before the row is placed. Dropped before the sources it reads.
+    // Bytes for the track alone may be compared on the merge's threads as they are stored; a
+    // .vid file takes the whole stream before the row is placed. Dropped before the sources.
     DeferredFrames deferred;
     const bool defer = run.options.bWriteVideos != 0 && run.options.bWriteVidFiles == 0;
     const RebuiltRow rebuilt =

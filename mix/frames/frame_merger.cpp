@@ -224,7 +224,6 @@ struct MergeInputs {
 // The smallest share of one thread: fewer frames are not worth a thread's start.
 constexpr std::int32_t kMinFramesPerPart = 32;
 
-
 // Where frame `index` starts in each file the mode reads.
 struct FrameStart {
     std::size_t first = 0;
@@ -277,8 +276,8 @@ constexpr std::int32_t kFramesPerPiece = 16;
 
 // The merge shared out to threads by frames: each thread walks a run of frames from its start
 // and sizes them; then (kStore), as soon as the runs before it have their places, writes them
-// at the places their sizes give, while they are in its cache: no frame is walked or read from
-// its sources twice. Prints nothing; false when any frame fails, or when the work cannot be
+// at the places their sizes give, from the rows the walk found, while the sources' bytes are
+// still in its cache: no frame is walked twice nor read twice from memory. Prints nothing; false when any frame fails, or when the work cannot be
 // shared out (the merge in order then runs and reports the first failure as always, and
 // writes the whole stream again).
 class SharedMerge {

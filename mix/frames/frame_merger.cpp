@@ -322,15 +322,21 @@ public:
                 const std::int32_t end = std::min(m_frames, begin + kFramesPerSizedRun);
                 WalkedFrame* const run_walked =
                     store ? walked.get() + worker * std::size_t{kFramesPerSizedRun} : nullptr;
-                if (await_start(begin, known, chain_broken) &&
-                    size_range(begin, end, run_walked) && place_range(begin, end)) {
-                    if (store) write_range(begin, end, run_walked);
-                    return true;
+                if (!await_start(begin, known, chain_broken) ||
+                    !size_range(begin, end, run_walked)) {
+                    m_places_broken.store(true, std::memory_order_release);
+                    return false;
                 }
-                m_places_broken.store(true, std::memory_order_release);
-                return false;
+                if (!store) return true;  // placed once every size is known, waiting for none
+                if (!place_range(begin, end)) {
+                    m_places_broken.store(true, std::memory_order_release);
+                    return false;
+                }
+                write_range(begin, end, run_walked);
+                return true;
             });
-        return failed >= 1 + runs;
+        if (failed < 1 + runs) return false;
+        return store || place_range(0, m_frames);
     }
 
     std::uint8_t* stream_end() const {

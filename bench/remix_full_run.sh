@@ -45,7 +45,8 @@ if [[ -z ${TALV_BENCH_CPUS:-} && -z ${TALV_REMIX_BENCH_ONE:-} ]]; then
     done
   done | awk -F'|' '
     { split($2, f, " "); key = f[1]; if (!(key in seen)) { seen[key] = 1; order[++n] = key }
-      cell[key, $1] = cell[key, $1] (cell[key, $1] == "" ? "" : ", ") f[2] (f[3] == "-" ? "" : " (" f[3] ")") }
+      cell[key, $1] = cell[key, $1] (cell[key, $1] == "" ? "" : ", ") f[2] \
+        (f[3] == "-" ? "" : " (" f[3] ")") }
     END { for (i = 1; i <= n; ++i) printf "%-27s all: %-34s 2 cores: %s\n", order[i],
             cell[order[i], "all"], cell[order[i], "2 cores"] }'
   exit 0

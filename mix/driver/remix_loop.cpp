@@ -57,11 +57,13 @@ struct RemixLoop {
 
 // Writes the padded stream at the row's new place through a write view of its own. A stream a
 // merge shared out left to hand on (deferred) is compared piece by piece on the merge's threads,
-// and each piece stored as soon as the pieces before it are.
+// and each piece stored as soon as the pieces before it are. `stored` tells whether the bytes
+// went in (a view that cannot be had stores none; a failed flush comes after them).
 [[nodiscard]] WinError write_video(Handle hackable_mapping, std::uint32_t granularity,
                                    std::uint32_t iso_address,
                                    std::span<const std::uint8_t> padded,
-                                   DeferredFrames& deferred) {
+                                   DeferredFrames& deferred, bool& stored) {
+    stored = false;
     TrackView hackable;
     if (WinError code = hackable.map_single(hackable_mapping, Access::ReadWrite, granularity,
                                             iso_address, padded.size())) {
@@ -73,8 +75,8 @@ struct RemixLoop {
     const std::size_t region_at = hackable.misalignment();
     const PageStore store = view_page_store(view, region_at);
     const std::span<std::uint8_t> target(hackable.region(), padded.size());
-    // The merge's threads compare the pages, a thread each piece, in parallel. Pages over a hole of the track (a first run into a fresh draft) are compared with zeros,
-    // unread.
+    // The merge's threads compare the pages, a thread each piece, in parallel. Pages over a
+    // hole of the track (a first run into a fresh draft) are compared with zeros, unread.
     const ZeroReads zeros = view_zero_reads(view, region_at);
     PageVerdicts verdicts(target, zeros);
     ChangedPageCopier copier(target, padded, store, verdicts.usable() ? &verdicts : nullptr,
@@ -87,6 +89,7 @@ struct RemixLoop {
             copier.copy_to(static_cast<std::size_t>(end - padded.data()));
         });
     (void)copier.finish();
+    stored = true;
     return hackable.finish(true);
 }
 
@@ -117,11 +120,11 @@ struct RemixLoop {
     if (options.bShowVideoGraph != 0) print_video_graph(run.frame_sizes.view());
 
     if (options.bWriteVideos == 0) return kRowDone;
+    bool stored = false;
     const WinError code = write_video(loop.hackable_mapping, run.nAllocationGranularity,
-                                      row.iso_address, loop.work.first(rebuilt.padded), deferred);
-    if (code == kErrorSuccess && row.new_area != 0) {
-        run.NewAreaWrittenEnd = row.iso_address + rebuilt.padded;
-    }
+                                      row.iso_address, loop.work.first(rebuilt.padded), deferred,
+                                      stored);
+    if (stored && row.new_area != 0) run.NewAreaWrittenEnd = row.iso_address + rebuilt.padded;
     return as_result(code);
 }
 

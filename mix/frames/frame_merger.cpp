@@ -277,9 +277,9 @@ constexpr std::int32_t kFramesPerPiece = 16;
 // The merge shared out to threads by frames: each thread walks a run of frames from its start
 // and sizes them; then (kStore), as soon as the runs before it have their places, writes them
 // at the places their sizes give, from the rows the walk found, while the sources' bytes are
-// still in its cache: no frame is walked twice nor read twice from memory. Prints nothing; false when any frame fails, or when the work cannot be
-// shared out (the merge in order then runs and reports the first failure as always, and
-// writes the whole stream again).
+// still in its cache: no frame is walked twice nor read twice from memory. Prints nothing;
+// false when any frame fails, or when the work cannot be shared out (the merge in order then
+// runs and reports the first failure as always, and writes the whole stream again).
 class SharedMerge {
 public:
     SharedMerge(const MergeInputs& opened, std::span<std::uint8_t> work, std::int32_t frames,

@@ -4,6 +4,7 @@
 // gives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -217,6 +218,55 @@ TEST_F(RerunStores, ARunOnOtherInputsEndsAsTheirFirstRunWithoutStoresBeforeTheCh
             EXPECT_FALSE(inside(page, placed[before])) << "page " << page << " of video " << before;
         }
     }
+}
+
+// Fails the flush of the view a video of the new area is written through (not the clear's,
+// which covers the whole area).
+class NewAreaFlushFails : public DelegatingPlatform {
+public:
+    static constexpr WinError kFailure = kErrorNotEnoughMemory;
+
+    [[nodiscard]] WinError map_view(Handle mapping, Access access, std::uint64_t offset,
+                                    std::size_t length, std::uint8_t*& view) override {
+        const WinError code = DelegatingPlatform::map_view(mapping, access, offset, length, view);
+        if (code == kErrorSuccess && access == Access::ReadWrite &&
+            offset + length > kNewVideoAreaStart &&
+            length < kNewVideoAreaEnd - kNewVideoAreaStart) {
+            m_failing = view;
+        }
+        return code;
+    }
+    [[nodiscard]] WinError flush_view(std::uint8_t* view) override {
+        if (view == m_failing) return kFailure;
+        return DelegatingPlatform::flush_view(view);
+    }
+
+private:
+    std::uint8_t* m_failing = nullptr;
+};
+
+TEST_F(RerunStores, AVideoWhoseFlushFailsStaysInTheNewAreaAndOnlyWhatLiesPastItIsCleared) {
+    const std::vector<Placed> placed = placed_videos(first_run().output);
+    ASSERT_EQ(placed.size(), 16u);
+    const Placed& video = placed[11];
+    const test::Bytes written = test::read_file_range(folder.hackable(), video.iso, video.bytes);
+
+    // A hackable track long enough to hold stale bytes past where the video goes, then a run
+    // whose write of it fails at the flush.
+    folder.write_tracks();
+    test::write_track(folder.hackable(), folder.planted, kNewVideoAreaEnd);
+    flip_byte(folder.hackable(), video.iso + video.bytes + 100);
+    NewAreaFlushFails failing;
+    test::RunResult run{};
+    {
+        const PlatformOverride use(failing);
+        run = remix(folder, {});
+    }
+    EXPECT_EQ(run.exit_code, static_cast<int>(NewAreaFlushFails::kFailure));
+    EXPECT_EQ(test::read_file_range(folder.hackable(), video.iso, video.bytes), written);
+    const test::Bytes past = test::read_file_range(folder.hackable(), video.iso + video.bytes,
+                                                   kNewVideoAreaEnd - video.iso - video.bytes);
+    EXPECT_TRUE(std::all_of(past.begin(), past.end(), [](std::uint8_t b) { return b == 0; }));
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 # 224 MB, TALV_STANDIN_FULL_VIDEOS=1) against plain copies of the same video bytes, from a warm
 # page cache, in interleaved pairs (bench_lib.sh says how the figures are made and checked).
 #
-#   bench/remix_full_run.sh [build-dir] [pairs]     (default: build/default, 11 pairs)
+#   bench/remix_full_run.sh [build-dir] [pairs]     (default: build/default, 21 pairs)
 #
 # Figures (A / B):
 #   mix-first/dd               talv-mix on a fresh copy of the track  /  dd of the old video area
@@ -11,16 +11,51 @@
 #   mix-rerun+sync/first+sync  talv-mix on a track it remixed before, then sync of the track  /
 #                              talv-mix on a fresh copy, then sync
 #   mix-test/pread             talv-mix -test on a fresh copy  /  a read of the old video area
+# Every figure is measured twice on all cores and twice on 2 cores, each measurement a batch of
+# its own on a stand-in of its own, and the script ends with a table of the four. The cores:
+# TALV_BENCH_ALL_CPUS (default: every core, unpinned) and TALV_BENCH_TWO_CPUS (default 0,1),
+# e.g. 9-14 and 13,14 while other work holds the machine's first cores. TALV_BENCH_CPUS=LIST
+# instead runs one measurement on those cores alone.
 # With TALV_MIX_BEFORE=/path/to/another/talv-mix each pair also times this build against that
 # one (first run, and rerun + sync), so a change is measured before and after in one batch;
-# TALV_BENCH_ONLY=before runs only those pairs. TALV_BENCH_CPUS=0,1 gives a 2-core figure.
-# The report ends with the peak anonymous memory (RssAnon, sampled) of one first run.
+# TALV_BENCH_ONLY=before runs only those pairs.
+# Each measurement ends with the peak anonymous memory (RssAnon, sampled) of one first run.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
+
+# The four measurements, each this script run again on its cores, then their figures side by
+# side: "FIGURE  all: R1 (range), R2 (range)  2 cores: R1 (range), R2 (range)".
+if [[ -z ${TALV_BENCH_CPUS:-} && -z ${TALV_REMIX_BENCH_ONE:-} ]]; then
+  kept=$(mktemp -d "${TMPDIR:-/tmp}/talv-remix-figures.XXXXXX")
+  trap 'rm -rf "$kept"' EXIT
+  for setting in "all:${TALV_BENCH_ALL_CPUS:-}" "2 cores:${TALV_BENCH_TWO_CPUS:-0,1}"; do
+    label=${setting%%:*} cpus=${setting#*:}
+    for measurement in 1 2; do
+      echo "=== $label${cpus:+ (cores $cpus)}, measurement $measurement"
+      TALV_REMIX_BENCH_ONE=1 TALV_BENCH_CPUS=$cpus bash "$0" "$@" | tee "$kept/$label.$measurement"
+    done
+  done
+  echo "=== figures (median of paired ratios, range of the pairs), two measurements each"
+  for label in all "2 cores"; do
+    for measurement in 1 2; do
+      sed -n 's/^\([^ ]*\) ratio \([0-9.]*\) (range \([^,]*\),.*/\1 \2 \3/p' \
+        "$kept/$label.$measurement" | sed "s/^/$label|/"
+      sed -n 's/^peak anonymous RSS of .*: \([0-9]*\) KiB.*/peak-anon-KiB \1 -/p' \
+        "$kept/$label.$measurement" | sed "s/^/$label|/"
+    done
+  done | awk -F'|' '
+    { split($2, f, " "); key = f[1]; if (!(key in seen)) { seen[key] = 1; order[++n] = key }
+      cell[key, $1] = cell[key, $1] (cell[key, $1] == "" ? "" : ", ") f[2] \
+        (f[3] == "-" ? "" : " (" f[3] ")") }
+    END { for (i = 1; i <= n; ++i) printf "%-27s all: %-34s 2 cores: %s\n", order[i],
+            cell[order[i], "all"], cell[order[i], "2 cores"] }'
+  exit 0
+fi
+
 source "$here/bench/bench_lib.sh"
 bench_begin remix "$@"
 build=$(cd "${1:-$here/build/default}" && pwd)
-pairs=${2:-11}
+pairs=${2:-21}
 standin=$build/tools/talv-standin
 mix=$build/mix/talv-mix
 before=${TALV_MIX_BEFORE:-}

@@ -1,10 +1,10 @@
 #include "overlay_table.h"
 
-#include <cstring>
 
 #include "common/byte_order.h"
 #include "common/output.h"
 #include "common/track_pair.h"
+#include "page_writes.h"
 
 namespace talv {
 
@@ -55,7 +55,9 @@ WinError update_overlay_video_locations(const RemixRun& run, Handle hackable_map
                                               run.nAllocationGranularity, target, block.size())) {
             return code;
         }
-        std::memcpy(window.region(), block.data(), block.size());
+        // A re-run finds the same block in place: its page is left clean.
+        (void)copy_changed_pages({window.region(), block.size()}, block,
+                                 view_page_store(window.hackable_view(), window.misalignment()));
         if (WinError code = window.finish(true)) return code;
     }
     return kErrorSuccess;

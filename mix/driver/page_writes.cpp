@@ -39,6 +39,13 @@ ZeroReads view_zero_reads(const std::uint8_t* view, std::size_t region_at) {
     };
 }
 
+PageStore view_page_store(std::uint8_t* view, std::size_t region_at) {
+    return [&os = platform(), view, region_at](std::size_t at,
+                                               std::span<const std::uint8_t> bytes) {
+        os.store_to_view(view, region_at + at, bytes);
+    };
+}
+
 // After a page that differs, the next 1, 2, 4 ... (at most kMaxUncheckedPages) are taken as
 // different unseen; a page found the same starts over at 1.
 bool UncheckedStretch::differs(const std::function<bool()>& compare) {
@@ -167,18 +174,39 @@ std::size_t copy_changed_pages(std::span<std::uint8_t> target,
                               });
 }
 
-std::size_t clear_nonzero_pages(std::span<std::uint8_t> target, const ZeroReads& zeros) {
+namespace {
+
+// Zeros handed to a store by the clear, a run of pages at most this long a call.
+constexpr std::size_t kZeroRunSize = 16 * kComparedPageSize;
+constexpr std::array<std::uint8_t, kZeroRunSize> aZeroRun{};
+
+}  // namespace
+
+std::size_t clear_nonzero_pages(std::span<std::uint8_t> target, const ZeroReads& zeros,
+                                const PageStore& store) {
     std::size_t stored = 0;
     std::size_t done = 0;
+    std::size_t run = 0;  // where the pages to clear, not yet handed to store, start
+    auto hand_over = [&](std::size_t end) {
+        for (std::size_t at = run; at < end; at += kZeroRunSize) {
+            store(at, std::span<const std::uint8_t>(aZeroRun).first(
+                          std::min(kZeroRunSize, end - at)));
+        }
+    };
     while (done < target.size()) {
         const std::size_t piece = piece_at(target.data() + done, target.size() - done);
-        if (!(zeros && zeros(done, piece)) &&
-            std::memcmp(target.data() + done, aZeroPage.data(), piece) != 0) {
-            std::memset(target.data() + done, 0, piece);
+        const bool clear = !(zeros && zeros(done, piece)) &&
+                           std::memcmp(target.data() + done, aZeroPage.data(), piece) != 0;
+        if (clear) {
             ++stored;
+            if (!store) std::memset(target.data() + done, 0, piece);
+        } else if (store) {
+            hand_over(done);
+            run = done + piece;
         }
         done += piece;
     }
+    if (store) hand_over(done);
     return stored;
 }
 

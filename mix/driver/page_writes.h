@@ -40,6 +40,11 @@ inline const ZeroReads kNoZeroReads;
 // platform in use tells them.
 [[nodiscard]] ZeroReads view_zero_reads(const std::uint8_t* view, std::size_t region_at);
 
+// The PageStore that writes into a target starting `region_at` bytes into a read-write view
+// through the seam (Platform::store_to_view), which may write through the file rather than
+// fault in every page.
+[[nodiscard]] PageStore view_page_store(std::uint8_t* view, std::size_t region_at);
+
 // The same, the stores made by `store` (e.g. written through the file the target views), the
 // target only read (or, where `zeros` says so, not even that).
 std::size_t copy_changed_pages(std::span<std::uint8_t> target, std::span<const std::uint8_t> source,
@@ -124,7 +129,9 @@ private:
 };
 
 // Sets every byte of target to 0, storing only into the pages that hold a byte that is not
-// (a page `zeros` says reads as zeros is not read). Returns the number of pages stored to.
-std::size_t clear_nonzero_pages(std::span<std::uint8_t> target, const ZeroReads& zeros = {});
+// (a page `zeros` says reads as zeros is not read), through `store` when given (pages stored
+// one after the other in one call). Returns the number of pages stored to.
+std::size_t clear_nonzero_pages(std::span<std::uint8_t> target, const ZeroReads& zeros = {},
+                                const PageStore& store = {});
 
 }  // namespace talv

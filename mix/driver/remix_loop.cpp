@@ -55,13 +55,15 @@ struct RemixLoop {
     std::uint32_t total = 0;  // the padded lengths of the rows done so far
 };
 
-// Writes the padded stream at the row's new place through a write view of its own. Frames
-// still to be written (deferred) are written now, and each piece is stored as soon as it is
-// there and compared.
+// Writes the padded stream at the row's new place through a write view of its own. A stream a
+// merge shared out left to hand on (deferred) is compared piece by piece on the merge's threads,
+// and each piece stored as soon as the pieces before it are. `stored` tells whether the bytes
+// went in (a view that cannot be had stores none; a failed flush comes after them).
 [[nodiscard]] WinError write_video(Handle hackable_mapping, std::uint32_t granularity,
                                    std::uint32_t iso_address,
                                    std::span<const std::uint8_t> padded,
-                                   DeferredFrames& deferred) {
+                                   DeferredFrames& deferred, bool& stored) {
+    stored = false;
     TrackView hackable;
     if (WinError code = hackable.map_single(hackable_mapping, Access::ReadWrite, granularity,
                                             iso_address, padded.size())) {
@@ -69,17 +71,12 @@ struct RemixLoop {
     }
     // A re-run with unchanged inputs then dirties no page of the video. What differs goes in
     // through the seam, which may write it through the file rather than fault in every page.
-    Platform& os = platform();
     std::uint8_t* const view = hackable.hackable_view();
     const std::size_t region_at = hackable.misalignment();
-    const PageStore store = [&os, view, region_at](std::size_t at,
-                                                   std::span<const std::uint8_t> bytes) {
-        os.store_to_view(view, region_at + at, bytes);
-    };
+    const PageStore store = view_page_store(view, region_at);
     const std::span<std::uint8_t> target(hackable.region(), padded.size());
-    // The threads that write the frames compare their pages too, while those are in cache.
-    // Pages over a hole of the track (a first run into a fresh draft) are compared with zeros,
-    // unread.
+    // The merge's threads compare the pages, a thread each piece, in parallel. Pages over a
+    // hole of the track (a first run into a fresh draft) are compared with zeros, unread.
     const ZeroReads zeros = view_zero_reads(view, region_at);
     PageVerdicts verdicts(target, zeros);
     ChangedPageCopier copier(target, padded, store, verdicts.usable() ? &verdicts : nullptr,
@@ -92,6 +89,7 @@ struct RemixLoop {
             copier.copy_to(static_cast<std::size_t>(end - padded.data()));
         });
     (void)copier.finish();
+    stored = true;
     return hackable.finish(true);
 }
 
@@ -122,8 +120,12 @@ struct RemixLoop {
     if (options.bShowVideoGraph != 0) print_video_graph(run.frame_sizes.view());
 
     if (options.bWriteVideos == 0) return kRowDone;
-    return as_result(write_video(loop.hackable_mapping, run.nAllocationGranularity,
-                                 row.iso_address, loop.work.first(rebuilt.padded), deferred));
+    bool stored = false;
+    const WinError code = write_video(loop.hackable_mapping, run.nAllocationGranularity,
+                                      row.iso_address, loop.work.first(rebuilt.padded), deferred,
+                                      stored);
+    if (stored && row.new_area != 0) run.NewAreaWrittenEnd = row.iso_address + rebuilt.padded;
+    return as_result(code);
 }
 
 // Rebuilds one video from its MIX files and its original, then stores it. kRowDone, or the
@@ -134,8 +136,8 @@ struct RemixLoop {
     // The stream's bytes go to the track or to a .vid file; a dry run without .vid files
     // needs its sizes alone.
     const bool bytes_used = run.options.bWriteVideos != 0 || run.options.bWriteVidFiles != 0;
-    // Bytes for the track alone may be merged while they are written; a .vid file takes the
-    // whole stream before the row is placed. Dropped before the sources it reads.
+    // Bytes for the track alone may be compared on the merge's threads as they are stored; a
+    // .vid file takes the whole stream before the row is placed. Dropped before the sources.
     DeferredFrames deferred;
     const bool defer = run.options.bWriteVideos != 0 && run.options.bWriteVidFiles == 0;
     const RebuiltRow rebuilt =

@@ -24,6 +24,9 @@ struct RemixRun {
     VideoTable aVideoLocations = talv::aVideoLocations;
     VideoArea OldVideoArea = kOldVideoAreaAtStart;
     VideoArea NewVideoArea = kNewVideoAreaAtStart;
+    // The end of the videos written into the new area so far: what lies past it is cleared
+    // once the remix ends.
+    std::uint32_t NewAreaWrittenEnd = kNewVideoAreaStart;
     VidFileName szVidFileName = kFirstVidFileName;  // the next .vid file to write
     FrameSizes frame_sizes;                         // of the video last merged
 };

@@ -33,6 +33,19 @@ namespace {
     return 0;
 }
 
+// Every writing run leaves no stale video in the new area past the videos it wrote there, even
+// when it stops early. Cleared after the remix, not before, so that a video a re-run writes
+// again is compared with itself and its pages stay clean; pages that are 0 already are not
+// stored to, and those over a hole (the whole area on a first run) are not even read.
+void clear_new_area_from(TrackView& clearing, std::uint32_t from) {
+    if (from >= kNewVideoAreaEnd) return;
+    std::uint8_t* const view = clearing.hackable_view();
+    const std::size_t region_at = clearing.misalignment() + (from - kNewVideoAreaStart);
+    (void)clear_nonzero_pages({clearing.region() + (from - kNewVideoAreaStart),
+                               kNewVideoAreaEnd - from},
+                              view_zero_reads(view, region_at), view_page_store(view, region_at));
+}
+
 }  // namespace
 
 std::int32_t remix_track_pair(RemixRun& run) {
@@ -47,27 +60,24 @@ std::int32_t remix_track_pair(RemixRun& run) {
     }
     run.nAllocationGranularity = pair.granularity();
 
+    // Mapped before the remix, so a mapping that cannot be had stops the run before any video.
+    TrackView clearing;
     if (writing) {
-        // Cleared on every writing run, so no stale video survives where nothing is placed now.
         constexpr std::uint32_t kNewAreaSize = kNewVideoAreaEnd - kNewVideoAreaStart;
-        TrackView clearing;
         if (WinError code = clearing.map_single(pair.hackable_mapping(), Access::ReadWrite,
                                                 pair.granularity(), kNewVideoAreaStart,
                                                 kNewAreaSize)) {
             return static_cast<std::int32_t>(code);
         }
-        // Pages that are 0 already stay clean: only a video placed there before is cleared.
-        // Those over a hole (the whole area on a first run) are not even read.
-        (void)clear_nonzero_pages({clearing.region(), kNewAreaSize},
-                                  view_zero_reads(clearing.hackable_view(),
-                                                  clearing.misalignment()));
-        // Not checked: the exit value reports the remix and the overlay update that follow; a
-        // mapping that cannot take these zeroes fails them with its own code.
-        (void)clearing.finish(true);
     }
-
     const std::int32_t result =
         remix_videos(run, pair.original_mapping(), pair.hackable_mapping());
+    if (writing) {
+        clear_new_area_from(clearing, run.NewAreaWrittenEnd);
+        // Not checked: the exit value reports the remix and the overlay update; a mapping that
+        // cannot take these zeroes fails them with its own code.
+        (void)clearing.finish(true);
+    }
     if (result != 0) return result;
     // The overlays may only point at videos that were written.
     if (!writing) return 0;

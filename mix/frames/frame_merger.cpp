@@ -224,9 +224,6 @@ struct MergeInputs {
 // The smallest share of one thread: fewer frames are not worth a thread's start.
 constexpr std::int32_t kMinFramesPerPart = 32;
 
-// The fewest threads a storing merge is shared out to.
-constexpr unsigned kMinStoringThreads = 3;
-
 // Where frame `index` starts in each file the mode reads.
 struct FrameStart {
     std::size_t first = 0;
@@ -268,18 +265,21 @@ struct WalkedFrame {
     TrackFrame track;
 };
 
-// Frames one thread sizes at a time, from a place the chain has found.
+// Frames one thread sizes and then writes at a time, from a place the chain has found: a run
+// of frames (about half a megabyte) is still in the thread's cache when it is written.
 constexpr std::int32_t kFramesPerSizedRun = 32;
 
-// Frames one thread writes at a time while the stream is taken piece by piece.
+// Frames handed on at a time once the stream is written.
 constexpr std::int32_t kFramesPerPiece = 16;
 
 }  // namespace
 
 // The merge shared out to threads by frames: each thread walks a run of frames from its start
-// and sizes them; then (kStore) the frames are written at the places their sizes give. Prints
-// nothing; false when any frame fails, or when the work cannot be shared out (the merge in
-// order then runs and reports the first failure as always).
+// and sizes them; then (kStore), as soon as the runs before it have their places, writes them
+// at the places their sizes give, from the rows the walk found, while the sources' bytes are
+// still in its cache: no frame is walked twice nor read twice from memory. Prints nothing;
+// false when any frame fails, or when the work cannot be shared out (the merge in order then
+// runs and reports the first failure as always, and writes the whole stream again).
 class SharedMerge {
 public:
     SharedMerge(const MergeInputs& opened, std::span<std::uint8_t> work, std::int32_t frames,
@@ -291,57 +291,67 @@ public:
           m_parts(parts),
           m_pool(pool) {}
 
-    // Walks, sizes and checks every frame: item 0 follows the chain of frame places, and the
-    // others size runs of frames from the places found so far while it does (the chain took as
-    // long as sizing every frame on the threads). Item 0 falls to the first thread to ask, not
-    // always part 0's: a part whose thread could not be started runs before it.
+    // Walks, sizes and checks every frame, and (kStore) writes it: item 0 follows the chain of
+    // frame places, and the others size runs of frames from the places found so far while it
+    // does (the chain took as long as sizing every frame on the threads), then write them once
+    // every frame before the run has its place. Item 0 falls to the first thread to ask, not
+    // always part 0's: a part whose thread could not be started runs before it. Runs are
+    // handed out in order, so the run a thread waits for is already another's, or done.
     [[nodiscard]] bool size_frames() {
         const auto count = static_cast<std::size_t>(m_frames);
         m_starts.reset(new (std::nothrow) FrameStart[count]);
         m_offsets.reset(new (std::nothrow) std::size_t[count + 1]);
-        if (!m_starts || !m_offsets) return false;
-        if (m_opened.output == RowOutput::kStore) {
-            m_walked.reset(new (std::nothrow) WalkedFrame[count]);
-            if (!m_walked) return false;
-        }
+        const bool store = m_opened.output == RowOutput::kStore;
+        std::unique_ptr<WalkedFrame[]> walked(
+            store ? new (std::nothrow) WalkedFrame[std::size_t{kFramesPerSizedRun} * m_parts]
+                  : nullptr);
+        if (!m_starts || !m_offsets || (store && !walked)) return false;
         const auto runs =
             static_cast<std::size_t>((m_frames + kFramesPerSizedRun - 1) / kFramesPerSizedRun);
         std::atomic<std::size_t> known{0};
         std::atomic<bool> chain_broken{false};
+        m_offsets[0] = 0;
         const std::size_t failed =
-            run_items(1 + runs, m_parts, [&](std::size_t, std::size_t item) {
+            run_items(1 + runs, m_parts, [&](std::size_t worker, std::size_t item) {
                 if (item == 0) {
                     if (chain_frame_starts(m_opened, {m_starts.get(), count}, known)) return true;
                     chain_broken.store(true, std::memory_order_release);
                     return false;
                 }
                 const auto begin = static_cast<std::int32_t>(item - 1) * kFramesPerSizedRun;
-                return await_start(begin, known, chain_broken) &&
-                       size_range(begin, std::min(m_frames, begin + kFramesPerSizedRun));
+                const std::int32_t end = std::min(m_frames, begin + kFramesPerSizedRun);
+                WalkedFrame* const run_walked =
+                    store ? walked.get() + worker * std::size_t{kFramesPerSizedRun} : nullptr;
+                if (!await_start(begin, known, chain_broken) ||
+                    !size_range(begin, end, run_walked)) {
+                    m_places_broken.store(true, std::memory_order_release);
+                    return false;
+                }
+                if (!store) return true;  // placed once every size is known, waiting for none
+                if (!place_range(begin, end)) {
+                    m_places_broken.store(true, std::memory_order_release);
+                    return false;
+                }
+                write_range(begin, end, run_walked);
+                return true;
             });
         if (failed < 1 + runs) return false;
-        m_offsets[0] = 0;
-        for (std::size_t i = 0; i < count; ++i) {
-            m_offsets[i + 1] = m_offsets[i] + m_sizes[i];
-            // Each frame's checks of room are met exactly when the stream ends in the buffer.
-            if (m_offsets[i + 1] > m_work.size()) return false;
-        }
-        return true;
+        return store || place_range(0, m_frames);
     }
 
     std::uint8_t* stream_end() const {
         return m_work.data() + m_offsets[static_cast<std::size_t>(m_frames)];
     }
 
-    // Writes the frames piece by piece, the threads taking the next piece as they come free,
-    // and hands this thread the end of each piece in order (see DeferredFrames::write).
+    // Hands the written stream on piece by piece, the threads taking the next piece to their
+    // written() as they come free, and hands this thread the end of each piece in order (see
+    // DeferredFrames::write).
     void write_frames(const DeferredFrames::PieceWritten& piece_written,
                       const std::function<void(const std::uint8_t* end)>& ready) {
         const std::int32_t pieces = (m_frames + kFramesPerPiece - 1) / kFramesPerPiece;
         std::unique_ptr<bool[]> written(
             new (std::nothrow) bool[static_cast<std::size_t>(pieces)]());
-        if (!written) {
-            write_range(0, m_frames);
+        if (!written || !piece_written) {
             if (piece_written) piece_written(0, m_offsets[static_cast<std::size_t>(m_frames)]);
             ready(stream_end());
             return;
@@ -364,11 +374,8 @@ public:
             items.take(part - 1, [&](std::size_t, std::size_t piece) {
                 const auto begin = static_cast<std::int32_t>(piece) * kFramesPerPiece;
                 const std::int32_t end = std::min(m_frames, begin + kFramesPerPiece);
-                write_range(begin, end);
-                if (piece_written) {
-                    piece_written(m_offsets[static_cast<std::size_t>(begin)],
-                                  m_offsets[static_cast<std::size_t>(end)]);
-                }
+                piece_written(m_offsets[static_cast<std::size_t>(begin)],
+                              m_offsets[static_cast<std::size_t>(end)]);
                 {
                     const std::lock_guard<std::mutex> held(lock);
                     written[piece] = true;
@@ -407,9 +414,33 @@ private:
         return true;
     }
 
-    // Walks and sizes frames [begin, end) as if the stream started there; the whole stream's
-    // room is checked once every size is known.
-    [[nodiscard]] bool size_range(std::int32_t begin, std::int32_t end) {
+    // Waits until every frame before `begin` has its place; false when one of them failed.
+    [[nodiscard]] bool await_places(std::int32_t begin) const {
+        const auto frame = static_cast<std::size_t>(begin);
+        while (m_placed.load(std::memory_order_acquire) < frame) {
+            if (m_places_broken.load(std::memory_order_acquire)) return false;
+            std::this_thread::yield();
+        }
+        return true;
+    }
+
+    // Gives the sized frames [begin, end) their places after those before them. Each frame's
+    // checks of room are met exactly when the stream ends in the buffer: false when this run
+    // would end past it.
+    [[nodiscard]] bool place_range(std::int32_t begin, std::int32_t end) {
+        if (!await_places(begin)) return false;
+        for (auto i = static_cast<std::size_t>(begin); i < static_cast<std::size_t>(end); ++i) {
+            m_offsets[i + 1] = m_offsets[i] + m_sizes[i];
+            if (m_offsets[i + 1] > m_work.size()) return false;
+        }
+        m_placed.store(static_cast<std::size_t>(end), std::memory_order_release);
+        return true;
+    }
+
+    // Walks and sizes frames [begin, end) as if the stream started there, keeping what each
+    // walk found in walked[0 ..] (kStore) for the writing; the stream's room is checked once the
+    // frames before have their places.
+    [[nodiscard]] bool size_range(std::int32_t begin, std::int32_t end, WalkedFrame* walked) {
         const OutputMute mute;
         MergeInputs in = m_opened;
         const FrameStart& start = m_starts[static_cast<std::size_t>(begin)];
@@ -424,21 +455,19 @@ private:
             std::uint8_t* const next = write_frame(in, i, base, work_end);
             if (next == nullptr) return false;
             m_sizes[i] = static_cast<std::uint32_t>(next - base);
-            if (m_walked) {
-                m_walked[static_cast<std::size_t>(i)] = {in.first.rows, in.second.rows, in.track};
-            }
+            if (walked != nullptr) walked[i - begin] = {in.first.rows, in.second.rows, in.track};
         }
         return true;
     }
 
     // Writes walked frames [begin, end) at their places. Their room was checked with their
     // sizes, and the same rows give the same bytes, so no step fails or prints here.
-    void write_range(std::int32_t begin, std::int32_t end) {
+    void write_range(std::int32_t begin, std::int32_t end, const WalkedFrame* walked_run) {
         const OutputMute mute;
         std::uint8_t* const work_end = m_work.data() + m_work.size();
         MergeInputs in = m_opened;
         for (std::int32_t i = begin; i < end; ++i) {
-            const WalkedFrame& walked = m_walked[static_cast<std::size_t>(i)];
+            const WalkedFrame& walked = walked_run[i - begin];
             in.first.rows = walked.first;
             in.second.rows = walked.second;
             in.track = walked.track;
@@ -455,7 +484,8 @@ private:
     PartPool* m_pool;
     std::unique_ptr<FrameStart[]> m_starts;
     std::unique_ptr<std::size_t[]> m_offsets;  // where each frame starts in the stream, and its end
-    std::unique_ptr<WalkedFrame[]> m_walked;
+    std::atomic<std::size_t> m_placed{0};      // frames whose offsets are final, from the first
+    std::atomic<bool> m_places_broken{false};  // a run failed: the runs after it wait no more
 };
 
 struct MergeDeferral {
@@ -486,13 +516,7 @@ MergedVideo merge_video_frames(std::span<std::uint8_t> work, const MergeSources&
     if (!open_inputs(in, frames)) return {};
     if (!sizes.allocate(frames)) return {};
 
-    // A storing merge shared out repacks each merged row twice (sized, then written) and
-    // leaves a thread to store what is written: on fewer processors it costs more than the
-    // merge in order.
-    const unsigned threads =
-        sources.output == RowOutput::kStore && sources.threads < kMinStoringThreads
-            ? 1u
-            : std::max(sources.threads, 1u);
+    const unsigned threads = std::max(sources.threads, 1u);
     const unsigned parts = std::min<unsigned>(
         threads, static_cast<unsigned>(std::max(frames / kMinFramesPerPart, 1)));
     if (parts > 1) {

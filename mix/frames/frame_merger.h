@@ -31,9 +31,10 @@ enum class RowOutput { kStore, kSizesOnly };
 class PartPool;     // common/parallel_parts.h
 class SharedMerge;  // frame_merger.cpp
 
-// The frames of a merge shared out to threads, walked, sized and checked but not yet written:
-// merge_video_frames leaves them here when asked (MergeSources::deferred), so that the caller
-// can take the stream piece by piece, in order, while the rest is still being written.
+// The stream of a merge shared out to threads, written whole but not yet handed on:
+// merge_video_frames leaves it here when asked (MergeSources::deferred), so that the caller can
+// have the threads look at it piece by piece (e.g. compare it with what it replaces, while it is
+// in their caches) and take it in order.
 class DeferredFrames {
 public:
     DeferredFrames();
@@ -46,11 +47,10 @@ public:
     // What a writing thread calls on the bytes [begin, end) of the stream it has just written.
     using PieceWritten = std::function<void(std::size_t begin, std::size_t end)>;
 
-    // Writes every frame at its place in the work buffer on the merge's threads, each piece
-    // handed to written() on its thread, and calls ready(end) on this thread, in order, with
-    // the end of the bytes written so far (and seen by written()), the last time with the
-    // stream's end. It cannot fail: every check passed when the frames were sized. The sources
-    // must still be mapped. Afterwards nothing is pending.
+    // Hands each piece of the written stream to written() on the merge's threads, and calls
+    // ready(end) on this thread, in order, with the end of the bytes seen by written() so far,
+    // the last time with the stream's end. It cannot fail: every check passed when the frames
+    // were written. Afterwards nothing is pending.
     void write(const PieceWritten& written,
                const std::function<void(const std::uint8_t* end)>& ready);
 
@@ -67,12 +67,11 @@ struct MergeSources {
     std::int32_t frames;                  // the video table's frame count
     MergeMode mode;
     RowOutput output = RowOutput::kStore;
-    // Threads the frames may be shared out to (1: all on the calling thread; a merge that
-    // stores takes 3 or more). The stream, the sizes and every message are the same for any
-    // count.
+    // Threads the frames may be shared out to (1: all on the calling thread). The stream, the
+    // sizes and every message are the same for any count.
     unsigned threads = 1;
-    // kStore: where a merge shared out to threads leaves its frames unwritten (the returned
-    // stream end is where they will end); nullptr: they are written before the merge returns.
+    // kStore: where a merge shared out to threads leaves its stream to be handed on; nullptr:
+    // nothing is left.
     DeferredFrames* deferred = nullptr;
     // Threads kept for the merges of a whole run; nullptr: each merge starts threads of its
     // own. Must outlive `deferred`'s writing.

@@ -259,6 +259,55 @@ TEST_P(ClearNonzeroPages, StoresOnlyIntoPagesNotAlreadyZero) {
     }
 }
 
+// Through a store the same pages are cleared, the target itself never written: pages cleared
+// one after the other go in one call (cut at kZeroRunSize bytes), and none that is 0 already.
+TEST_P(ClearNonzeroPages, ThroughAStoreClearsTheSamePagesInRuns) {
+    const ClearCase& c = GetParam();
+    const auto pages = std::make_unique<Pages>();
+    for (std::size_t at : c.nonzero) pages->bytes[c.start + at] = 0x80;
+    const std::span<std::uint8_t> target(pages->bytes + c.start, c.count);
+    const std::vector<std::uint8_t> before(target.begin(), target.end());
+    std::vector<std::uint8_t> stored_bytes = before;
+    StoreCalls calls;
+    const PageStore store = [&](std::size_t at, std::span<const std::uint8_t> bytes) {
+        calls.emplace_back(at, bytes.size());
+        std::copy(bytes.begin(), bytes.end(), stored_bytes.begin() + static_cast<std::ptrdiff_t>(at));
+    };
+    EXPECT_EQ(clear_nonzero_pages(target, {}, store), c.stored);
+    EXPECT_TRUE(std::equal(target.begin(), target.end(), before.begin()));
+    EXPECT_TRUE(std::all_of(stored_bytes.begin(), stored_bytes.end(),
+                            [](std::uint8_t b) { return b == 0; }));
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        bytes += calls[i].second;
+        if (i > 0) {
+            EXPECT_GE(calls[i].first, calls[i - 1].first + calls[i - 1].second) << i;
+        }
+    }
+    EXPECT_LE(bytes, c.stored * kPage);
+    EXPECT_EQ(calls.empty(), c.stored == 0);
+}
+
+TEST(ClearNonzeroPagesRuns, AStretchOfPagesGoesInCallsOfTheZeroRun) {
+    // Forty nonzero pages: runs of 16, 16 and 8 pages, back to back.
+    const auto pages = std::make_unique<Pages>();
+    for (std::size_t page = 0; page < kPages; ++page) pages->bytes[page * kPage + 3] = 1;
+    StoreCalls calls;
+    const PageStore store = [&](std::size_t at, std::span<const std::uint8_t> bytes) {
+        calls.emplace_back(at, bytes.size());
+        EXPECT_TRUE(std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0; }));
+    };
+    EXPECT_EQ(clear_nonzero_pages({pages->bytes, kPages * kPage}, {}, store), kPages);
+    const StoreCalls expected = {{0, 16 * kPage}, {16 * kPage, 16 * kPage}, {32 * kPage, 8 * kPage}};
+    EXPECT_EQ(calls, expected);
+    // A page left as it is ends a run.
+    pages->bytes[5 * kPage + 3] = 0;
+    calls.clear();
+    EXPECT_EQ(clear_nonzero_pages({pages->bytes, 8 * kPage}, {}, store), 7u);
+    const StoreCalls split = {{0, 5 * kPage}, {6 * kPage, 2 * kPage}};
+    EXPECT_EQ(calls, split);
+}
+
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Cases, ClearNonzeroPages, testing::Values(
     ClearCase{"AllZero",      0,    3 * kPage, {},                       0},

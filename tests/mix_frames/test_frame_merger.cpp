@@ -604,11 +604,10 @@ TEST_F(FrameMerger, FramesSharedOutToThreadsMergeAsInOrder) {
     }
 }
 
-// A merge left to be written later: nothing of it is written until write(), which then gives
-// the stream of the merge in order, hands every byte to a writing thread's written() once, and
-// says each piece is ready, in order, only after written() had it. On fewer than three threads
-// nothing is left: the stream is whole at once. The same on one pool's threads, merge after
-// merge.
+// A merge shared out leaves its stream whole in the buffer and its handing on for later:
+// write() hands every byte to a thread's written() once, and says each piece is ready, in
+// order, only after written() had it. On one thread nothing is left: the stream is whole at
+// once and nothing is handed on. The same on one pool's threads, merge after merge.
 TEST_F(FrameMerger, DeferredFramesAreWrittenPieceByPieceInOrder) {
     PartPool kept_threads;
     for (Mode mode : {Mode::m0, Mode::m1, Mode::m2}) {
@@ -629,13 +628,11 @@ TEST_F(FrameMerger, DeferredFramesAreWrittenPieceByPieceInOrder) {
                 sizes);
             ASSERT_EQ(merged.frames, f.frames()) << capture.text();
             ASSERT_EQ(merged.stream_end, work.data() + expected.size());
-            const bool shared = threads >= 3;
+            const bool shared = threads >= 2;
             EXPECT_EQ(deferred.pending(), shared);
-            if (deferred.pending()) {
-                EXPECT_EQ(std::count(work.begin(), work.end(), 0xEE),
-                          static_cast<std::ptrdiff_t>(work.size()))
-                    << "written before write()";
-            }
+            // Written by the merge itself, each run of frames as soon as it was sized.
+            EXPECT_TRUE(Bytes(work.begin(), work.begin() + static_cast<std::ptrdiff_t>(
+                                                          expected.size())) == expected);
             std::mutex lock;
             std::vector<std::pair<std::size_t, std::size_t>> pieces;
             std::vector<std::size_t> ready_ends;

@@ -1,19 +1,22 @@
 # Shared by the bench/*_run.sh scripts (sourced, not run): a scratch folder, paired timings,
 # the noise check, the machine's load, the report lines and the peak anonymous memory.
 #
-# A figure is the median of paired ratios A / B: each pair runs A and B back to back, A first
-# on even pairs and B first on odd ones, so a load that comes and goes shifts both sides of a
-# pair alike. After a batch, every baseline (B) is checked: when its middle times (all but the
-# fastest and the slowest) spread by more than TALV_BENCH_MAX_SPREAD percent (30) of their
-# median, the batch is thrown away and run again, at most TALV_BENCH_BATCHES batches (3) in all.
+# A figure is the median of paired ratios A / B: each pair runs whole processes in the order
+# A B A B ..., so every run of either side follows one of the other and a load that comes and
+# goes shifts both sides of a pair alike. Beside the wall time, each pair keeps the CPU time
+# (user + sys, of every process the command ran) of both sides, and the CPU figure is the
+# median of those paired ratios. After a batch, every baseline (B) is checked: when its middle
+# wall times (all but the fastest and the slowest) spread by more than TALV_BENCH_MAX_SPREAD
+# percent (30) of their median, the batch is thrown away and run again, at most
+# TALV_BENCH_BATCHES batches (3) in all; the report says so of a batch kept all the same.
 #
 # Settings from the environment:
 #   TALV_BENCH_CPUS=0,1        run the whole benchmark under `taskset -c 0,1` (a 2-core figure)
 #   TALV_BENCH_MAX_SPREAD=30   the baseline spread, in percent, above which a batch is repeated
 #   TALV_BENCH_BATCHES=3       batches at most, the first included
-#   TALV_BENCH_REPEAT=3        runs summed into each timing of a pair (each after its own
-#                              preparation): a run of a few tens of milliseconds jitters by
-#                              more than a sum of three does
+#   TALV_BENCH_REPEAT=3        runs of each side summed into a pair (each after its own
+#                              preparation, A B A B ...): a run of a few tens of milliseconds
+#                              jitters by more than a sum of three does
 #   TALV_BENCH_BASELINES=FILE  keeps each baseline's median in FILE; a later benchmark given
 #                              the same FILE says how far every baseline moved since, so two
 #                              batches run apart show whether their baselines held
@@ -37,6 +40,17 @@ bench_begin() {
   baselines_file=${TALV_BENCH_BASELINES:-}
 }
 
+# pin_cores CORES: this shell and every command it starts from now on run on CORES (a taskset
+# list), or on the cores the script began with for "all".
+pin_cores() {
+  command -v taskset >/dev/null || { echo "pinning needs taskset (util-linux)" >&2; exit 2; }
+  [[ -n ${bench_all_cores:-} ]] || bench_all_cores=$(taskset -cp $$ | sed 's/.*: //')
+  local cores=$1
+  [[ $cores == all ]] && cores=$bench_all_cores
+  taskset -cp "$cores" $$ >/dev/null || { echo "cannot pin to cores $cores" >&2; exit 2; }
+  bench_cores=$1
+}
+
 # need_tools TOOL...: every one executable, or the script stops with exit 2.
 need_tools() {
   local tool
@@ -54,21 +68,44 @@ machine_load() {
     "${TALV_BENCH_CPUS:+, pinned to cores $TALV_BENCH_CPUS}"
 }
 
+# children_cpu VAR: the user + sys microseconds of every child this shell has waited for, so
+# far (bash's `times`, to the millisecond; a redirection keeps it in this shell, where a
+# command substitution would count a new one's children).
+children_cpu() {
+  times >"$root/times"
+  local -a line
+  mapfile -t line <"$root/times"
+  local user=${line[1]% *} sys=${line[1]#* }
+  printf -v "$1" '%d' $((($(cpu_us "$user") + $(cpu_us "$sys"))))
+}
+
+# cpu_us 1m2.345s: the microseconds it says.
+cpu_us() {
+  local minutes=${1%%m*} seconds=${1#*m}
+  seconds=${seconds%s}
+  seconds=${seconds/,/.}  # a locale's decimal comma
+  echo $((10#$minutes * 60000000 + 10#${seconds%.*} * 1000000 + 10#${seconds#*.} * 1000))
+}
+
 # timed VAR COMMAND...: runs COMMAND in $work (output to $root/last.log) and puts its elapsed
-# microseconds in VAR. A command that fails ends the benchmark with the command's own exit code.
+# microseconds in VAR, and the CPU microseconds of its processes in ${VAR}_cpu. A command that
+# fails ends the benchmark with the command's own exit code.
 timed() {
   local var=$1
   shift
-  local status=0 start end
+  local status=0 start end cpu_before cpu_after
+  children_cpu cpu_before
   start=$EPOCHREALTIME
   (cd "$work" && "$@") >"$root/last.log" 2>&1 || status=$?
   end=$EPOCHREALTIME
+  children_cpu cpu_after
   if ((status != 0)); then
     echo "failed: $* (exit $status); its last lines:" >&2
     tail -5 "$root/last.log" >&2
     exit "$status"
   fi
   printf -v "$var" '%d' $((10#${end/./} - 10#${start/./}))
+  printf -v "${var}_cpu" '%d' $((cpu_after - cpu_before))
 }
 
 # run_quiet COMMAND...: runs COMMAND in $work outside any timing, failing as timed does.
@@ -77,41 +114,29 @@ run_quiet() {
   timed ignored "$@"
 }
 
-declare -A bench_a=() bench_b=()
+declare -A bench_a=() bench_b=() bench_cpu_a=() bench_cpu_b=()
 bench_names=()
 
-# repeated VAR PREP COMMAND...: $repeat times PREP (untimed) then COMMAND (timed); VAR gets
-# the sum of the timings.
-repeated() {
-  local var=$1 prep=$2
-  shift 2
-  local sum=0 t k
-  for ((k = 0; k < repeat; ++k)); do
-    $prep
-    timed t "$@"
-    sum=$((sum + t))
-  done
-  printf -v "$var" '%d' "$sum"
-}
-
 # pair NAME INDEX PREP_A PREP_B A... -- B...: times A (each run after PREP_A) and B (each after
-# PREP_B), the order alternating with INDEX, and keeps both times. The preparations stay
-# outside the timings.
+# PREP_B), $repeat runs of each in the order A B A B ..., and keeps both sides' sums of wall and
+# CPU time. The preparations stay outside the timings. (INDEX is the pair's number.)
 pair() {
-  local name=$1 index=$2 prep_a=$3 prep_b=$4
+  local name=$1 prep_a=$3 prep_b=$4
   shift 4
-  local a=() ta tb
+  local a=() ta=0 tb=0 ca=0 cb=0 t t_cpu k
   while [[ $1 != -- ]]; do a+=("$1"); shift; done
   shift
   [[ -n ${bench_a[$name]+set} ]] || bench_names+=("$name")
-  if ((index % 2 == 0)); then
-    repeated ta "$prep_a" "${a[@]}"
-    repeated tb "$prep_b" "$@"
-  else
-    repeated tb "$prep_b" "$@"
-    repeated ta "$prep_a" "${a[@]}"
-  fi
+  for ((k = 0; k < repeat; ++k)); do
+    $prep_a
+    timed t "${a[@]}"
+    ta=$((ta + t)) ca=$((ca + t_cpu))
+    $prep_b
+    timed t "$@"
+    tb=$((tb + t)) cb=$((cb + t_cpu))
+  done
   bench_a[$name]+="$ta " bench_b[$name]+="$tb "
+  bench_cpu_a[$name]+="$ca " bench_cpu_b[$name]+="$cb "
 }
 
 # Median, lowest and highest of paired ratios, and the baseline's spread, from two lists of
@@ -125,11 +150,11 @@ pair_figures() {
     function median(v, n) { return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2 }
     BEGIN {
       n = split(a, ta, " "); split(b, tb, " ")
-      for (i = 1; i <= n; ++i) { r[i] = ta[i] / tb[i]; s[i] = tb[i] }
+      for (i = 1; i <= n; ++i) { r[i] = tb[i] > 0 ? ta[i] / tb[i] : 0; s[i] = tb[i] }
       sort(r, n); sort(s, n)
       lo = n >= 5 ? 2 : 1; hi = n >= 5 ? n - 1 : n  # the middle: all but the two ends
       mb = median(s, n)
-      printf "%.3f %.3f %.3f %.0f %.4f %.4f %.4f\n", median(r, n), r[1], r[n], 100 * (s[hi] - s[lo]) / mb,
+      printf "%.3f %.3f %.3f %.0f %.4f %.4f %.4f\n", median(r, n), r[1], r[n], (mb > 0 ? 100 * (s[hi] - s[lo]) / mb : 0),
         mb / 1e6 / runs, s[1] / 1e6 / runs, s[n] / 1e6 / runs
     }'
 }
@@ -149,7 +174,7 @@ noisy_baselines() {
 batches() {
   local pairs=$1 one_pair=$2 batch i noisy
   for ((batch = 1; batch <= max_batches; ++batch)); do
-    bench_a=() bench_b=() bench_names=()
+    bench_a=() bench_b=() bench_cpu_a=() bench_cpu_b=() bench_names=()
     for ((i = 0; i < pairs; ++i)); do $one_pair "$i"; done
     noisy=$(noisy_baselines)
     if [[ -z $noisy ]]; then
@@ -166,17 +191,24 @@ batches() {
 }
 
 # report: one line per figure, "NAME ratio R (range A–B, N pairs)", then the baseline's median
-# and spread beside it on a line of its own.
+# and spread beside it on a line of its own, then the same of the CPU times ("NAME cpu ratio").
 report() {
-  local name figures count
-  printf 'each timing of a pair sums %d runs, each after its own preparation\n' "$repeat"
+  local name figures cpu count
+  printf 'each timing of a pair sums %d runs of each side, A B A B ..., each after its own ' \
+    "$repeat"
+  printf 'preparation%s\n' "${bench_cores:+; cores $bench_cores}"
   for name in "${bench_names[@]}"; do
     read -r -a figures <<<"$(pair_figures "${bench_a[$name]}" "${bench_b[$name]}")"
+    read -r -a cpu <<<"$(pair_figures "${bench_cpu_a[$name]}" "${bench_cpu_b[$name]}")"
     count=$(wc -w <<<"${bench_a[$name]}")
     printf '%s ratio %s (range %s–%s, %d pairs)\n' "$name" "${figures[0]}" "${figures[1]}" \
       "${figures[2]}" "$count"
     printf '    baseline median %s s a run (%s–%s s), middle spread %s %%%s\n' "${figures[4]}" \
       "${figures[5]}" "${figures[6]}" "${figures[3]}" "$(baseline_moved "$name" "${figures[4]}")"
+    printf '%s cpu ratio %s (range %s–%s, %d pairs)\n' "$name" "${cpu[0]}" "${cpu[1]}" \
+      "${cpu[2]}" "$count"
+    printf '    baseline CPU median %s s a run (%s–%s s), middle spread %s %%\n' "${cpu[4]}" \
+      "${cpu[5]}" "${cpu[6]}" "${cpu[3]}"
   done
   keep_baselines
 }
@@ -185,7 +217,7 @@ report() {
 # $baselines_file holds for NAME, or nothing.
 baseline_moved() {
   [[ -n $baselines_file && -r $baselines_file ]] || return 0
-  awk -v name="$1" -v now="$2" '$1 == name && $2 > 0 {
+  awk -v name="$1${bench_cores:+@$bench_cores}" -v now="$2" '$1 == name && $2 > 0 {
       printf ", moved %+.0f %% since %s", 100 * (now - $2) / $2, $3; exit }' "$baselines_file"
 }
 
@@ -197,8 +229,8 @@ keep_baselines() {
   if [[ -r $baselines_file ]]; then cp "$baselines_file" "$kept"; else : >"$kept"; fi
   for name in "${bench_names[@]}"; do
     read -r -a figures <<<"$(pair_figures "${bench_a[$name]}" "${bench_b[$name]}")"
-    awk -v name="$name" '$1 != name' "$kept" >"$kept.new"
-    printf '%s %s %s\n' "$name" "${figures[4]}" "$when" >>"$kept.new"
+    awk -v name="$name${bench_cores:+@$bench_cores}" '$1 != name' "$kept" >"$kept.new"
+    printf '%s %s %s\n' "$name${bench_cores:+@$bench_cores}" "${figures[4]}" "$when" >>"$kept.new"
     mv "$kept.new" "$kept"
   done
   cp "$kept" "$baselines_file"

@@ -1,10 +1,14 @@
 // The track CRC's rate in bytes per second: one pass over bytes in memory, and the read pass over
-// a 256 MB file (in the page cache after its first round) on one thread against several.
+// a 256 MB file (in the page cache after its first round) on one thread against several, with
+// the CPU time (every thread's, user + sys) a pass takes beside its wall time: past the threads
+// that saturate the memory's reads, more threads only cost CPU.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <span>
@@ -18,6 +22,13 @@
 namespace {
 
 constexpr std::size_t kTrackBytes = std::size_t{256} << 20;
+
+// This process's CPU time so far, every thread's, in seconds.
+double process_cpu_seconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
 
 const std::vector<std::uint8_t>& track() {
     static const std::vector<std::uint8_t> bytes = talv::bench::pseudo_random_bytes(kTrackBytes);
@@ -56,6 +67,7 @@ void BM_ReadPass(benchmark::State& state) {
         state.SkipWithError("the bench file cannot be opened");
         return;
     }
+    const double cpu_before = process_cpu_seconds();
     for (auto _ : state) {
         talv::BlockReads pass = talv::whole_file_reads(file, kTrackBytes);
         const talv::BlockReadsDone done =
@@ -64,10 +76,13 @@ void BM_ReadPass(benchmark::State& state) {
         if (done.unfinished == 0) state.SkipWithError("a read failed");
         benchmark::DoNotOptimize(talv::joined_crc32(pass.table));
     }
+    const double cpu = process_cpu_seconds() - cpu_before;
     (void)os.close_handle(file);
+    state.counters["cpu_ms_per_pass"] =
+        1e3 * cpu / static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kTrackBytes));
 }
-BENCHMARK(BM_ReadPass)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadPass)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Arg(6)->Arg(8)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

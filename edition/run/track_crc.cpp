@@ -12,7 +12,12 @@ namespace talv {
 
 namespace {
 
-constexpr unsigned kMaxCrcThreads = 8;
+// Three threads read a track from the page cache at well over the disk's rate (50 GB/s on the
+// 15-core machine that measured it, bench_track_crc); past three the passes go no faster, but
+// each thread more adds CPU time: where the file has holes, the pages they read are added to the
+// cache under one lock (step 5 of a full run pinned to six cores: about 120 ms of CPU with
+// three threads, 225 ms with six, in about the same wall time).
+constexpr unsigned kMaxCrcThreads = 3;
 // Below this a thread costs more to start than its share of the CRC takes.
 constexpr std::size_t kMinThreadBytes = std::size_t{256} << 10;
 // A read pass's buffer per thread: small enough that the CRC finds the bytes still in the

@@ -18,8 +18,8 @@
 
 namespace talv {
 
-// Threads a CRC runs on: the processors this process may use, at most 8 (memory reads
-// saturate before that).
+// Threads a CRC runs on: the processors this process may use, at most 3 (more go no faster,
+// and cost CPU time).
 [[nodiscard]] unsigned crc_thread_count();
 
 inline constexpr std::size_t kCrcBlockBytes = std::size_t{1} << 20;

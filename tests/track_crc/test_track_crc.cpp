@@ -32,7 +32,7 @@ std::uint32_t plain_crc32(std::span<const std::uint8_t> bytes) {
 
 TEST(TrackCrcThreads, ThreadCountFitsTheMachine) {
     EXPECT_GE(crc_thread_count(), 1u);
-    EXPECT_LE(crc_thread_count(), 8u);
+    EXPECT_LE(crc_thread_count(), 3u);
 }
 
 #if defined(__linux__)

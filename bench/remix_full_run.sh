@@ -11,10 +11,9 @@
 #   mix-rerun+sync/first+sync  talv-mix on a track it remixed before, then sync of the track  /
 #                              talv-mix on a fresh copy, then sync
 #   mix-test/pread             talv-mix -test on a fresh copy  /  a read of the old video area
-# Every figure is measured twice on all cores and twice on 2 cores, each measurement a batch of
-# its own on a stand-in of its own, and the script ends with a table of the four. The cores:
-# TALV_BENCH_ALL_CPUS (default: every core, unpinned) and TALV_BENCH_TWO_CPUS (default 0,1),
-# e.g. 9-14 and 13,14 while other work holds the machine's first cores. TALV_BENCH_CPUS=LIST
+# Every figure is measured on each core set of TALV_BENCH_CORE_SETS ("all 0,1": taskset lists,
+# "all" every core, unpinned), TALV_BENCH_ROUNDS (2) times, each measurement a batch of its own
+# on a stand-in of its own, and the script ends with a table of them all. TALV_BENCH_CPUS=LIST
 # instead runs one measurement on those cores alone.
 # With TALV_MIX_BEFORE=/path/to/another/talv-mix each pair also times this build against that
 # one (first run, and rerun + sync), so a change is measured before and after in one batch;
@@ -26,18 +25,22 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 # The four measurements, each this script run again on its cores, then their figures side by
 # side: "FIGURE  all: R1 (range), R2 (range)  2 cores: R1 (range), R2 (range)".
 if [[ -z ${TALV_BENCH_CPUS:-} && -z ${TALV_REMIX_BENCH_ONE:-} ]]; then
+  rounds=${TALV_BENCH_ROUNDS:-2}
+  [[ $rounds =~ ^[1-9][0-9]*$ ]] || { echo "TALV_BENCH_ROUNDS is not a count: $rounds" >&2; exit 2; }
   kept=$(mktemp -d "${TMPDIR:-/tmp}/talv-remix-figures.XXXXXX")
   trap 'rm -rf "$kept"' EXIT
-  for setting in "all:${TALV_BENCH_ALL_CPUS:-}" "2 cores:${TALV_BENCH_TWO_CPUS:-0,1}"; do
-    label=${setting%%:*} cpus=${setting#*:}
-    for measurement in 1 2; do
-      echo "=== $label${cpus:+ (cores $cpus)}, measurement $measurement"
+  labels=()
+  for set in ${TALV_BENCH_CORE_SETS:-all 0,1}; do
+    if [[ $set == all ]]; then label=all cpus=; else label="cores $set" cpus=$set; fi
+    labels+=("$label")
+    for ((measurement = 1; measurement <= rounds; ++measurement)); do
+      echo "=== $label, measurement $measurement"
       TALV_REMIX_BENCH_ONE=1 TALV_BENCH_CPUS=$cpus bash "$0" "$@" | tee "$kept/$label.$measurement"
     done
   done
-  echo "=== figures (median of paired ratios, range of the pairs), two measurements each"
-  for label in all "2 cores"; do
-    for measurement in 1 2; do
+  echo "=== figures (median of paired ratios, range of the pairs), $rounds measurements each"
+  for label in "${labels[@]}"; do
+    for ((measurement = 1; measurement <= rounds; ++measurement)); do
       sed -n 's/^\([^ ]*\) ratio \([0-9.]*\) (range \([^,]*\),.*/\1 \2 \3/p' \
         "$kept/$label.$measurement" | sed "s/^/$label|/"
       sed -n 's/^peak anonymous RSS of .*: \([0-9]*\) KiB.*/peak-anon-KiB \1 -/p' \
@@ -45,10 +48,13 @@ if [[ -z ${TALV_BENCH_CPUS:-} && -z ${TALV_REMIX_BENCH_ONE:-} ]]; then
     done
   done | awk -F'|' '
     { split($2, f, " "); key = f[1]; if (!(key in seen)) { seen[key] = 1; order[++n] = key }
+      if (!($1 in known)) { known[$1] = 1; sets[++m] = $1 }
       cell[key, $1] = cell[key, $1] (cell[key, $1] == "" ? "" : ", ") f[2] \
         (f[3] == "-" ? "" : " (" f[3] ")") }
-    END { for (i = 1; i <= n; ++i) printf "%-27s all: %-34s 2 cores: %s\n", order[i],
-            cell[order[i], "all"], cell[order[i], "2 cores"] }'
+    END { for (i = 1; i <= n; ++i) {
+            line = sprintf("%-27s", order[i])
+            for (j = 1; j <= m; ++j) line = line sprintf(" %s: %-34s", sets[j], cell[order[i], sets[j]])
+            print line } }'
   exit 0
 fi
 

@@ -17,10 +17,10 @@ int main(int argc, char** argv) {
     }
     HeldDump dump(argv[2]);
     if (std::strcmp(argv[1], "dump") == 0) {
-        DumpStepResult taken = take_original_from_dump(dump, false);
+        DumpStepResult taken = take_original_from_dump(dump, DumpWrites{});
         if (taken.result.stopped()) return 1;
         return taken.draft && name_original_from_dump(*taken.draft).stopped() ? 1 : 0;
     }
     if (dump.hold().stopped()) return 1;
-    return build_english_disc(dump).stopped() ? 1 : 0;
+    return build_english_disc(dump, false).stopped() ? 1 : 0;
 }

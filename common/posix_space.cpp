@@ -2,12 +2,20 @@
 // the file system has no fallocate), the free space of a volume, and the huge-page hint for a
 // large buffer.
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#if defined(__linux__)
+#include <linux/fiemap.h>
+#include <linux/fs.h>
+#endif
+
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "platform_posix_testing.h"
@@ -71,6 +79,71 @@ bool g_bFallocateUnsupported = false;
     return kErrorSuccess;
 }
 
+#if defined(__linux__)
+// Whether the extents of the file cover [offset, end) with blocks of their own: written, or
+// allocated by an earlier fallocate (which SEEK_HOLE counts as a hole while nothing is
+// cached). Space not yet placed (delayed allocation) or of unknown place counts as not
+// covered. 0 or 1; -1 where the file system cannot tell.
+int extents_cover(int fd, std::uint64_t offset, std::uint64_t end) {
+    constexpr unsigned kExtents = 32;
+    alignas(struct fiemap) unsigned char
+        buffer[sizeof(struct fiemap) + kExtents * sizeof(struct fiemap_extent)];
+    auto* map = reinterpret_cast<struct fiemap*>(buffer);
+    constexpr std::uint32_t kNotPlaced = FIEMAP_EXTENT_UNKNOWN | FIEMAP_EXTENT_DELALLOC;
+    for (std::uint64_t at = offset; at < end;) {
+        std::memset(buffer, 0, sizeof buffer);
+        map->fm_start = at;
+        map->fm_length = end - at;
+        map->fm_extent_count = kExtents;
+        if (::ioctl(fd, FS_IOC_FIEMAP, map) != 0) return -1;
+        if (map->fm_mapped_extents == 0) return 0;
+        for (std::uint32_t i = 0; i < map->fm_mapped_extents; ++i) {
+            const struct fiemap_extent& extent = map->fm_extents[i];
+            if (extent.fe_logical > at || extent.fe_logical + extent.fe_length <= at ||
+                (extent.fe_flags & kNotPlaced) != 0) {
+                return 0;
+            }
+            at = std::max<std::uint64_t>(at, extent.fe_logical + extent.fe_length);
+            if (at >= end) return 1;
+            if ((extent.fe_flags & FIEMAP_EXTENT_LAST) != 0) return 0;
+        }
+    }
+    return 1;
+}
+#endif
+
+// Whether every byte of the range already has its blocks, so that fallocate would change
+// nothing but the file's times, which a sync would then write. Without extents to ask,
+// SEEK_HOLE finds no hole in it; a file system whose SEEK_HOLE knows no holes puts the first
+// one at the end of every file, sparse or not, so a file with fewer blocks than bytes is
+// believed only where a hole is reported before its end. The file's position, which its
+// handles share, is put back.
+bool range_has_blocks(int fd, std::uint64_t offset, std::uint64_t length) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || info.st_size < 0) return false;
+    const auto size = static_cast<std::uint64_t>(info.st_size);
+    if (offset >= size || length > size - offset) return false;
+#if defined(__linux__)
+    if (const int covered = extents_cover(fd, offset, offset + length); covered >= 0) {
+        return covered == 1;
+    }
+#endif
+#if defined(SEEK_HOLE)
+    const off_t position = ::lseek(fd, 0, SEEK_CUR);
+    if (position < 0) return false;
+    const off_t hole = ::lseek(fd, static_cast<off_t>(offset), SEEK_HOLE);
+    bool whole = hole >= 0 && static_cast<std::uint64_t>(hole) >= offset + length;
+    if (whole && static_cast<std::uint64_t>(info.st_blocks) * 512 < size) {
+        const off_t first = ::lseek(fd, 0, SEEK_HOLE);
+        whole = first >= 0 && static_cast<std::uint64_t>(first) < size;
+    }
+    (void)::lseek(fd, position, SEEK_SET);
+    return whole;
+#else
+    return false;
+#endif
+}
+
 }  // namespace
 
 void set_fallocate_unsupported(bool unsupported) { g_bFallocateUnsupported = unsupported; }
@@ -78,6 +151,7 @@ void set_fallocate_unsupported(bool unsupported) { g_bFallocateUnsupported = uns
 WinError posix::allocate(int fd, std::uint64_t offset, std::uint64_t length) {
     if (length == 0) return kErrorSuccess;
 #if defined(__linux__)
+    if (!g_bFallocateUnsupported && range_has_blocks(fd, offset, length)) return kErrorSuccess;
     if (!g_bFallocateUnsupported &&
         ::fallocate(fd, 0, static_cast<off_t>(offset), static_cast<off_t>(length)) == 0) {
         return kErrorSuccess;

@@ -1049,6 +1049,72 @@ TEST_F(PlatformPosix, WithoutFallocateGrowingPastTheDiskFailsAsDiskFull) {
     EXPECT_EQ(fs::file_size(path), 0x10000u);  // the part that fitted is given back
 }
 
+// A read-write view over bytes that all have their blocks (written, or given by an earlier
+// reservation) leaves the file as it was, times too, so a later sync has nothing of it to
+// write; one over a hole still gets the hole's blocks at the call. The file has data in its
+// first and last 0x40000 bytes, a hole between (or blocks reserved there, not written).
+TEST_F(PlatformPosix, AReadWriteViewAllocatesOnlyWhereARangeHasAHole) {
+    constexpr std::uint64_t kPart = 0x40000;
+    struct Case {
+        std::uint64_t offset, length;
+        bool over_hole, reserved_before;
+    } const cases[] = {
+        {0, kPart, false, false},
+        {2 * kPart, kPart, false, false},
+        {0, 3 * kPart, true, false},
+        {kPart / 2, kPart, true, false},
+        {0, 3 * kPart, false, true},
+        {kPart / 2, kPart, false, true},
+    };
+    const std::vector<std::uint8_t> data(kPart, 0x3C);
+    for (const Case& c : cases) {
+        const std::string path = path_of("parts.bin");
+        {
+            const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::pwrite(fd, data.data(), kPart, 0), static_cast<ssize_t>(kPart));
+            ASSERT_EQ(::pwrite(fd, data.data(), kPart, 2 * kPart), static_cast<ssize_t>(kPart));
+            if (c.reserved_before) {
+                ASSERT_EQ(::fallocate(fd, 0, kPart, kPart), 0);
+            }
+            ASSERT_EQ(::fsync(fd), 0);
+            const struct timespec old_times[2] = {{1000000000, 0}, {1000000000, 0}};
+            ASSERT_EQ(::futimens(fd, old_times), 0);
+            ::close(fd);
+        }
+        const int probe = ::open(path.c_str(), O_RDONLY);
+        ASSERT_GE(probe, 0);
+        const off_t first_hole = ::lseek(probe, 0, SEEK_HOLE);
+        ::close(probe);
+        if (first_hole != static_cast<off_t>(kPart)) {
+            GTEST_SKIP() << "the file system does not report holes";
+        }
+        Handle file = open(path, Access::ReadWrite);
+        Handle mapping = map(file, Access::ReadWrite, 0);
+        std::uint8_t* view = nullptr;
+        ASSERT_EQ(os.map_view(mapping, Access::ReadWrite, c.offset,
+                              static_cast<std::size_t>(c.length), view),
+                  kErrorSuccess);
+        const bool starts_in_data = c.offset < kPart || c.offset >= 2 * kPart;
+        EXPECT_EQ(view[0], starts_in_data ? 0x3C : 0x00) << c.offset;
+        EXPECT_EQ(os.unmap_view(view), kErrorSuccess);
+        EXPECT_EQ(os.close_handle(mapping), kErrorSuccess);
+        EXPECT_EQ(os.close_handle(file), kErrorSuccess);
+        struct stat info {};
+        ASSERT_EQ(::stat(path.c_str(), &info), 0);
+        if (c.over_hole) {
+            const std::uint64_t hole_part = std::min(c.offset + c.length, 2 * kPart) -
+                                            std::max(c.offset, kPart);
+            EXPECT_GE(allocated_bytes(path), 2 * kPart + hole_part) << c.offset;
+        } else {
+            EXPECT_EQ(info.st_mtim.tv_sec, 1000000000) << c.offset;
+            if (!c.reserved_before) {
+                EXPECT_LT(allocated_bytes(path), 3 * kPart) << c.offset;  // the hole kept
+            }
+        }
+    }
+}
+
 // Runs a shell command; true when it exited 0.
 bool shell(const std::string& command) { return std::system(command.c_str()) == 0; }
 

@@ -83,13 +83,16 @@ bool g_bFallocateUnsupported = false;
 // Whether the extents of the file cover [offset, end) with blocks of their own: written, or
 // allocated by an earlier fallocate (which SEEK_HOLE counts as a hole while nothing is
 // cached). Space not yet placed (delayed allocation) or of unknown place counts as not
-// covered. 0 or 1; -1 where the file system cannot tell.
+// covered, and so do blocks shared with another file (a reflinked copy) or stored encoded
+// (compressed): a write there takes new blocks, so fallocate is asked as before. 0 or 1; -1
+// where the file system cannot tell.
 int extents_cover(int fd, std::uint64_t offset, std::uint64_t end) {
     constexpr unsigned kExtents = 32;
     alignas(struct fiemap) unsigned char
         buffer[sizeof(struct fiemap) + kExtents * sizeof(struct fiemap_extent)];
     auto* map = reinterpret_cast<struct fiemap*>(buffer);
-    constexpr std::uint32_t kNotPlaced = FIEMAP_EXTENT_UNKNOWN | FIEMAP_EXTENT_DELALLOC;
+    constexpr std::uint32_t kNotPlaced = FIEMAP_EXTENT_UNKNOWN | FIEMAP_EXTENT_DELALLOC |
+                                         FIEMAP_EXTENT_SHARED | FIEMAP_EXTENT_ENCODED;
     for (std::uint64_t at = offset; at < end;) {
         std::memset(buffer, 0, sizeof buffer);
         map->fm_start = at;
